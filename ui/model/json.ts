@@ -1,0 +1,323 @@
+// JSON reading and writing that keeps each object's members in document order.
+//
+// Plain objects list integer-like keys ("5") before all others, so an object whose
+// keys include such ids would come back reordered from JSON.parse. The instrument
+// signature and the written "instrument.json" depend on the order the document gave,
+// so objects holding integer-like keys carry that order under a hidden symbol.
+// A repeated key keeps the position of its first occurrence and the value of its
+// last one, as JSON.parse does.
+
+const ORDER: unique symbol = Symbol('memberOrder');
+
+type Ordered = Record<string, unknown> & { [ORDER]?: string[] };
+
+const decoder = new TextDecoder('utf-8', { ignoreBOM: false });
+
+/** UTF-8 to text: a leading byte-order mark is dropped, malformed sequences become U+FFFD. */
+export function decodeUtf8(bytes: Uint8Array): string {
+  return decoder.decode(bytes);
+}
+
+const INDEX_KEY = /^(?:0|[1-9][0-9]*)$/;
+// A key spelled with digits only (plain or as \u003X escapes), followed by a colon.
+const DIGIT_KEY = /"(?:[0-9]|\\u003[0-9])+"[ \t\n\r]*:/;
+
+/** Parses JSON text; objects keep their members' document order for `memberOrder`. */
+export function parseJson(text: string): unknown {
+  // Without integer-like keys the engine's own parser already keeps document order.
+  if (!DIGIT_KEY.test(text)) return JSON.parse(text);
+  return new OrderedParser(text).parseDocument();
+}
+
+/** The members of an object in document order (its own enumerable keys when it was built in code). */
+export function memberOrder(obj: object): string[] {
+  const keys = Object.keys(obj);
+  const stored = (obj as Ordered)[ORDER];
+  if (stored === undefined) return keys;
+  // Members added or removed since parsing: keep the stored order for the survivors, new ones last.
+  const present = new Set(keys);
+  const order = stored.filter((k) => present.has(k));
+  if (order.length !== keys.length) {
+    const seen = new Set(order);
+    for (const k of keys) if (!seen.has(k)) order.push(k);
+  }
+  return order;
+}
+
+/** Compact JSON text: no white space, members in document order, non-ASCII text unescaped. */
+export function compactJson(value: unknown): string {
+  const out: string[] = [];
+  writeValue(value, out, false);
+  return out.join('');
+}
+
+function writeValue(value: unknown, out: string[], inArray: boolean): boolean {
+  if (value === null) {
+    out.push('null');
+    return true;
+  }
+  switch (typeof value) {
+    case 'string':
+      out.push(JSON.stringify(value));
+      return true;
+    case 'number':
+    case 'boolean':
+      out.push(JSON.stringify(value));
+      return true;
+    case 'object':
+      if (Array.isArray(value)) {
+        out.push('[');
+        for (let i = 0; i < value.length; i++) {
+          if (i > 0) out.push(',');
+          writeValue(value[i], out, true);
+        }
+        out.push(']');
+      } else {
+        out.push('{');
+        let first = true;
+        const record = value as Record<string, unknown>;
+        for (const key of memberOrder(record)) {
+          const member = record[key];
+          if (!representable(member)) continue;
+          out.push(first ? '' : ',', JSON.stringify(key), ':');
+          first = false;
+          writeValue(member, out, false);
+        }
+        out.push('}');
+      }
+      return true;
+    default:
+      // undefined, functions and symbols: null inside arrays, as JSON.stringify writes them.
+      if (inArray) out.push('null');
+      return false;
+  }
+}
+
+function representable(value: unknown): boolean {
+  const t = typeof value;
+  return t !== 'undefined' && t !== 'function' && t !== 'symbol';
+}
+
+/** Recursive-descent parser used only for documents that hold integer-like keys. */
+class OrderedParser {
+  private pos = 0;
+
+  constructor(private readonly text: string) {}
+
+  parseDocument(): unknown {
+    this.skipSpace();
+    const value = this.parseValue();
+    this.skipSpace();
+    if (this.pos < this.text.length) this.fail('Unexpected text after the JSON value');
+    return value;
+  }
+
+  private fail(message: string): never {
+    throw new SyntaxError(`${message} at position ${this.pos}`);
+  }
+
+  private skipSpace(): void {
+    const t = this.text;
+    let p = this.pos;
+    for (;;) {
+      const c = t.charCodeAt(p);
+      if (c === 0x20 || c === 0x0a || c === 0x0d || c === 0x09) p++;
+      else break;
+    }
+    this.pos = p;
+  }
+
+  private parseValue(): unknown {
+    const c = this.text.charCodeAt(this.pos);
+    switch (c) {
+      case 0x7b: // {
+        return this.parseObject();
+      case 0x5b: // [
+        return this.parseArray();
+      case 0x22: // "
+        return this.parseString();
+      case 0x74: // t
+        return this.parseWord('true', true);
+      case 0x66: // f
+        return this.parseWord('false', false);
+      case 0x6e: // n
+        return this.parseWord('null', null);
+      default:
+        if (c === 0x2d || (c >= 0x30 && c <= 0x39)) return this.parseNumber();
+        return this.fail(Number.isNaN(c) ? 'Unexpected end of JSON input' : 'Unexpected character');
+    }
+  }
+
+  private parseWord<T>(word: string, value: T): T {
+    if (!this.text.startsWith(word, this.pos)) this.fail('Unexpected character');
+    this.pos += word.length;
+    return value;
+  }
+
+  private parseObject(): Ordered {
+    const obj: Ordered = {};
+    const order: string[] = [];
+    let indexKeys = false;
+    this.pos++;
+    this.skipSpace();
+    if (this.text.charCodeAt(this.pos) === 0x7d) {
+      this.pos++;
+      return obj;
+    }
+    for (;;) {
+      if (this.text.charCodeAt(this.pos) !== 0x22) this.fail('Expected a member name');
+      const key = this.parseString();
+      this.skipSpace();
+      if (this.text.charCodeAt(this.pos) !== 0x3a) this.fail('Expected ":"');
+      this.pos++;
+      this.skipSpace();
+      const value = this.parseValue();
+      if (!Object.prototype.hasOwnProperty.call(obj, key)) {
+        order.push(key);
+        if (!indexKeys && INDEX_KEY.test(key)) indexKeys = true;
+      }
+      // defineProperty keeps "__proto__" an ordinary member instead of replacing the prototype.
+      Object.defineProperty(obj, key, { value, writable: true, enumerable: true, configurable: true });
+      this.skipSpace();
+      const c = this.text.charCodeAt(this.pos++);
+      if (c === 0x2c) {
+        this.skipSpace();
+        continue;
+      }
+      if (c === 0x7d) break;
+      this.pos--;
+      this.fail('Expected "," or "}"');
+    }
+    if (indexKeys) Object.defineProperty(obj, ORDER, { value: order, enumerable: false });
+    return obj;
+  }
+
+  private parseArray(): unknown[] {
+    const arr: unknown[] = [];
+    this.pos++;
+    this.skipSpace();
+    if (this.text.charCodeAt(this.pos) === 0x5d) {
+      this.pos++;
+      return arr;
+    }
+    for (;;) {
+      arr.push(this.parseValue());
+      this.skipSpace();
+      const c = this.text.charCodeAt(this.pos++);
+      if (c === 0x2c) {
+        this.skipSpace();
+        continue;
+      }
+      if (c === 0x5d) return arr;
+      this.pos--;
+      this.fail('Expected "," or "]"');
+    }
+  }
+
+  private parseString(): string {
+    const t = this.text;
+    const start = ++this.pos;
+    let p = start;
+    // Fast path: no escapes.
+    for (;;) {
+      const c = t.charCodeAt(p);
+      if (c === 0x22) {
+        this.pos = p + 1;
+        return t.slice(start, p);
+      }
+      if (c === 0x5c) break;
+      if (c < 0x20 || Number.isNaN(c)) {
+        this.pos = p;
+        this.fail(Number.isNaN(c) ? 'Unterminated string' : 'Bad control character in string');
+      }
+      p++;
+    }
+    let result = t.slice(start, p);
+    for (;;) {
+      const c = t.charCodeAt(p);
+      if (c === 0x22) {
+        this.pos = p + 1;
+        return result;
+      }
+      if (Number.isNaN(c) || c < 0x20) {
+        this.pos = p;
+        this.fail(Number.isNaN(c) ? 'Unterminated string' : 'Bad control character in string');
+      }
+      if (c !== 0x5c) {
+        const runStart = p;
+        while (p < t.length) {
+          const d = t.charCodeAt(p);
+          if (d === 0x22 || d === 0x5c || d < 0x20) break;
+          p++;
+        }
+        result += t.slice(runStart, p);
+        continue;
+      }
+      const e = t.charCodeAt(p + 1);
+      p += 2;
+      switch (e) {
+        case 0x22: result += '"'; break;
+        case 0x5c: result += '\\'; break;
+        case 0x2f: result += '/'; break;
+        case 0x62: result += '\b'; break;
+        case 0x66: result += '\f'; break;
+        case 0x6e: result += '\n'; break;
+        case 0x72: result += '\r'; break;
+        case 0x74: result += '\t'; break;
+        case 0x75: {
+          const hex = t.slice(p, p + 4);
+          if (!/^[0-9a-fA-F]{4}$/.test(hex)) {
+            this.pos = p;
+            this.fail('Bad Unicode escape');
+          }
+          result += String.fromCharCode(parseInt(hex, 16));
+          p += 4;
+          break;
+        }
+        default:
+          this.pos = p - 1;
+          this.fail('Bad escaped character');
+      }
+    }
+  }
+
+  private parseNumber(): number {
+    const t = this.text;
+    const start = this.pos;
+    let p = start;
+    if (t.charCodeAt(p) === 0x2d) p++;
+    const digits = (): number => {
+      const from = p;
+      while (p < t.length) {
+        const c = t.charCodeAt(p);
+        if (c < 0x30 || c > 0x39) break;
+        p++;
+      }
+      return p - from;
+    };
+    if (t.charCodeAt(p) === 0x30) p++;
+    else if (digits() === 0) {
+      this.pos = p;
+      this.fail('No number after minus sign');
+    }
+    if (t.charCodeAt(p) === 0x2e) {
+      p++;
+      if (digits() === 0) {
+        this.pos = p;
+        this.fail('Unterminated fractional number');
+      }
+    }
+    const e = t.charCodeAt(p);
+    if (e === 0x65 || e === 0x45) {
+      p++;
+      const s = t.charCodeAt(p);
+      if (s === 0x2b || s === 0x2d) p++;
+      if (digits() === 0) {
+        this.pos = p;
+        this.fail('Exponent part is missing a number');
+      }
+    }
+    this.pos = p;
+    return Number(t.slice(start, p));
+  }
+}
