@@ -78,11 +78,9 @@ export function filterDuplicateRows(instrument: Instrument, events: readonly Pre
   for (const mode of instrument.rightHand.modes) for (const row of mode.auxiliaryRows ?? []) rightRows.add(row);
 
   const leftRows = new Set<number>();
-  const leftButtons = instrument.leftHand.buttons;
-  if (leftButtons.length > 0) {
-    const top = Math.max(...leftButtons.map((b) => b.row));
-    if (top > 1) leftRows.add(top);
-  }
+  let top = -Infinity;
+  for (const b of instrument.leftHand.buttons) top = Math.max(top, b.row);
+  if (top > 1) leftRows.add(top);
 
   const rightHand = withoutRows(instrument.rightHand, 'R', rightRows, events);
   const leftHand = withoutRows(instrument.leftHand, 'L', leftRows, events);
@@ -93,6 +91,7 @@ export function filterDuplicateRows(instrument: Instrument, events: readonly Pre
 function withoutRows(hand: Hand, letter: HandLetter, rows: ReadonlySet<number>, events: readonly PressedButton[]): Hand {
   if (rows.size === 0) return hand;
   const hidden = new Set(hand.buttons.filter((b) => rows.has(b.row)).map((b) => b.id));
+  if (hidden.size === 0) return hand;
   // All or nothing: one press on any of these rows keeps every one of them.
   if (events.some((e) => e.hand === letter && hidden.has(e.button))) return hand;
   return { ...hand, buttons: hand.buttons.filter((b) => !hidden.has(b.id)) };

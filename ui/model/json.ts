@@ -20,7 +20,7 @@ export function decodeUtf8(bytes: Uint8Array): string {
 
 const INDEX_KEY = /^(?:0|[1-9][0-9]*)$/;
 // A key spelled with digits only (plain or as \u003X escapes), followed by a colon.
-const DIGIT_KEY = /"(?:[0-9]|\\u003[0-9])+"[ \t\n\r]*:/;
+const DIGIT_KEY = /"(?=[0-9\\])(?:[0-9]|\\u003[0-9])+"[ \t\n\r]*:/;
 
 /** Parses JSON text; objects keep their members' document order for `memberOrder`. */
 export function parseJson(text: string): unknown {
@@ -51,19 +51,18 @@ export function compactJson(value: unknown): string {
   return out.join('');
 }
 
-function writeValue(value: unknown, out: string[], inArray: boolean): boolean {
+function writeValue(value: unknown, out: string[], inArray: boolean): void {
   if (value === null) {
     out.push('null');
-    return true;
+    return;
   }
   switch (typeof value) {
     case 'string':
-      out.push(JSON.stringify(value));
-      return true;
     case 'number':
     case 'boolean':
+      // Shortest number form, non-finite numbers as null, only required escapes in text.
       out.push(JSON.stringify(value));
-      return true;
+      return;
     case 'object':
       if (Array.isArray(value)) {
         out.push('[');
@@ -85,11 +84,10 @@ function writeValue(value: unknown, out: string[], inArray: boolean): boolean {
         }
         out.push('}');
       }
-      return true;
+      return;
     default:
-      // undefined, functions and symbols: null inside arrays, as JSON.stringify writes them.
+      // undefined, functions and symbols: null inside lists, as JSON.stringify writes them.
       if (inArray) out.push('null');
-      return false;
   }
 }
 
@@ -101,6 +99,8 @@ function representable(value: unknown): boolean {
 /** Recursive-descent parser used only for documents that hold integer-like keys. */
 class OrderedParser {
   private pos = 0;
+  // Member names of the objects being parsed, innermost last; saves an array per object.
+  private readonly names: string[] = [];
 
   constructor(private readonly text: string) {}
 
@@ -156,7 +156,8 @@ class OrderedParser {
 
   private parseObject(): Ordered {
     const obj: Ordered = {};
-    const order: string[] = [];
+    const names = this.names;
+    const first = names.length;
     let indexKeys = false;
     this.pos++;
     this.skipSpace();
@@ -172,12 +173,14 @@ class OrderedParser {
       this.pos++;
       this.skipSpace();
       const value = this.parseValue();
-      if (!Object.prototype.hasOwnProperty.call(obj, key)) {
-        order.push(key);
+      names.push(key);
+      if (key === '__proto__') {
+        // An ordinary member, as JSON.parse makes it, not a new prototype.
+        Object.defineProperty(obj, key, { value, writable: true, enumerable: true, configurable: true });
+      } else {
+        obj[key] = value;
         if (!indexKeys && INDEX_KEY.test(key)) indexKeys = true;
       }
-      // defineProperty keeps "__proto__" an ordinary member instead of replacing the prototype.
-      Object.defineProperty(obj, key, { value, writable: true, enumerable: true, configurable: true });
       this.skipSpace();
       const c = this.text.charCodeAt(this.pos++);
       if (c === 0x2c) {
@@ -188,7 +191,8 @@ class OrderedParser {
       this.pos--;
       this.fail('Expected "," or "}"');
     }
-    if (indexKeys) Object.defineProperty(obj, ORDER, { value: order, enumerable: false });
+    if (indexKeys) Object.defineProperty(obj, ORDER, { value: [...new Set(names.slice(first))], enumerable: false });
+    names.length = first;
     return obj;
   }
 
@@ -286,23 +290,17 @@ class OrderedParser {
     const start = this.pos;
     let p = start;
     if (t.charCodeAt(p) === 0x2d) p++;
-    const digits = (): number => {
-      const from = p;
-      while (p < t.length) {
-        const c = t.charCodeAt(p);
-        if (c < 0x30 || c > 0x39) break;
-        p++;
-      }
-      return p - from;
-    };
     if (t.charCodeAt(p) === 0x30) p++;
-    else if (digits() === 0) {
-      this.pos = p;
-      this.fail('No number after minus sign');
+    else {
+      const from = p;
+      if ((p = this.skipDigits(p)) === from) {
+        this.pos = p;
+        this.fail('No number after minus sign');
+      }
     }
     if (t.charCodeAt(p) === 0x2e) {
-      p++;
-      if (digits() === 0) {
+      const from = ++p;
+      if ((p = this.skipDigits(p)) === from) {
         this.pos = p;
         this.fail('Unterminated fractional number');
       }
@@ -312,7 +310,8 @@ class OrderedParser {
       p++;
       const s = t.charCodeAt(p);
       if (s === 0x2b || s === 0x2d) p++;
-      if (digits() === 0) {
+      const from = p;
+      if ((p = this.skipDigits(p)) === from) {
         this.pos = p;
         this.fail('Exponent part is missing a number');
       }
@@ -320,4 +319,14 @@ class OrderedParser {
     this.pos = p;
     return Number(t.slice(start, p));
   }
+
+  private skipDigits(p: number): number {
+    const t = this.text;
+    while (isDigit(t.charCodeAt(p))) p++;
+    return p;
+  }
+}
+
+function isDigit(c: number): boolean {
+  return c >= 0x30 && c <= 0x39;
 }
