@@ -1,0 +1,143 @@
+// Real-audio tests in Chromium, for files named `*.browser.test.ts` (run by Vitest in Node).
+// In a test file in ui/audio:
+//
+//   import { useAudioPage } from './testing/browser';
+//   const page = useAudioPage();              // top level: Vite + Chromium for this file, closed after it
+//
+//   it('plays', async () => {
+//     const rms = await page.run(async ({ load }, note) => {
+//       // Runs in the page: use only the arguments and browser globals, no outer variables.
+//       const { Sampler } = await load<typeof import('./sampler')>('/ui/audio/sampler.ts');
+//       const { rmsOf } = await load<typeof import('./testing/analysis')>('/ui/audio/testing/analysis.ts');
+//       const ctx = new OfflineAudioContext(1, 22050, 22050);
+//       ...
+//       return rmsOf((await ctx.startRendering()).getChannelData(0), 0, 22050);
+//     }, 61);
+//   });
+//
+// Modules are served from the project folder by a Vite dev server, so `load` takes a path
+// from the project root ('/ui/audio/engine.ts'); the sample URLs resolve to /assets/*.flac.
+// Render with OfflineAudioContext; where a scheduler must run, step the rendering with
+// `ctx.suspend(t)` / `ctx.resume()` (see `renderInSteps` in ./analysis). Analyse samples in
+// the page and return plain numbers: whatever `run` returns is serialised to JSON.
+// One page serves every test of the file; `page.page.route(...)` fakes answers (a 404 for a
+// recording), and routes stay until `page.page.unrouteAll()`. `page.errors` collects the
+// page's uncaught errors and console errors for a failure message.
+
+import { existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium, type Browser, type Page } from 'playwright-core';
+import { createServer, type Plugin, type ViteDevServer } from 'vite';
+import { afterAll, beforeAll } from 'vitest';
+
+const projectRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+const chromiumPath = '/usr/bin/chromium';
+const blankPage = '/__audio-test.html';
+
+/** What a page-side test function receives besides its argument. */
+export interface PageScope {
+  /** Imports a module of the project by its path from the project root. */
+  load<T>(path: string): Promise<T>;
+}
+
+export interface AudioPage {
+  /** Runs `fn` in the page with `arg` (JSON) and returns its JSON result. */
+  run<A, R>(fn: (scope: PageScope, arg: A) => Promise<R> | R, arg?: A): Promise<R>;
+  /** The Playwright page, for anything `run` does not cover. */
+  readonly page: Page;
+  /** Uncaught errors and console errors of the page so far. */
+  readonly errors: string[];
+}
+
+// An empty document on the dev server's origin, so dynamic imports resolve against it.
+const blankPagePlugin: Plugin = {
+  name: 'audio-test-page',
+  configureServer(server) {
+    server.middlewares.use(blankPage, (_req, res) => {
+      res.setHeader('Content-Type', 'text/html; charset=utf-8');
+      res.end('<!doctype html><meta charset="utf-8"><title>audio tests</title>');
+    });
+    server.middlewares.use('/favicon.ico', (_req, res) => {
+      res.statusCode = 204;
+      res.end();
+    });
+  },
+};
+
+async function startServer(): Promise<{ server: ViteDevServer; origin: string }> {
+  const server = await createServer({
+    configFile: false,
+    root: projectRoot,
+    appType: 'custom',
+    logLevel: 'error',
+    clearScreen: false,
+    cacheDir: join(tmpdir(), 'velmora-audio-tests-vite'),
+    optimizeDeps: { noDiscovery: true, include: [] },
+    server: { host: '127.0.0.1', port: 0, hmr: false, ws: false, watch: null },
+    plugins: [blankPagePlugin],
+  });
+  await server.listen();
+  const address = server.httpServer?.address();
+  if (!address || typeof address === 'string') throw new Error('the test server has no TCP address');
+  return { server, origin: `http://127.0.0.1:${address.port}` };
+}
+
+async function launchBrowser(): Promise<Browser> {
+  if (!existsSync(chromiumPath)) throw new Error(`Chromium not found at ${chromiumPath} (apt-get install chromium)`);
+  return chromium.launch({
+    executablePath: chromiumPath,
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--no-first-run',
+      '--autoplay-policy=no-user-gesture-required',
+    ],
+  });
+}
+
+/** Starts a dev server and Chromium for the calling test file and closes them after it. */
+export function useAudioPage(): AudioPage {
+  let server: ViteDevServer | undefined;
+  let browser: Browser | undefined;
+  let page: Page | undefined;
+  const errors: string[] = [];
+
+  beforeAll(async () => {
+    const started = await startServer();
+    server = started.server;
+    browser = await launchBrowser();
+    page = await browser.newPage();
+    page.on('pageerror', (e) => errors.push(e.message));
+    page.on('console', (m) => {
+      if (m.type() === 'error') errors.push(m.text());
+    });
+    await page.goto(started.origin + blankPage);
+  }, 30_000);
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  const current = (): Page => {
+    if (!page) throw new Error('the audio page is not open yet (call useAudioPage at the top level of the file)');
+    return page;
+  };
+
+  return {
+    get page() {
+      return current();
+    },
+    errors,
+    async run(fn, arg) {
+      // The function goes over as source text; the scope is rebuilt in the page.
+      const expression = `(${fn.toString()})({ load: (path) => import(path) }, ${JSON.stringify(arg) ?? 'undefined'})`;
+      return (await current().evaluate(expression)) as Awaited<ReturnType<typeof fn>>;
+    },
+  };
+}
