@@ -1,1 +1,16 @@
-console.log("demos: none yet");
+// Builds the demo pieces under demo/ into build/public/demo/<name>.velp, which the
+// interface build copies verbatim.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { demos } from '../../demo/index';
+import { demoDocuments } from './arrange';
+import { demoArchive } from './archive';
+
+const outDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build', 'public', 'demo');
+mkdirSync(outDir, { recursive: true });
+for (const source of demos) {
+  const bytes = demoArchive(demoDocuments(source));
+  writeFileSync(join(outDir, `${source.name}.velp`), bytes);
+  console.log(`demo ${source.name}.velp: ${bytes.length} bytes`);
+}
