@@ -1,7 +1,7 @@
 // Page-side helpers for the engine's real-audio tests: an engine on an
 // OfflineAudioContext whose scheduler is ticked from the rendering itself every
 // 25 ms of clock time, and measurements on what it rendered.
-import type { Beat, Press } from '../../model/plan';
+import type { Beat, CurvePoint, Press } from '../../model/plan';
 import { PlaybackEngine, SCHEDULER_PERIOD_MS } from '../engine';
 import type { TickTimer } from '../engine';
 import { renderInSteps } from './analysis';
@@ -31,6 +31,7 @@ export interface Scene {
   sampleRate?: number;
   presses?: Press[];
   beats?: Beat[];
+  curve?: CurvePoint[];
   duration?: number;
   /** After `load`, before rendering starts: set rate, loop, metronome, then play. */
   before(engine: PlaybackEngine): Promise<void> | void;
@@ -53,7 +54,7 @@ export async function renderScene(scene: Scene): Promise<Rendered> {
   const ready = await engine.ready;
   const presses = scene.presses ?? [];
   const duration = scene.duration ?? presses.reduce((end, p) => Math.max(end, p.end), 0);
-  engine.load(presses, [], duration, scene.beats ?? []);
+  engine.load(presses, scene.curve ?? [], duration, scene.beats ?? []);
   await scene.before(engine);
   const period = SCHEDULER_PERIOD_MS / 1000;
   const steps = Array.from({ length: Math.floor(scene.seconds / period) }, (_, i) => (i + 1) * period);

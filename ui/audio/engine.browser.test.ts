@@ -1,0 +1,448 @@
+// The engine on a real audio graph: Chromium renders an OfflineAudioContext while the
+// scheduler is ticked every 25 ms of its clock. The recordings are replaced by pure
+// sines at each zone's root, so pitch and onsets can be read from the samples.
+import { beforeEach, describe, expect, it } from 'vitest';
+import { sampleZones } from './sampler';
+import { useAudioPage } from './testing/browser';
+import { wavBytes } from './testing/analysis';
+
+type Scenes = typeof import('./testing/engine-scenes');
+type Engine = typeof import('./engine');
+
+const page = useAudioPage();
+const SCENES = '/ui/audio/testing/engine-scenes.ts';
+
+const hz = (note: number): number => 440 * 2 ** ((note - 69) / 12);
+
+function sineRecording(root: number): Buffer {
+  const rate = 22050;
+  const samples = new Float32Array(rate * 9);
+  for (let i = 0; i < samples.length; i++) samples[i] = 0.5 * Math.sin((2 * Math.PI * hz(root) * i) / rate);
+  return Buffer.from(wavBytes(samples, rate));
+}
+
+/** Which recordings answer: all as sines, or one of them 404. */
+let failing: number | undefined;
+
+beforeEach(async () => {
+  failing = undefined;
+  const recordings = new Map(sampleZones.map((z) => [z.root, sineRecording(z.root)]));
+  await page.page.unrouteAll();
+  await page.page.route('**/assets/accordion-*.flac', (route) => {
+    const root = Number(/accordion-(\d+)/.exec(route.request().url())?.[1]);
+    if (root === failing) return route.fulfill({ status: 404, body: 'not here' });
+    return route.fulfill({ status: 200, contentType: 'audio/wav', body: recordings.get(root)! });
+  });
+});
+
+describe('PlaybackEngine on a real audio graph', () => {
+  it('starts a note at its clock time within 1 ms', async () => {
+    const got = await page.run(async ({ load }) => {
+      const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+      const compressorDelay = await s.compressorDelay();
+      const results: number[][] = [];
+      for (const start of [0.5, 1.2345]) {
+        const r = await s.renderScene({
+          seconds: start + 0.5,
+          presses: [s.press('R', start, start + 0.3, [60])],
+          before: (e) => e.play(),
+        });
+        // Play starts 0.05 s after the clock's 0; the press is heard 0.05 s after its piece time.
+        results.push([r.ready ? 1 : 0, s.onsetAfter(r, 0) - compressorDelay, start + 0.05, compressorDelay]);
+      }
+      return results;
+    });
+    for (const [ready, onset, expected, delay] of got) {
+      expect(ready).toBe(1);
+      expect(Math.abs(onset! - expected!)).toBeLessThan(0.001);
+      expect(delay).toBeLessThan(0.01);
+    }
+  });
+
+  it.each([
+    // beats, barBeats, interval (piece s), rate, accented clicks
+    [4, 4, 0.5, 0.5, [0]],
+    [7, 4, 0.25, 1, [0, 4]],
+  ])('counts in %s clicks in bars of %s, %s s apart at rate %s', async (beats, barBeats, interval, rate, accented) => {
+    const got = await page.run(
+      async ({ load }, [beatsArg, barBeatsArg, intervalArg, rateArg]) => {
+        const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+        const spacing = intervalArg! / rateArg!;
+        const r = await s.renderScene({
+          seconds: 0.05 + (beatsArg! + 1) * spacing + 0.3,
+          presses: [s.press('R', 0, 1, [57])],
+          before: (e) => {
+            e.setRate(rateArg!);
+            return e.play({ beats: beatsArg!, interval: intervalArg!, barBeats: barBeatsArg! });
+          },
+        });
+        const delay = await s.compressorDelay();
+        const clicks = Array.from({ length: beatsArg! }, (_, k) => {
+          const at = 0.05 + k * spacing;
+          return {
+            onset: s.onsetAfter(r, at - 0.02) - delay,
+            high: s.toneLevel(r, 1760, at, at + 0.04),
+            low: s.toneLevel(r, 1320, at, at + 0.04),
+            silentAfter: s.peakIn(r, at + 0.07, at + spacing - 0.02),
+          };
+        });
+        const start = 0.05 + beatsArg! * spacing;
+        return { clicks, start, note: s.onsetAfter(r, start - 0.02) - delay, noteTone: s.toneLevel(r, 220, start + 0.05, start + 0.25) };
+      },
+      [beats, barBeats, interval, rate],
+    );
+    got.clicks.forEach((c, k) => {
+      expect(Math.abs(c.onset - (0.05 + (k * interval) / rate))).toBeLessThan(0.001);
+      // Accented clicks at 1760 Hz, the others at 1320 Hz.
+      if (accented.includes(k)) expect(c.high).toBeGreaterThan(10 * c.low);
+      else expect(c.low).toBeGreaterThan(10 * c.high);
+      expect(c.silentAfter).toBeLessThan(1e-3);
+    });
+    // The piece starts one interval after the last click: 4 s after the first at rate 0.5.
+    expect(Math.abs(got.note - got.start)).toBeLessThan(0.001);
+    expect(got.noteTone).toBeGreaterThan(0.01);
+  });
+
+  it('clicks the beats only while the metronome is on', async () => {
+    const got = await page.run(async ({ load }) => {
+      const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+      const beats = [0, 0.5, 1, 1.5].map((time, i) => ({ time, accent: i % 2 === 0 }));
+      const r = await s.renderScene({
+        seconds: 2,
+        beats,
+        duration: 2,
+        before: (e) => {
+          e.metronome = true;
+          return e.play();
+        },
+        during: (e, clock) => {
+          if (clock >= 0.7 && clock < 1.2) e.metronome = false;
+          else e.metronome = true;
+        },
+      });
+      const delay = await s.compressorDelay();
+      return [0.05, 0.55, 1.05, 1.55].map((at) => ({
+        onset: s.onsetAfter(r, at - 0.02) - delay,
+        level: s.peakIn(r, at, at + 0.05),
+        high: s.toneLevel(r, 1760, at, at + 0.04),
+        low: s.toneLevel(r, 1320, at, at + 0.04),
+      }));
+    });
+    // The beat at 1 s passes while the metronome is off.
+    expect(got.map((c) => c.level > 0.01)).toEqual([true, true, false, true]);
+    expect(Math.abs(got[0]!.onset - 0.05)).toBeLessThan(0.001);
+    expect(Math.abs(got[1]!.onset - 0.55)).toBeLessThan(0.001);
+    expect(got[0]!.high).toBeGreaterThan(10 * got[0]!.low);
+    expect(got[1]!.low).toBeGreaterThan(10 * got[1]!.high);
+  });
+
+  it('loops from 2 s to 6 s without a gap, and the position follows the wrap', async () => {
+    const got = await page.run(async ({ load }) => {
+      const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+      // Back-to-back half-second notes: A4 on whole seconds, C5 on the halves.
+      const presses = Array.from({ length: 16 }, (_, i) => s.press('R', i / 2, (i + 1) / 2, [i % 2 ? 72 : 69]));
+      const positions: Array<[number, number]> = [];
+      const r = await s.renderScene({
+        seconds: 11,
+        presses,
+        before: (e) => {
+          // Setting the loop moves the position to its start; play from 0 into it instead.
+          e.setLoop({ start: 2, end: 6 });
+          e.seek(0);
+          return e.play();
+        },
+        during: (e, clock) => positions.push([clock, e.position]),
+      });
+      // Wraps are heard at 6.05 and 10.05 s of clock.
+      return {
+        quietest: s.quietestWindow(r, 5.8, 6.4, 0.005),
+        quietestSecond: s.quietestWindow(r, 9.8, 10.4, 0.005),
+        steady: s.quietestWindow(r, 3.1, 3.4, 0.005),
+        beforeWrap: s.toneLevel(r, 523.25, 5.6, 6.0),
+        afterWrapA: s.toneLevel(r, 440, 6.1, 6.5),
+        afterWrapC: s.toneLevel(r, 523.25, 6.1, 6.5),
+        positions,
+      };
+    });
+    expect(got.quietest).toBeGreaterThan(0.5 * got.steady);
+    expect(got.quietestSecond).toBeGreaterThan(0.5 * got.steady);
+    // Before the wrap the C5 of piece time 5.5 s; after it the A4 of 2 s.
+    expect(got.beforeWrap).toBeGreaterThan(0.02);
+    expect(got.afterWrapA).toBeGreaterThan(10 * got.afterWrapC);
+    for (const [clock, position] of got.positions) {
+      // No output latency offline: the heard time is the clock.
+      const expected = clock < 0.05 ? 0 : clock < 6.05 ? clock - 0.05 : clock < 10.05 ? clock - 4.05 : clock - 8.05;
+      expect(Math.abs(position - expected)).toBeLessThan(1e-6);
+    }
+  });
+
+  it.each([
+    // start position, where playing goes on, clock time from which the position is settled
+    [9, 5, 0.05],
+    [15, 3, 0.075],
+  ])('with a loop from 2 s to 6 s, playing from %s s goes on at %s s and sounds nothing skipped', async (from, resumed, settled) => {
+    const got = await page.run(
+      async ({ load }, [fromArg, settledArg]) => {
+        const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+        // One note per piece second: MIDI 60 + the second.
+        const presses = Array.from({ length: 16 }, (_, k) => s.press('R', k, k + 1, [60 + k]));
+        const positions: Array<[number, number]> = [];
+        const r = await s.renderScene({
+          seconds: 0.8,
+          presses,
+          before: (e) => {
+            e.setLoop({ start: 2, end: 6 });
+            e.seek(fromArg!);
+            return e.play();
+          },
+          during: (e, clock) => {
+            if (clock >= settledArg!) positions.push([clock, e.position]);
+          },
+        });
+        const hzOf = (note: number): number => 440 * 2 ** ((note - 69) / 12);
+        const levels = Array.from({ length: 16 }, (_, k) => s.toneLevel(r, hzOf(60 + k), 0.25, 0.75));
+        return { positions, levels };
+      },
+      [from, settled],
+    );
+    for (const [clock, position] of got.positions) expect(position).toBeCloseTo(resumed + clock - 0.05, 6);
+    const loudest = got.levels.indexOf(Math.max(...got.levels));
+    expect(loudest).toBe(resumed);
+    for (const [k, level] of got.levels.entries()) if (k !== resumed) expect(level).toBeLessThan(0.1 * got.levels[resumed]!);
+  });
+
+  it.each([
+    [1, 1],
+    [2, 2],
+    [5, 2],
+  ])('at rate %s (used: %s) a one-second press lasts 1/rate s at the same pitch', async (rate, used) => {
+    const got = await page.run(
+      async ({ load }, rateArg) => {
+        const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+        const r = await s.renderScene({
+          seconds: 1.6,
+          presses: [s.press('R', 0, 1, [69])],
+          before: (e) => {
+            e.setRate(rateArg);
+            return e.play();
+          },
+        });
+        const span = s.soundingSpan(r);
+        const { zeroCrossingFrequency } = await load<typeof import('./testing/analysis')>('/ui/audio/testing/analysis.ts');
+        const pitch = zeroCrossingFrequency(r.samples, r.sampleRate, (span.start + 0.05) * r.sampleRate, (span.start + 0.4) * r.sampleRate);
+        return { ...span, pitch };
+      },
+      rate,
+    );
+    expect(got.start).toBeCloseTo(0.05, 1);
+    // Held for 1/rate s, then a 0.12 s linear release (above half its level for 0.06 s).
+    expect(Math.abs(got.end - got.start - (1 / used + 0.06))).toBeLessThan(0.015);
+    expect(Math.abs(got.pitch - 440)).toBeLessThan(0.5);
+  });
+
+  it('fades a muted hand within 0.02 s while the other hand goes on', async () => {
+    const got = await page.run(async ({ load }) => {
+      const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+      let mutedAt = 0;
+      const r = await s.renderScene({
+        seconds: 2,
+        presses: [s.press('R', 0, 1.9, [72]), s.press('L', 0, 1.9, [54])],
+        before: (e) => e.play(),
+        during: (e, clock) => {
+          if (mutedAt === 0 && clock >= 1) {
+            e.setMuted('R', true);
+            mutedAt = clock;
+          }
+        },
+      });
+      const level = (f: number, a: number, b: number): number => s.toneLevel(r, f, a, b);
+      return {
+        mutedAt,
+        rightBefore: level(523.25, mutedAt - 0.3, mutedAt),
+        // 0.02 s of fade, and the compressor's look-ahead.
+        rightAfter: level(523.25, mutedAt + 0.027, mutedAt + 0.3),
+        leftBefore: level(185, mutedAt - 0.3, mutedAt),
+        leftAfter: level(185, mutedAt + 0.02, mutedAt + 0.3),
+      };
+    });
+    expect(got.rightBefore).toBeGreaterThan(0.02);
+    expect(got.rightAfter).toBeLessThan(0.01 * got.rightBefore);
+    // The left hand alone is compressed less: it may only grow.
+    expect(got.leftAfter).toBeGreaterThan(0.9 * got.leftBefore);
+  });
+
+  it('scales the voices by the square of the expression curve, 0.67 without one', async () => {
+    const got = await page.run(async ({ load }) => {
+      const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+      // Quiet enough that the compressor works below its knee, where it is linear.
+      const level = async (curve: Array<{ time: number; value: number; shape: string }>): Promise<number[]> => {
+        const r = await s.renderScene({
+          seconds: 2.2,
+          curve,
+          presses: [s.press('R', 0, 2, [69], { gain: 0.01 })],
+          before: (e) => e.play(),
+        });
+        return [s.toneLevel(r, 440, 0.5, 0.9), s.toneLevel(r, 440, 1.6, 2.0)];
+      };
+      const full = await level([{ time: 0, value: 1, shape: 'step' }]);
+      const none = await level([]);
+      const ramp = await level([
+        { time: 0, value: 1, shape: 'step' },
+        { time: 1, value: 1, shape: 'step' },
+        { time: 2, value: 0.5, shape: 'linear' },
+      ]);
+      return { none: none.map((v, i) => v / full[i]!), ramp: ramp.map((v, i) => v / full[i]!) };
+    });
+    for (const ratio of got.none) expect(ratio).toBeCloseTo(0.67 ** 2, 2);
+    // Halfway down the ramp (piece 1.75 s, 0.625): the square, 0.39, give or take the 30 ms lag.
+    expect(got.ramp[0]).toBeCloseTo(1, 2);
+    expect(got.ramp[1]).toBeGreaterThan(0.625 ** 2 - 0.03);
+    expect(got.ramp[1]).toBeLessThan(0.625 ** 2 + 0.05);
+  });
+
+  it('keeps playing with synthesized voices when one recording answers 404', async () => {
+    failing = 66;
+    const got = await page.run(async ({ load }) => {
+      const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+      const r = await s.renderScene({ seconds: 1, presses: [s.press('R', 0, 0.8, [57])], before: (e) => e.play() });
+      return {
+        ready: r.ready,
+        onset: s.onsetAfter(r, 0) - (await s.compressorDelay()),
+        // Early, before the two detuned sawtooths drift apart (they beat at about 1.5 Hz).
+        fundamental: s.toneLevel(r, 220, 0.07, 0.17),
+        second: s.toneLevel(r, 440, 0.07, 0.17),
+      };
+    });
+    expect(got.ready).toBe(false);
+    expect(Math.abs(got.onset - 0.05)).toBeLessThan(0.001);
+    expect(got.fundamental).toBeGreaterThan(0.01);
+    // A sawtooth carries its octave at about half the fundamental; the sine recordings would not.
+    expect(got.second).toBeGreaterThan(0.25 * got.fundamental);
+  });
+});
+
+describe('PlaybackEngine commands', () => {
+  it('clamps or ignores bad positions, rates and loops', async () => {
+    const got = await page.run(async ({ load }) => {
+      const { PlaybackEngine } = await load<Engine>('/ui/audio/engine.ts');
+      const { ManualTimer, press } = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+      const e = new PlaybackEngine({ audio: new OfflineAudioContext(1, 44100, 44100), timer: new ManualTimer() });
+      e.load([press('R', 0, 10, [60])], [], 10);
+      const after: Record<string, number> = {};
+      const step = (name: string, action: () => void): void => {
+        action();
+        after[name] = e.position;
+      };
+      step('seek(4)', () => e.seek(4));
+      step('seek(-3)', () => e.seek(-3));
+      step('seek(NaN) keeps 0', () => e.seek(4));
+      step('seek(NaN)', () => e.seek(Number.NaN));
+      step('seek(Infinity)', () => e.seek(Infinity));
+      step('seek(-Infinity)', () => e.seek(-Infinity));
+      step('seek(25)', () => e.seek(25));
+      step('loop 2–1 is cleared', () => {
+        e.seek(7);
+        e.setLoop({ start: 2, end: 1 });
+      });
+      step('loop 3–3 is cleared', () => e.setLoop({ start: 3, end: 3 }));
+      step('loop 2–NaN is cleared', () => e.setLoop({ start: 2, end: Number.NaN }));
+      step('loop 2–5 seeks to its start', () => e.setLoop({ start: 2, end: 5 }));
+      step('loop 1–4 keeps a position inside', () => e.setLoop({ start: 1, end: 4 }));
+      step('loop 0–2 seeks when the position is at its end', () => {
+        e.seek(2);
+        e.setLoop({ start: 0, end: 2 });
+      });
+      return after;
+    });
+    expect(got).toEqual({
+      'seek(4)': 4,
+      'seek(-3)': 0,
+      'seek(NaN) keeps 0': 4,
+      'seek(NaN)': 4,
+      'seek(Infinity)': 10,
+      'seek(-Infinity)': 0,
+      'seek(25)': 10,
+      'loop 2–1 is cleared': 7,
+      'loop 3–3 is cleared': 7,
+      'loop 2–NaN is cleared': 7,
+      'loop 2–5 seeks to its start': 2,
+      'loop 1–4 keeps a position inside': 2,
+      'loop 0–2 seeks when the position is at its end': 0,
+    });
+  });
+
+  it('ends by itself 0.2 s past the duration, once, at the duration', async () => {
+    const got = await page.run(async ({ load }) => {
+      const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+      let ended = 0;
+      let endedAt = 0;
+      const r = await s.renderScene({
+        seconds: 2,
+        presses: [s.press('R', 0, 1, [60])],
+        before: (e) => {
+          e.onEnded = () => {
+            ended++;
+          };
+          return e.play();
+        },
+        during: (e, clock) => {
+          if (ended === 1 && endedAt === 0) endedAt = clock;
+        },
+      });
+      return { ended, endedAt, position: r.engine.position, playing: r.engine.isPlaying };
+    });
+    expect(got.ended).toBe(1);
+    // Raw position 1.2 s is reached at clock 1.25 s; the tick that sees it is the next one.
+    expect(got.endedAt).toBeGreaterThanOrEqual(1.25);
+    expect(got.endedAt).toBeLessThan(1.25 + 0.03);
+    expect(got.position).toBe(1);
+    expect(got.playing).toBe(false);
+  });
+
+  it('plays from 0, or from the loop start, when started at the end', async () => {
+    const got = await page.run(async ({ load }) => {
+      const { PlaybackEngine } = await load<Engine>('/ui/audio/engine.ts');
+      const { ManualTimer, press } = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+      const e = new PlaybackEngine({ audio: new AudioContext(), timer: new ManualTimer() });
+      e.load([press('R', 0, 4, [60])], [], 4);
+      const startedFrom = async (): Promise<number> => {
+        e.seek(4);
+        await e.play();
+        const running = e.isPlaying;
+        // Counted from the rendered position, which is still the start during the start delay.
+        e.pause();
+        return running ? Math.round(e.position * 10) / 10 : -1;
+      };
+      const plain = await startedFrom();
+      e.setLoop({ start: 1, end: 3 });
+      const looped = await startedFrom();
+      await e.close();
+      return { plain, looped };
+    });
+    expect(got).toEqual({ plain: 0, looped: 1 });
+  });
+
+  it('does not start twice for two quick plays and answers audioStream with one stream', async () => {
+    const got = await page.run(async ({ load }) => {
+      const { PlaybackEngine } = await load<Engine>('/ui/audio/engine.ts');
+      const { ManualTimer, press } = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+      const ctx = new AudioContext();
+      let starts = 0;
+      const timer = new ManualTimer();
+      const counting = {
+        start: (tick: () => void) => {
+          starts++;
+          return timer.start(tick);
+        },
+      };
+      const e = new PlaybackEngine({ audio: ctx, timer: counting });
+      e.load([press('R', 0, 1, [60])], [], 1);
+      await Promise.all([e.play(), e.play()]);
+      const same = e.audioStream() === e.audioStream();
+      const tracks = e.audioStream().getAudioTracks().length;
+      await e.close();
+      return { starts, same, tracks, wakeAfterClose: await e.wake(), playingAfterClose: e.isPlaying };
+    });
+    expect(got).toEqual({ starts: 1, same: true, tracks: 1, wakeAfterClose: false, playingAfterClose: false });
+  });
+});

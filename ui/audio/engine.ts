@@ -1,0 +1,384 @@
+// Plays a loaded plan through the audio output. Two time bases meet here only:
+// piece seconds (what the plan says) and the output's clock (what is sounded);
+// piece time p is heard at clock time anchorCtx + (p − anchorPos) / rate. Every sound
+// is handed to the audio clock ahead of time; the 25 ms timer only decides when to
+// look ahead, never when anything sounds.
+import type { Beat, CountIn, CurvePoint, Press } from '../model/plan';
+import { curveValue } from '../model/tempo';
+import type { HandLetter, Reed } from '../model/types';
+import { heardTimeEstimate } from './heard-time';
+import { Sampler, metronomeClick, synthVoice } from './sampler';
+import type { Voice } from './sampler';
+
+export const SCHEDULER_PERIOD_MS = 25;
+/** Clock seconds ahead that each tick schedules. */
+export const LOOK_AHEAD = 0.15;
+/** Clock seconds between `play` and the first sound. */
+export const START_DELAY = 0.05;
+/** Piece seconds played past the duration before playing ends by itself. */
+export const END_MARGIN = 0.2;
+export const EXPRESSION_TIME_CONSTANT = 0.03;
+export const DEFAULT_EXPRESSION = 0.67;
+/** A beat found this late still clicks, at once. */
+export const LATE_CLICK = 0.01;
+/** How long a click's cancel operation is kept after its time. */
+const CLICK_RETAIN = 0.2;
+export const WAKE_WAIT_MS = 600;
+export const DEFAULT_REEDS: readonly Reed[] = [{ offset: 0 }];
+export const MIN_RATE = 0.25;
+export const MAX_RATE = 2;
+
+/** The loop in piece seconds, `end` > `start`. */
+export interface LoopRange {
+  start: number;
+  end: number;
+}
+
+/**
+ * The audio output the engine plays into: an AudioContext, or anything with its
+ * graph and clock (an OfflineAudioContext in tests). The latency, timestamp, close
+ * and stream members are used when present.
+ */
+export type AudioOutput = BaseAudioContext & {
+  readonly outputLatency?: number;
+  readonly baseLatency?: number;
+  getOutputTimestamp?(): AudioTimestamp;
+  resume?(): Promise<void>;
+  close?(): Promise<void>;
+  createMediaStreamDestination?(): MediaStreamAudioDestinationNode;
+};
+
+/** Runs the scheduler tick every period until the returned stop is called. */
+export interface TickTimer {
+  start(tick: () => void, periodMs: number): () => void;
+}
+
+export interface EngineOptions {
+  /** Play into this output instead of opening one. */
+  audio?: AudioOutput;
+  /** Drive the scheduler with this instead of an interval timer. */
+  timer?: TickTimer;
+}
+
+const intervalTimer: TickTimer = {
+  start(tick, periodMs) {
+    const id = setInterval(tick, periodMs);
+    return () => clearInterval(id);
+  },
+};
+
+const clamp = (v: number, low: number, high: number): number => Math.min(high, Math.max(low, v));
+
+export class PlaybackEngine {
+  /** True once the recordings are loaded; false when loading failed (synthesized voices play). */
+  readonly ready: Promise<boolean>;
+  /** The plan's beats click while true. */
+  metronome = false;
+  /** Called when playing ends by itself. */
+  onEnded: (() => void) | undefined = undefined;
+
+  private readonly ctx: AudioOutput;
+  private readonly expression: GainNode;
+  private readonly output: DynamicsCompressorNode;
+  private readonly timer: TickTimer;
+  private notes: Press[] = [];
+  private clicks: Beat[] = [];
+  private nextIndex = 0;
+  private nextClick = 0;
+  /** Cancel operations of clicks, with the clock time after which they can be dropped. */
+  private readonly clickStops = new Map<() => void, number>();
+  private readonly voices = new Set<Voice>();
+  private curve: readonly CurvePoint[] = [];
+  private duration = 0;
+  private loop: LoopRange | undefined = undefined;
+  private rate = 1;
+  private playing = false;
+  private starting = false;
+  private closed = false;
+  private anchorCtx = 0;
+  private anchorPos = 0;
+  private previous: { pos: number; ctx: number } | undefined = undefined;
+  private stopTimer: (() => void) | undefined = undefined;
+  private readonly muted: Record<HandLetter, boolean> = { R: false, L: false };
+  private readonly reedOverride: Record<HandLetter, readonly Reed[] | undefined> = { R: undefined, L: undefined };
+  private sampler: Sampler | undefined = undefined;
+  private recording: MediaStreamAudioDestinationNode | undefined = undefined;
+  private heard = 0;
+
+  constructor(options: EngineOptions = {}) {
+    this.ctx = options.audio ?? new AudioContext({ latencyHint: 'interactive' });
+    this.timer = options.timer ?? intervalTimer;
+    this.output = this.ctx.createDynamicsCompressor();
+    this.output.connect(this.ctx.destination);
+    this.expression = this.ctx.createGain();
+    this.expression.gain.value = 1;
+    this.expression.connect(this.output);
+    this.ready = Sampler.load(this.ctx).then(
+      (sampler) => {
+        this.sampler = sampler;
+        return true;
+      },
+      () => false,
+    );
+  }
+
+  get isPlaying(): boolean {
+    return this.playing;
+  }
+
+  /** Where the listener is, in piece seconds. */
+  get position(): number {
+    if (!this.playing) return this.anchorPos;
+    return clamp(this.positionAt(this.heardTime()), 0, this.duration);
+  }
+
+  load(presses: readonly Press[], curve: readonly CurvePoint[], duration: number, beats: readonly Beat[] = []): void {
+    this.pause();
+    this.notes = [...presses].sort((a, b) => a.start - b.start);
+    this.clicks = [...beats].sort((a, b) => a.time - b.time);
+    this.curve = curve;
+    this.duration = duration;
+    this.loop = undefined;
+    this.anchorPos = 0;
+  }
+
+  async play(countIn?: CountIn): Promise<void> {
+    if (this.playing || this.starting || this.closed) return;
+    this.starting = true;
+    try {
+      await this.wake();
+    } finally {
+      this.starting = false;
+    }
+    // The engine may have been closed, or started by another caller, during the wait.
+    if (this.playing || this.closed) return;
+    if (this.anchorPos >= this.duration) this.anchorPos = this.loop?.start ?? 0;
+    const start = this.ctx.currentTime + START_DELAY;
+    let counted = 0;
+    let interval = 0;
+    if (countIn !== undefined) {
+      interval = countIn.interval / this.rate;
+      const group = countIn.barBeats || countIn.beats || 1;
+      for (; counted < countIn.beats; counted++) this.addClick(start + counted * interval, counted % group === 0);
+    }
+    this.anchorCtx = start + counted * interval;
+    this.previous = undefined;
+    this.heard = 0;
+    this.restartCursors();
+    this.playing = true;
+    this.tick();
+    this.stopTimer = this.timer.start(() => this.tick(), SCHEDULER_PERIOD_MS);
+  }
+
+  pause(): void {
+    if (!this.playing) return;
+    this.anchorPos = this.rawPosition();
+    this.previous = undefined;
+    this.playing = false;
+    this.stopTimer?.();
+    this.stopTimer = undefined;
+    this.silence();
+  }
+
+  /** Moves to a piece time, clamped to the piece; a position that is not a number is ignored. */
+  seek(seconds: number): void {
+    if (Number.isNaN(seconds)) return;
+    const wasPlaying = this.playing;
+    this.pause();
+    this.anchorPos = clamp(seconds, 0, this.duration);
+    if (wasPlaying) void this.play();
+  }
+
+  /** Tempo factor, clamped to 0.25–2; a rate that is not a number is ignored. */
+  setRate(rate: number): void {
+    if (Number.isNaN(rate)) return;
+    const r = clamp(rate, MIN_RATE, MAX_RATE);
+    if (r === this.rate) return;
+    const wasPlaying = this.playing;
+    this.pause();
+    this.rate = r;
+    if (wasPlaying) void this.play();
+  }
+
+  /** Sets the loop; a range that is not finite with end after start clears it. */
+  setLoop(range: LoopRange | null | undefined): void {
+    this.loop =
+      range && Number.isFinite(range.start) && Number.isFinite(range.end) && range.end > range.start
+        ? { start: range.start, end: range.end }
+        : undefined;
+    if (this.loop === undefined) return;
+    const at = this.position;
+    if (at < this.loop.start || at >= this.loop.end) this.seek(this.loop.start);
+  }
+
+  setMuted(hand: HandLetter, on: boolean): void {
+    this.muted[hand] = on;
+    if (on) this.silence(hand);
+  }
+
+  setReeds(hand: HandLetter, reeds: readonly Reed[] | null | undefined): void {
+    this.reedOverride[hand] = reeds ?? undefined;
+  }
+
+  /** Resumes the audio output; answers whether it is running. */
+  async wake(ms = WAKE_WAIT_MS): Promise<boolean> {
+    const state = this.outputState();
+    if (state === 'running') return true;
+    if (state === 'closed') return false;
+    let waited: ReturnType<typeof setTimeout> | undefined;
+    const resumed = (this.ctx.resume?.() ?? Promise.resolve()).catch(() => undefined);
+    await Promise.race([resumed, new Promise<void>((done) => (waited = setTimeout(done, ms)))]);
+    clearTimeout(waited);
+    return this.outputState() === 'running';
+  }
+
+  async close(): Promise<void> {
+    this.pause();
+    this.closed = true;
+    try {
+      await this.ctx.close?.();
+    } catch {
+      // Already closed, or refused: the engine is done either way.
+    }
+  }
+
+  /** The engine's output (clicks included) as a stream, for recording. */
+  audioStream(): MediaStream {
+    if (this.recording === undefined) {
+      if (this.ctx.createMediaStreamDestination === undefined) {
+        throw new Error('this audio output offers no stream');
+      }
+      this.recording = this.ctx.createMediaStreamDestination();
+      this.output.connect(this.recording);
+    }
+    return this.recording.stream;
+  }
+
+  private outputState(): AudioContextState {
+    return this.closed ? 'closed' : this.ctx.state;
+  }
+
+  private heardTime(): number {
+    const ctx = this.ctx;
+    this.heard = heardTimeEstimate(
+      {
+        now: ctx.currentTime,
+        outputLatency: ctx.outputLatency,
+        baseLatency: ctx.baseLatency,
+        timestamp: ctx.getOutputTimestamp?.(),
+        wallNow: performance.now(),
+      },
+      this.heard,
+    );
+    return this.heard;
+  }
+
+  private toCtx(pos: number): number {
+    return this.anchorCtx + (pos - this.anchorPos) / this.rate;
+  }
+
+  private positionAt(clock: number): number {
+    if (clock >= this.anchorCtx) return this.anchorPos + (clock - this.anchorCtx) * this.rate;
+    // Before the anchor: the tail of the pass before a loop wrap, or the count-in.
+    if (this.previous !== undefined) return this.previous.pos + (clock - this.previous.ctx) * this.rate;
+    return this.anchorPos;
+  }
+
+  private rawPosition(): number {
+    return this.positionAt(this.ctx.currentTime);
+  }
+
+  private restartCursors(): void {
+    const from = this.anchorPos;
+    // A press still sounding at the start position is played from there.
+    const i = this.notes.findIndex((p) => p.end > from);
+    this.nextIndex = i === -1 ? this.notes.length : i;
+    const k = this.clicks.findIndex((b) => b.time >= from - 1e-6);
+    this.nextClick = k === -1 ? this.clicks.length : k;
+  }
+
+  private tick(): void {
+    if (!this.playing) return;
+    const t = this.ctx.currentTime;
+    this.dropPastClicks(t);
+    this.schedule(t);
+    const loop = this.loop;
+    if (loop !== undefined && this.anchorPos + (t + LOOK_AHEAD - this.anchorCtx) * this.rate >= loop.end) {
+      // Continue from the clock time at which the loop end is reached.
+      this.previous = { pos: this.anchorPos, ctx: this.anchorCtx };
+      this.anchorCtx = this.toCtx(loop.end);
+      this.anchorPos = loop.start;
+      this.restartCursors();
+      this.schedule(t);
+    }
+    if (this.previous !== undefined && t >= this.anchorCtx) this.previous = undefined;
+    const v = curveValue(this.curve, Math.max(0, this.rawPosition()), DEFAULT_EXPRESSION);
+    this.expression.gain.setTargetAtTime(v * v, t, EXPRESSION_TIME_CONSTANT);
+    if (loop === undefined && this.rawPosition() >= this.duration + END_MARGIN) {
+      this.pause();
+      this.anchorPos = this.duration;
+      this.onEnded?.();
+    }
+  }
+
+  private schedule(t: number): void {
+    const loopEnd = this.loop?.end ?? Infinity;
+    const horizon = Math.min(loopEnd, this.anchorPos + (t + LOOK_AHEAD - this.anchorCtx) * this.rate);
+    while (this.nextIndex < this.notes.length) {
+      const press = this.notes[this.nextIndex]!;
+      if (!(press.start < horizon)) break;
+      this.nextIndex++;
+      // A muted hand's press is dropped for good, not kept for an unmute.
+      if (this.muted[press.hand]) continue;
+      const stop = this.toCtx(Math.min(press.end, loopEnd));
+      if (stop <= t) continue;
+      const begin = Math.max(this.toCtx(press.start), t);
+      const reeds = this.reedOverride[press.hand] ?? press.reeds ?? DEFAULT_REEDS;
+      const level = (press.gain ?? 1) / Math.sqrt(reeds.length);
+      for (const pitch of press.pitches) {
+        for (const reed of reeds) this.startVoice(press.hand, pitch + reed.offset, begin, stop, reed.detune ?? 0, level);
+      }
+    }
+    while (this.nextClick < this.clicks.length) {
+      const beat = this.clicks[this.nextClick]!;
+      if (!(beat.time < horizon)) break;
+      this.nextClick++;
+      const at = this.toCtx(beat.time);
+      if (this.metronome && at >= t - LATE_CLICK) this.addClick(Math.max(at, t), beat.accent);
+    }
+  }
+
+  private startVoice(hand: HandLetter, note: number, begin: number, stop: number, detune: number, level: number): void {
+    const ended = (voice: Voice): void => {
+      this.voices.delete(voice);
+    };
+    const options = { detune, level };
+    const voice = this.sampler
+      ? this.sampler.start(this.ctx, this.expression, hand, note, begin, stop, ended, options)
+      : synthVoice(this.ctx, this.expression, hand, note, begin, stop, ended, options);
+    this.voices.add(voice);
+  }
+
+  private addClick(time: number, accented: boolean): void {
+    const cancel = metronomeClick(this.ctx, this.output, time, accented);
+    this.clickStops.set(cancel, Math.max(time, this.ctx.currentTime) + CLICK_RETAIN);
+  }
+
+  private dropPastClicks(t: number): void {
+    for (const [cancel, until] of this.clickStops) if (until <= t) this.clickStops.delete(cancel);
+  }
+
+  /** Stops every voice (of one hand, when given) with its short fade; without a hand also the clicks. */
+  private silence(hand?: HandLetter): void {
+    if (hand === undefined) {
+      for (const cancel of this.clickStops.keys()) cancel();
+      this.clickStops.clear();
+    }
+    const now = this.ctx.currentTime;
+    for (const voice of [...this.voices]) {
+      if (hand !== undefined && voice.hand !== hand) continue;
+      voice.stop(now);
+      this.voices.delete(voice);
+    }
+  }
+}

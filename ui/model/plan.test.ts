@@ -1,0 +1,466 @@
+import { describe, expect, it } from 'vitest';
+import { builtInInstruments } from './builtins';
+import type { Piece, Score, ScoreEvent } from './piece';
+import { MAX_BEATS, buildPlan, buttonStatesAt, modeAt, nextBarTime, previousBarTime } from './plan';
+import type { ButtonStates, PlaybackPlan } from './plan';
+import { demos } from '../../demo/index';
+import { demoArchive } from '../../tools/demos/archive';
+import { demoDocuments } from '../../tools/demos/arrange';
+import { pieceVersions } from './piece';
+import { readPiece } from './reader';
+import { pieceArchive, randomPiece, seededRandom } from './testing/random-piece';
+import type { Instrument } from './types';
+
+const PPQ = 960;
+
+let nextId = 1;
+function ev(hand: 'R' | 'L', tick: number, dur: number, button: string, pitches: number[], extra: Partial<ScoreEvent> = {}): ScoreEvent {
+  return { id: nextId++, hand, tick, dur, button, pitches, finger: 2, ...extra };
+}
+
+function piece(score: Partial<Score>, lengthTicks?: number, instrument: Instrument = builtInInstruments['button-accordion-b']()): Piece {
+  return {
+    manifest: { format: 'velp', formatVersion: 1, ...(lengthTicks === undefined ? {} : { lengthTicks }) },
+    instrument,
+    score: {
+      ppq: PPQ,
+      tempo: [{ tick: 0, bpm: 120 }],
+      timeSignatures: [{ tick: 0, num: 4, den: 4 }],
+      expression: [{ tick: 0, value: 0.8, shape: 'step' }],
+      leftMode: [{ tick: 0, mode: 'ready' }],
+      events: [],
+      ...score,
+    },
+  };
+}
+
+// At 120 bpm and ppq 960 one tick is 1/1920 s.
+const at120 = (tick: number): number => tick / 1920;
+
+describe('presses', () => {
+  // 100 bpm then 88 bpm from tick 23040 (14.4 s).
+  const tempo = [
+    { tick: 0, bpm: 100 },
+    { tick: 23040, bpm: 88 },
+  ];
+  const slow = 60 / (88 * PPQ);
+  const cases: Array<[string, ScoreEvent, number, number, number | undefined]> = [
+    ['plain, before the change', ev('R', 960, 960, 'R-r3-c7', [60]), 0.6, 1.2, undefined],
+    ['crossing the change', ev('R', 22080, 1920, 'R-r3-c7', [60]), 13.8, 14.4 + 960 * slow, undefined],
+    ['staccato of 3 ticks sounds 1.5', ev('R', 23040, 3, 'R-r3-c7', [60], { articulations: ['staccato'] }), 14.4, 14.4 + 1.5 * slow, undefined],
+    ['staccato of 1 tick sounds 1', ev('R', 23040, 1, 'R-r3-c7', [60], { articulations: ['staccato'] }), 14.4, 14.4 + slow, undefined],
+    ['accent', ev('R', 23040, 960, 'R-r3-c7', [60], { articulations: ['accent'] }), 14.4, 14.4 + 960 * slow, 1.4],
+    ['accented staccato', ev('R', 23040, 960, 'R-r3-c7', [60], { articulations: ['staccato', 'accent'] }), 14.4, 14.4 + 480 * slow, 1.4],
+  ];
+  it.each(cases)('%s', (_name, event, start, end, gain) => {
+    const [press] = buildPlan(piece({ tempo, events: [event] })).presses;
+    expect(press!.start).toBeCloseTo(start, 9);
+    expect(press!.end).toBeCloseTo(end, 9);
+    expect(press!.gain).toBe(gain);
+    expect(press!.pitches).toEqual(event.pitches);
+    expect(press!.id).toBe(event.id);
+  });
+
+  it('keeps the event order and the longest press', () => {
+    const plan = buildPlan(
+      piece({ events: [ev('R', 0, 960, 'R-r3-c7', [60]), ev('L', 0, 3840, 'L-r2-c11', [36, 48]), ev('R', 960, 480, 'R-r1-c7', [62])] }),
+    );
+    expect(plan.presses.map((p) => p.button)).toEqual(['R-r3-c7', 'L-r2-c11', 'R-r1-c7']);
+    expect(plan.maxPress).toBeCloseTo(2, 9);
+  });
+});
+
+describe('registers and reeds', () => {
+  const registers = {
+    right: [
+      { tick: 0, register: 'bandoneon' },
+      { tick: 1920, register: 'master' },
+      { tick: 3840, register: 'no-such-register' },
+    ],
+    left: [{ tick: 960, register: 'deep' }],
+  };
+  const plan = buildPlan(
+    piece({
+      registers,
+      events: [
+        ev('R', 1919, 1, 'R-r3-c7', [60]),
+        ev('R', 1920, 1, 'R-r3-c7', [60]),
+        ev('R', 3840, 1, 'R-r3-c7', [60]),
+        ev('L', 0, 1, 'L-r2-c11', [36, 48]),
+        ev('L', 960, 1, 'L-r2-c11', [36, 48]),
+      ],
+    }),
+  );
+  it.each([
+    [0, 'just before a change', [{ offset: -12 }, { offset: 0 }]],
+    [1, 'on the tick of a change', [{ offset: -12 }, { offset: 0 }, { offset: 0, detune: 2 }, { offset: 12 }]],
+    [2, 'an unknown id falls back to the first register', [{ offset: 0 }]],
+    [3, 'left hand before its first change', [{ offset: 0 }]],
+    [4, 'left hand after its change', [{ offset: -12 }, { offset: 0 }]],
+  ])('press %i: %s', (index, _name, reeds) => {
+    expect(plan.presses[index]!.reeds).toEqual(reeds);
+  });
+
+  it('answers registerAt in seconds', () => {
+    expect(plan.registerAt('R', at120(1919))?.id).toBe('bandoneon');
+    expect(plan.registerAt('R', at120(1920))?.id).toBe('master');
+    expect(plan.registerAt('L', 0)?.id).toBe('full');
+  });
+
+  it('gives no reeds when the hand has no registers, and a missing registers record means first registers', () => {
+    const instrument = builtInInstruments['piano-accordion']();
+    instrument.registers = { right: [], left: instrument.registers!.left };
+    const p = buildPlan(piece({ events: [ev('R', 0, 960, 'R-k60', [60]), ev('L', 0, 960, 'L-r2-c10', [36, 48])] }, undefined, instrument));
+    expect(p.presses[0]!.reeds).toBeUndefined();
+    expect(p.registerAt('R', 0)).toBeUndefined();
+    expect(p.presses[1]!.reeds).toEqual([{ offset: 0 }]);
+  });
+});
+
+describe('fingers', () => {
+  it.each<[string, ScoreEvent, boolean]>([
+    ['bass with its default finger 3', ev('L', 0, 960, 'L-r2-c11', [36, 48], { finger: 3 }), true],
+    ['bass with finger 2', ev('L', 0, 960, 'L-r2-c11', [36, 48], { finger: 2 }), false],
+    ['counterbass with 4', ev('L', 0, 960, 'L-r1-c11', [40, 52], { finger: 4 }), true],
+    ['left press without finger', ev('L', 0, 960, 'L-r2-c11', [36, 48], { finger: null }), true],
+    ['free-bass note with a finger', ev('L', 1920, 960, 'L-r3-c10', [54], { finger: 2 }), false],
+    ['right hand, any finger', ev('R', 0, 960, 'R-r3-c7', [60], { finger: 2 }), false],
+    ['right hand without finger', ev('R', 0, 960, 'R-r3-c7', [60], { finger: null }), false],
+  ])('%s: hidden %s', (_name, event, hidden) => {
+    const leftMode = [
+      { tick: 0, mode: 'ready' },
+      { tick: 1920, mode: 'selective' },
+    ];
+    const [press] = buildPlan(piece({ leftMode, events: [event] })).presses;
+    expect(press!.fingerHidden).toBe(hidden);
+    expect(press!.finger).toBe(event.finger);
+  });
+});
+
+describe('duration, beats, curve and modes', () => {
+  const events = [ev('R', 0, 7680, 'R-r3-c7', [60])]; // two 4/4 bars, 4 s at 120 bpm
+  it.each([
+    ['no lengthTicks', undefined, 4],
+    ['lengthTicks shorter than the music', 3840, 4],
+    ['lengthTicks longer than the music', 11520, 6],
+  ])('%s', (_name, lengthTicks, duration) => {
+    const plan = buildPlan(piece({ events }, lengthTicks));
+    expect(plan.duration).toBeCloseTo(duration, 9);
+    expect(plan.beats).toHaveLength(duration * 2);
+    expect(plan.beats.at(-1)!.time).toBeLessThan(duration);
+  });
+
+  it('accents every third beat in 3/4', () => {
+    const plan = buildPlan(piece({ timeSignatures: [{ tick: 0, num: 3, den: 4 }], events }));
+    expect(plan.beats.map((b) => b.accent)).toEqual([true, false, false, true, false, false, true, false]);
+  });
+
+  it('counts accents from each signature, so a short bar is followed by an accent at the change', () => {
+    const timeSignatures = [
+      { tick: 0, num: 4, den: 4 },
+      { tick: 5760, num: 3, den: 4 },
+    ];
+    const plan = buildPlan(piece({ timeSignatures }, 8640));
+    const accents = plan.beats.filter((b) => b.accent).map((b) => b.time * 1920);
+    expect(accents).toEqual([0, 3840, 5760]);
+    expect(plan.beats.map((b) => b.time * 1920)).toEqual([0, 960, 1920, 2880, 3840, 4800, 5760, 6720, 7680]);
+  });
+
+  it('copies the curve and the mode changes in seconds', () => {
+    const plan = buildPlan(
+      piece({
+        events,
+        expression: [
+          { tick: 0, value: 0.8, shape: 'step' },
+          { tick: 1920, value: 0.42, shape: 'linear' },
+        ],
+        leftMode: [
+          { tick: 0, mode: 'ready' },
+          { tick: 3840, mode: 'selective' },
+        ],
+      }),
+    );
+    expect(plan.curve).toEqual([
+      { time: 0, value: 0.8, shape: 'step' },
+      { time: 1, value: 0.42, shape: 'linear' },
+    ]);
+    expect(plan.modes).toEqual([
+      { time: 0, mode: 'ready' },
+      { time: 2, mode: 'selective' },
+    ]);
+    expect(modeAt(plan, 1.999, 'x')).toBe('ready');
+    expect(modeAt(plan, 2, 'x')).toBe('selective');
+  });
+
+  it('gives the default mode before the first change', () => {
+    const plan = buildPlan(piece({ events, leftMode: [{ tick: 1920, mode: 'selective' }] }));
+    expect(modeAt(plan, 0.5, 'ready')).toBe('ready');
+  });
+});
+
+describe('button states', () => {
+  // All at 120 bpm: tick 1920 is 1 s.
+  const plan = buildPlan(
+    piece({
+      events: [
+        ev('R', 0, 1920, 'R-r3-c7', [60], { finger: 2 }), // 0–1 s
+        ev('L', 0, 3840, 'L-r2-c11', [36, 48], { finger: 3 }), // 0–2 s, default finger hidden
+        ev('R', 1920, 960, 'R-r1-c6', [59], { finger: 3 }), // 1–1.5 s; R-r4-c7 sounds the same
+        ev('R', 2400, 960, 'R-r3-c8', [63], { finger: 4 }), // 1.25–1.75 s
+        ev('R', 2880, 960, 'R-r3-c8', [63], { finger: 5 }), // 1.5–2 s
+        ev('R', 3840, 960, 'R-r2-c6', [58], { finger: 1 }), // 2–2.5 s; R-r5-c7 duplicates it
+      ],
+    }),
+  );
+  const shown = { R: false, L: false };
+  const roundUpcoming = (key: string, value: unknown): unknown =>
+    key === 'upcoming' && typeof value === 'number' ? Number(value.toFixed(9)) : value;
+  const entries = (s: ButtonStates): object => ({ R: Object.fromEntries(s.R), L: Object.fromEntries(s.L) });
+
+  it.each<[string, number, object]>([
+    [
+      'a press starting exactly now is active, one ending now is not',
+      1,
+      {
+        R: {
+          'R-r1-c6': { active: true, finger: 3, fingerHidden: false },
+          'R-r3-c8': { upcoming: 0.75, finger: 4, fingerHidden: false },
+          'R-r2-c6': { upcoming: 0, finger: 1, fingerHidden: false },
+        },
+        L: { 'L-r2-c11': { active: true, finger: 3, fingerHidden: true } },
+      },
+    ],
+    [
+      'the sooner of two presses of a button gives the upcoming value',
+      0.5,
+      {
+        R: {
+          'R-r3-c7': { active: true, finger: 2, fingerHidden: false },
+          'R-r1-c6': { upcoming: 0.5, finger: 3, fingerHidden: false },
+          'R-r3-c8': { upcoming: 0.25, finger: 4, fingerHidden: false },
+        },
+        L: { 'L-r2-c11': { active: true, finger: 3, fingerHidden: true } },
+      },
+    ],
+    [
+      'an active button ignores its own next press',
+      1.3,
+      {
+        R: {
+          'R-r1-c6': { active: true, finger: 3, fingerHidden: false },
+          'R-r3-c8': { active: true, finger: 4, fingerHidden: false },
+          'R-r2-c6': { upcoming: 0.3, finger: 1, fingerHidden: false },
+        },
+        L: { 'L-r2-c11': { active: true, finger: 3, fingerHidden: true } },
+      },
+    ],
+    ['after the end nothing', 3, { R: {}, L: {} }],
+  ])('%s (t = %s)', (_name, t, expected) => {
+    const got = JSON.parse(JSON.stringify(entries(buttonStatesAt(plan, t, 1, shown)), roundUpcoming)) as object;
+    // A value of exactly 0 shows nothing: the entries written with 0 must be absent.
+    const want = JSON.parse(JSON.stringify(expected)) as { R: Record<string, { upcoming?: number }> };
+    for (const [id, s] of Object.entries(want.R)) if (s.upcoming === 0) delete want.R[id];
+    expect(got).toEqual(want);
+  });
+
+  it('hides a hidden hand', () => {
+    const s = buttonStatesAt(plan, 0.5, 1, { R: true, L: false });
+    expect(s.R.size).toBe(0);
+    expect([...s.L.keys()]).toEqual(['L-r2-c11']);
+  });
+
+  it('marks duplicates only when modes are given', () => {
+    expect([...buttonStatesAt(plan, 1.1, 1, shown).R.keys()]).not.toContain('R-r4-c7');
+    const s = buttonStatesAt(plan, 1.1, 1, shown, { R: 'main', L: 'ready' });
+    expect(s.R.get('R-r4-c7')).toEqual({ duplicate: true, finger: 3 });
+    // The left hand's Stradella sounds are not single notes: no duplicates there.
+    expect([...s.L.keys()]).toEqual(['L-r2-c11']);
+  });
+
+  it('lets a duplicate replace an upcoming state, never an active one', () => {
+    const p = buildPlan(
+      piece({
+        events: [
+          ev('R', 0, 1920, 'R-r1-c6', [59], { finger: 3 }),
+          ev('R', 960, 1920, 'R-r4-c7', [59], { finger: 4 }),
+        ],
+      }),
+    );
+    const modes = { R: 'main', L: 'ready' };
+    expect(buttonStatesAt(p, 0.25, 1, shown, modes).R.get('R-r4-c7')).toEqual({ duplicate: true, finger: 3 });
+    // Both sounding: each stays active.
+    const both = buttonStatesAt(p, 0.75, 1, shown, modes).R;
+    expect(both.get('R-r1-c6')).toMatchObject({ active: true, finger: 3 });
+    expect(both.get('R-r4-c7')).toMatchObject({ active: true, finger: 4 });
+  });
+
+  it('gives no duplicates for a mode the hand lacks', () => {
+    const s = buttonStatesAt(plan, 1.1, 1, shown, { R: 'no-such-mode', L: 'ready' });
+    expect(s.R.has('R-r4-c7')).toBe(false);
+    expect(plan.duplicatesOf('R', 'no-such-mode', 'R-r1-c6')).toEqual([]);
+  });
+
+  it('keeps one duplicate table per hand record and mode', () => {
+    const instrument = builtInInstruments['button-accordion-b']();
+    const a = buildPlan(piece({}, undefined, instrument));
+    const b = buildPlan(piece({}, undefined, instrument));
+    expect(a.duplicatesOf('R', 'main', 'R-r1-c6')).toEqual(['R-r4-c7']);
+    expect(b.duplicatesOf('R', 'main', 'R-r1-c6')).toBe(a.duplicatesOf('R', 'main', 'R-r1-c6'));
+    const other = buildPlan(piece({}));
+    expect(other.duplicatesOf('R', 'main', 'R-r1-c6')).not.toBe(a.duplicatesOf('R', 'main', 'R-r1-c6'));
+  });
+});
+
+describe('count-in', () => {
+  const sig = (tick: number, num: number, den: number) => ({ tick, num, den });
+  it.each<[string, ReturnType<typeof sig>[], { bpm: number; tick: number }[], number, object]>([
+    ['3/4 from the start', [sig(0, 3, 4)], [{ tick: 0, bpm: 120 }], 0, { beats: 3, barBeats: 3, interval: 0.5 }],
+    ['1/4 pickup before 4/4', [sig(0, 1, 4), sig(960, 4, 4)], [{ tick: 0, bpm: 120 }], 0, { beats: 7, barBeats: 4, interval: 0.5 }],
+    ['same piece from the start of bar 2', [sig(0, 1, 4), sig(960, 4, 4)], [{ tick: 0, bpm: 120 }], 960, { beats: 4, barBeats: 4, interval: 0.5 }],
+    ['inside the pickup bar after tick 0', [sig(0, 1, 4), sig(960, 4, 4)], [{ tick: 0, bpm: 120 }], 480, { beats: 1, barBeats: 1, interval: 0.5 }],
+    ['6/8 counts eighths', [sig(0, 6, 8)], [{ tick: 0, bpm: 120 }], 0, { beats: 6, barBeats: 6, interval: 0.25 }],
+    ['a 2/4 bar before 6/8 is shorter, so a pickup: 6 + 2 eighths', [sig(0, 2, 4), sig(1920, 6, 8)], [{ tick: 0, bpm: 120 }], 0, { beats: 8, barBeats: 6, interval: 0.25 }],
+    ['a longer first bar is no pickup', [sig(0, 4, 4), sig(3840, 3, 4)], [{ tick: 0, bpm: 120 }], 0, { beats: 4, barBeats: 4, interval: 0.5 }],
+    ['3/8 pickup before 4/4 adds a rounded 2.5 → 3 beats', [sig(0, 3, 8), sig(1440, 4, 4)], [{ tick: 0, bpm: 120 }], 0, { beats: 7, barBeats: 4, interval: 0.5 }],
+    ['the pickup rule needs the next bar exactly one bar later', [sig(0, 1, 4), sig(1920, 4, 4)], [{ tick: 0, bpm: 120 }], 0, { beats: 1, barBeats: 1, interval: 0.5 }],
+    ['interval follows the tempo at the position', [sig(0, 4, 4)], [{ tick: 0, bpm: 120 }, { tick: 3840, bpm: 60 }], 3840, { beats: 4, barBeats: 4, interval: 1 }],
+    ['mid-bar positions count a whole bar', [sig(0, 4, 4)], [{ tick: 0, bpm: 120 }], 1000, { beats: 4, barBeats: 4, interval: 0.5 }],
+  ])('%s', (_name, timeSignatures, tempo, tick, expected) => {
+    const plan = buildPlan(piece({ timeSignatures, tempo }, 19200));
+    const seconds = tick === 3840 && tempo.length > 1 ? 2 : at120(tick);
+    const got = plan.countIn(seconds);
+    expect({ ...got, interval: Number(got.interval.toFixed(9)) }).toEqual(expected);
+  });
+});
+
+describe('bar stepping', () => {
+  // 4/4 at 120 bpm: a bar lasts 2 s; ten bars.
+  const plan: PlaybackPlan = buildPlan(piece({}, 38400));
+  it.each([
+    ['0.3 s into bar 5 goes to bar 4', 8.3, 6],
+    ['0.39 s into bar 5 goes to bar 4', 8.39, 6],
+    ['0.3 s into bar 2 goes to bar 1', 2.3, 0],
+    ['0.5 s into bar 5 stays in bar 5', 8.5, 8],
+    ['anywhere in bar 1 gives 0', 0.2, 0],
+    ['at 0', 0, 0],
+    ['late in bar 1', 1.9, 0],
+  ])('previous: %s', (_name, t, want) => {
+    expect(previousBarTime(plan, t)).toBeCloseTo(want, 9);
+  });
+  it.each([
+    ['from 0', 0, 2],
+    ['mid bar 5', 9, 10],
+    ['in the last bar gives the duration', 19, 20],
+    ['at the duration', 20, 20],
+  ])('next: %s', (_name, t, want) => {
+    expect(nextBarTime(plan, t)).toBeCloseTo(want, 9);
+  });
+
+  it('stops at the duration when the last bar is incomplete', () => {
+    const short = buildPlan(piece({}, 37440)); // 19.5 s
+    expect(nextBarTime(short, 19)).toBeCloseTo(19.5, 9);
+    expect(short.barBeat(19.5)).toEqual({ bar: 10, beat: 4 });
+  });
+});
+
+describe('degenerate timing that loading refuses (the plan still ends)', () => {
+  const events = [ev('R', 0, 960, 'R-r3-c7', [60]), ev('R', 1920, 960, 'R-r3-c7', [60])];
+  it.each<[string, Partial<Score>, number | undefined]>([
+    ['tempo 0 bpm', { tempo: [{ tick: 0, bpm: 0 }] }, 3840],
+    ['tempo 0 bpm from a later tick', { tempo: [{ tick: 0, bpm: 120 }, { tick: 960, bpm: 0 }] }, 3840],
+    ['negative tempo', { tempo: [{ tick: 0, bpm: -60 }] }, 3840],
+    ['signature with den 0', { timeSignatures: [{ tick: 0, num: 4, den: 0 }] }, 3840],
+    ['signature with negative den', { timeSignatures: [{ tick: 0, num: 4, den: -4 }] }, 3840],
+    ['signature with num 0', { timeSignatures: [{ tick: 0, num: 0, den: 4 }] }, 3840],
+    ['lengthTicks not a number', {}, Number.NaN],
+    ['score registers record without lists', { registers: {} }, undefined],
+  ])('%s: plan and its questions answer', (_name, score, lengthTicks) => {
+    const plan = buildPlan(piece({ events, ...score }, lengthTicks));
+    for (const t of [0, 0.5, 1, plan.duration]) {
+      buttonStatesAt(plan, t, 1, { R: false, L: false }, { R: 'main', L: 'ready' });
+      plan.countIn(t);
+      previousBarTime(plan, t);
+      nextBarTime(plan, t);
+      plan.registerAt('R', t);
+    }
+    expect(plan.presses).toHaveLength(2);
+    expect(plan.beats.length).toBeLessThan(100);
+  });
+});
+
+describe('plans of pieces that pass loading', () => {
+  const seeds = Array.from({ length: 40 }, (_, i) => i + 1);
+  it.each(seeds)('random piece %i: every question answers and the lists are consistent', (seed) => {
+    const loaded = readPiece(pieceArchive(randomPiece(seed, { pressesPerHand: 40, chord: seed % 4 })));
+    const plan = buildPlan(loaded.doc);
+    expect(plan.presses).toHaveLength(loaded.doc.score.events.length);
+    for (let i = 1; i < plan.presses.length; i++) expect(plan.presses[i]!.start).toBeGreaterThanOrEqual(plan.presses[i - 1]!.start);
+    for (const p of plan.presses) {
+      expect(p.end).toBeGreaterThan(p.start);
+      expect(p.end).toBeLessThanOrEqual(plan.duration);
+      expect(p.end - p.start).toBeLessThanOrEqual(plan.maxPress);
+    }
+    for (let i = 1; i < plan.beats.length; i++) expect(plan.beats[i]!.time).toBeGreaterThan(plan.beats[i - 1]!.time);
+    expect(plan.beats.every((b) => b.time < plan.duration)).toBe(true);
+    const random = seededRandom(seed);
+    const modes = { R: 'main', L: 'ready' };
+    for (let k = 0; k < 30; k++) {
+      const t = (random() * 1.2 - 0.1) * plan.duration;
+      const states = buttonStatesAt(plan, t, 1, { R: false, L: false }, k % 2 ? modes : null);
+      // Every active button is one that a press holds at t.
+      for (const hand of ['R', 'L'] as const) {
+        for (const [button, state] of states[hand]) {
+          if ('active' in state) {
+            expect(plan.presses.some((p) => p.hand === hand && p.button === button && p.start <= t && t < p.end)).toBe(true);
+          }
+        }
+      }
+      const c = plan.countIn(Math.max(0, t));
+      expect(c.beats).toBeGreaterThanOrEqual(1);
+      expect(c.interval).toBeGreaterThan(0);
+      expect(previousBarTime(plan, t)).toBeLessThanOrEqual(Math.max(t, 0));
+      expect(nextBarTime(plan, t)).toBeLessThanOrEqual(plan.duration);
+      modeAt(plan, t, 'ready');
+      plan.registerAt('L', t);
+    }
+  });
+
+  it('caps the beats of a manifest length far past the music', () => {
+    const p = piece({ events: [ev('R', 0, 960, 'R-r3-c7', [60])] }, 1e12);
+    const plan = buildPlan(p);
+    expect(plan.beats).toHaveLength(MAX_BEATS);
+    expect(plan.duration).toBeCloseTo(1e12 / 1920, 0);
+  });
+});
+
+describe('plans of the demonstration pieces', () => {
+  const archives = new Map(demos.map((source) => [source.name, demoArchive(demoDocuments(source))]));
+
+  it('every version of every demo builds a plan whose questions answer', () => {
+    for (const bytes of archives.values()) {
+      for (const version of pieceVersions(readPiece(bytes).doc)) {
+        const plan = buildPlan(version);
+        expect(plan.presses.length).toBeGreaterThan(0);
+        for (let t = 0; t <= plan.duration; t += 0.25) {
+          buttonStatesAt(plan, t, 1, { R: false, L: false }, { R: 'main', L: modeAt(plan, t, 'ready') });
+          expect(plan.countIn(t).beats).toBeGreaterThan(0);
+        }
+      }
+    }
+  });
+
+  it('times the button accordion demo across its tempo change', () => {
+    // 3/4, 100 bpm for eight bars (14.4 s), then 88 bpm; twelve bars in all.
+    const plan = buildPlan(readPiece(archives.get('button-accordion-demo')!).doc);
+    expect(plan.presses).toHaveLength(68);
+    expect(plan.duration).toBeCloseTo(14.4 + (4 * 2880 * 60) / (88 * 960), 9);
+    expect(plan.beats).toHaveLength(36);
+    expect(plan.beats.filter((b) => b.accent)).toHaveLength(12);
+    expect(plan.barTime(9)).toBeCloseTo(14.4, 9);
+    expect(plan.countIn(14.4)).toEqual({ beats: 3, barBeats: 3, interval: expect.closeTo(60 / 88, 9) });
+    expect(modeAt(plan, 14.3, 'ready')).toBe('ready');
+    expect(modeAt(plan, 14.4, 'ready')).toBe('selective');
+    expect(plan.registerAt('R', 0)?.id).toBe('bandoneon');
+    expect(plan.registerAt('R', 7.2)?.id).toBe('master');
+  });
+});
