@@ -1,0 +1,50 @@
+// Figures for the piece reader, the validator and the tempo arithmetic on a long
+// generated piece. Prints timings only; nothing here passes or fails on speed.
+// Run: npx tsx tools/bench/model-bench.ts
+import { readPiece } from '../../ui/model/reader';
+import { TempoMap, barBeatAt } from '../../ui/model/tempo';
+import { pieceArchive, samplePieceDocs } from '../../ui/model/testing/piece-fixture';
+import { validatePiece } from '../../ui/model/validate';
+
+const eventCount = 20_000;
+const calls = 1_000_000;
+
+function measure(label: string, repeat: number, run: () => void): void {
+  run(); // warm-up
+  const started = performance.now();
+  for (let i = 0; i < repeat; i++) run();
+  const total = performance.now() - started;
+  console.log(`${label.padEnd(44)} ${(total / repeat).toFixed(3).padStart(10)} ms per run (${repeat} runs)`);
+}
+
+const docs = samplePieceDocs(eventCount);
+const archive = pieceArchive({
+  'manifest.json': docs.manifest,
+  'instrument.json': docs.instrument,
+  'score.json': docs.score,
+});
+console.log(`archive: ${eventCount} events, ${(archive.length / 1024).toFixed(1)} KiB`);
+
+measure(`readPiece (${eventCount} events)`, 10, () => {
+  readPiece(archive);
+});
+
+const { doc } = readPiece(archive);
+measure(`validatePiece (${eventCount} events)`, 10, () => {
+  validatePiece(doc);
+});
+
+const { ppq, tempo, timeSignatures } = doc.score;
+const tempoMap = new TempoMap(ppq, [...tempo, { tick: ppq * 64, bpm: 72 }, { tick: ppq * 128, bpm: 132 }]);
+const signatures = [...timeSignatures, { tick: ppq * 48, num: 5, den: 8 }, { tick: ppq * 96, num: 4, den: 4 }];
+const lastTick = doc.manifest.lengthTicks ?? ppq * 1000;
+
+let sink = 0;
+measure(`${calls} tickToSeconds calls`, 1, () => {
+  for (let i = 0; i < calls; i++) sink += tempoMap.tickToSeconds((i * 7919) % lastTick);
+});
+measure(`${calls} barBeatAt calls`, 1, () => {
+  for (let i = 0; i < calls; i++) sink += barBeatAt((i * 7919) % lastTick, ppq, signatures).bar;
+});
+// Keeps the loops from being optimised away.
+if (Number.isNaN(sink)) console.log('unexpected NaN');

@@ -1,0 +1,148 @@
+// Ticks to seconds and to bars and beats. Pure arithmetic on a score's lists; the
+// lists are taken in stored order and searched by bisection, never re-sorted except
+// the tempo points when a map is built.
+import type { TempoPoint, TimeSignature } from './piece';
+
+/** One point of a time-stamped control curve (the bellows expression) in seconds. */
+export interface CurvePoint {
+  time: number;
+  value: number;
+  /** "linear" ramps from the previous point to this one; anything else jumps here. */
+  shape: string;
+}
+
+export interface TempoSegment {
+  tick: number;
+  sec: number;
+  secPerTick: number;
+}
+
+/** Bar and beat of a position, both counted from 1. */
+export interface BarBeat {
+  bar: number;
+  beat: number;
+}
+
+/**
+ * Index of the last element of an ascending list whose key is at or before `value`
+ * (the last of equal keys), or −1 when there is none.
+ */
+export function lastAtOrBefore<T>(list: readonly T[], value: number, key: (item: T) => number): number {
+  let low = 0;
+  let high = list.length - 1;
+  let found = -1;
+  while (low <= high) {
+    const mid = Math.floor((low + high) / 2);
+    if (key(list[mid] as T) <= value) {
+      found = mid;
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return found;
+}
+
+const defaultTempo: readonly TempoPoint[] = [{ tick: 0, bpm: 120 }];
+
+/** Tick to seconds of piece time (at 100 % tempo) and back, across tempo changes. */
+export class TempoMap {
+  readonly ppq: number;
+  readonly segments: readonly TempoSegment[];
+
+  constructor(ppq: number, tempo: readonly TempoPoint[]) {
+    this.ppq = ppq;
+    // Array sort is stable: points on the same tick keep their score order, the later governing.
+    const points = tempo.length > 0 ? [...tempo].sort((a, b) => a.tick - b.tick) : defaultTempo;
+    const segments: TempoSegment[] = [];
+    for (const p of points) {
+      const prev = segments[segments.length - 1];
+      const sec = prev === undefined ? 0 : prev.sec + (p.tick - prev.tick) * prev.secPerTick;
+      segments.push({ tick: p.tick, sec, secPerTick: 60 / (p.bpm * ppq) });
+    }
+    this.segments = segments;
+  }
+
+  tickToSeconds(tick: number): number {
+    const s = this.segmentAt(lastAtOrBefore(this.segments, tick, bySegmentTick));
+    return s.sec + (tick - s.tick) * s.secPerTick;
+  }
+
+  secondsToTick(seconds: number): number {
+    const s = this.segmentAt(lastAtOrBefore(this.segments, seconds, bySegmentSec));
+    return s.tick + (seconds - s.sec) / s.secPerTick;
+  }
+
+  /** The segment at an index, the first one standing in for positions before it. */
+  private segmentAt(index: number): TempoSegment {
+    return (this.segments[index] ?? this.segments[0]) as TempoSegment;
+  }
+}
+
+const bySegmentTick = (s: TempoSegment): number => s.tick;
+const bySegmentSec = (s: TempoSegment): number => s.sec;
+
+const defaultSignatures: readonly TimeSignature[] = [{ tick: 0, num: 4, den: 4 }];
+
+function signaturesOrDefault(signatures: readonly TimeSignature[]): readonly TimeSignature[] {
+  return signatures.length > 0 ? signatures : defaultSignatures;
+}
+
+function beatLength(sig: TimeSignature, ppq: number): number {
+  return (ppq * 4) / sig.den;
+}
+
+function barLength(sig: TimeSignature, ppq: number): number {
+  return beatLength(sig, ppq) * sig.num;
+}
+
+/**
+ * Bar and beat of a tick. Bars are counted afresh from each signature's tick; an
+ * incomplete last bar before a change still counts as one bar.
+ */
+export function barBeatAt(tick: number, ppq: number, signatures: readonly TimeSignature[]): BarBeat {
+  const list = signaturesOrDefault(signatures);
+  let bar = 1;
+  for (let i = 0; i < list.length; i++) {
+    const sig = list[i] as TimeSignature;
+    const next = list[i + 1]?.tick ?? Infinity;
+    const length = barLength(sig, ppq);
+    if (tick < next) {
+      const offset = tick - sig.tick;
+      // `%` truncates, so before the signature the remainder keeps the offset's sign.
+      return {
+        bar: bar + Math.floor(offset / length),
+        beat: Math.floor((offset % length) / beatLength(sig, ppq)) + 1,
+      };
+    }
+    bar += Math.ceil((next - sig.tick) / length);
+  }
+  return { bar, beat: 1 };
+}
+
+/** Tick where a bar starts; bars below 1 start at the first signature. */
+export function barStartTick(bar: number, ppq: number, signatures: readonly TimeSignature[]): number {
+  const list = signaturesOrDefault(signatures);
+  let first = 1;
+  for (let i = 0; i < list.length; i++) {
+    const sig = list[i] as TimeSignature;
+    const next = list[i + 1]?.tick ?? Infinity;
+    const length = barLength(sig, ppq);
+    const count = Math.ceil((next - sig.tick) / length);
+    if (bar < first + count) return sig.tick + Math.max(0, bar - first) * length;
+    first += count;
+  }
+  return 0;
+}
+
+/** Value of a curve at a time; before the first point the first value holds. */
+export function curveValue(points: readonly CurvePoint[], time: number, fallback = 1): number {
+  const i = lastAtOrBefore(points, time, (p) => p.time);
+  if (i === -1) return points[0]?.value ?? fallback;
+  const here = points[i] as CurvePoint;
+  const next = points[i + 1];
+  if (next !== undefined && next.shape === 'linear') {
+    return here.value + ((next.value - here.value) * (time - here.time)) / (next.time - here.time);
+  }
+  return here.value;
+}

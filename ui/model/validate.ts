@@ -1,0 +1,173 @@
+// Checks that a piece can be played on its instrument. Reports findings instead of
+// failing; only a piece that lacks the members the checks walk makes it throw.
+import { HeldPresses } from './held-presses';
+import { buttonSound, registersOf } from './instrument';
+import { leftModeAt } from './piece';
+import type { EventId, Piece, RegisterChange } from './piece';
+import type { Hand, Register } from './types';
+
+export type IssueLevel = 'error' | 'warning';
+
+/** In the order they are tested; "bad-tempo" and "bad-time-signature" guard the timing arithmetic. */
+export type ValidationCode =
+  | 'bad-ppq'
+  | 'missing-start'
+  | 'bad-tempo'
+  | 'bad-time-signature'
+  | 'unknown-mode'
+  | 'unknown-register'
+  | 'unsorted'
+  | 'bad-duration'
+  | 'bad-hand'
+  | 'unknown-button'
+  | 'pitch-mismatch'
+  | 'silent-button'
+  | 'missing-finger'
+  | 'bad-finger'
+  | 'button-overlap'
+  | 'too-many-buttons'
+  | 'finger-conflict';
+
+export interface ValidationIssue {
+  level: IssueLevel;
+  code: ValidationCode;
+  /** English, for developers only. */
+  message: string;
+  /** Present on the findings about one event. */
+  eventId?: EventId;
+}
+
+const isFiniteNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+
+/** The findings in the order found: whole-piece checks first, then each event's. */
+export function validatePiece(piece: Piece): ValidationIssue[] {
+  const { score, instrument } = piece;
+  const issues: ValidationIssue[] = [];
+  const report = (level: IssueLevel, code: ValidationCode, message: string, eventId?: EventId): void => {
+    issues.push(eventId === undefined ? { level, code, message } : { level, code, message, eventId });
+  };
+
+  const ppq: unknown = score.ppq;
+  if (!(typeof ppq === 'number' && ppq > 0)) report('error', 'bad-ppq', 'ppq must be positive');
+
+  for (const member of ['tempo', 'timeSignatures', 'expression'] as const) {
+    if (score[member][0]?.tick !== 0) report('error', 'missing-start', `${member} must start at tick 0`);
+  }
+
+  // A tempo or metre without a meaningful length makes time stand still or run
+  // backwards, and loops over beats and bars would never end: refused here.
+  score.tempo.forEach((p, i) => {
+    if (!isFiniteNumber(p.tick) || !isFiniteNumber(p.bpm) || p.bpm <= 0) {
+      report('error', 'bad-tempo', `tempo entry ${i} needs a tick and a bpm above 0`);
+    }
+  });
+  score.timeSignatures.forEach((s, i) => {
+    if (!isFiniteNumber(s.tick) || !isFiniteNumber(s.num) || s.num < 1 || !isFiniteNumber(s.den) || s.den <= 0) {
+      report('error', 'bad-time-signature', `time signature entry ${i} needs a tick, a num of at least 1 and a den above 0`);
+    }
+  });
+
+  const leftModes = new Set<unknown>(instrument.leftHand.modes.map((m) => m.id));
+  for (const change of score.leftMode) {
+    if (!leftModes.has(change.mode)) report('error', 'unknown-mode', `unknown left-hand mode "${String(change.mode)}"`);
+  }
+
+  const registers = registersOf(instrument);
+  const checkRegisters = (side: 'right' | 'left', list: readonly Register[], changes: readonly RegisterChange[] | undefined): void => {
+    const ids = new Set<unknown>(list.map((r) => r.id));
+    for (const change of changes ?? []) {
+      if (!ids.has(change.register)) {
+        report('warning', 'unknown-register', `unknown ${side}-hand register "${String(change.register)}"`);
+      }
+    }
+  };
+  checkRegisters('right', registers.right, score.registers?.right);
+  checkRegisters('left', registers.left, score.registers?.left);
+
+  const buttonIds = {
+    R: new Set<unknown>(instrument.rightHand.buttons.map((b) => b.id)),
+    L: new Set<unknown>(instrument.leftHand.buttons.map((b) => b.id)),
+  };
+  const hands = { R: instrument.rightHand, L: instrument.leftHand };
+  const rightMode = instrument.rightHand.modes[0]?.id ?? '';
+  const pressEnds = new Map<string, number>();
+  const held = { R: new HeldPresses(), L: new HeldPresses() };
+  // Read when a hand is first pressed: a hand nobody presses needs no fingers.
+  const fingers: Partial<Record<'R' | 'L', Fingers>> = {};
+  let previousTick = -Infinity;
+
+  for (const event of score.events) {
+    const id = event.id;
+    const tick = event.tick;
+    if (tick < previousTick) report('error', 'unsorted', 'events must be sorted by tick', id);
+    previousTick = tick;
+
+    const dur: unknown = event.dur;
+    if (!(typeof dur === 'number' && dur > 0)) report('error', 'bad-duration', 'duration must be positive', id);
+
+    const letter: unknown = event.hand;
+    if (letter !== 'R' && letter !== 'L') {
+      report('error', 'bad-hand', `unknown hand "${String(letter)}"`, id);
+      continue;
+    }
+    const hand = hands[letter];
+    const button = event.button;
+    if (!buttonIds[letter].has(button)) {
+      report('error', 'unknown-button', `button "${String(button)}" does not exist`, id);
+      continue;
+    }
+
+    const mode = letter === 'R' ? rightMode : leftModeAt(piece, tick);
+    const sound = buttonSound(hand, mode, button);
+    if (sound === undefined) {
+      report('error', 'silent-button', `button "${button}" is silent in mode "${mode}"`, id);
+    } else if (!samePitches(event.pitches, sound.pitches, id)) {
+      report('error', 'pitch-mismatch', `pitches do not match button "${button}"`, id);
+    }
+
+    const finger: unknown = event.finger;
+    const handFingers = (fingers[letter] ??= fingersOf(hand, letter));
+    if (finger === null) report('warning', 'missing-finger', 'finger is not set', id);
+    else if (!handFingers.allowed.has(finger)) {
+      report('error', 'bad-finger', `finger ${String(finger)} is not available`, id);
+    }
+
+    const end = tick + event.dur;
+    const key = `${letter}:${button}`;
+    const lastEnd = pressEnds.get(key);
+    if (lastEnd !== undefined && lastEnd > tick) report('error', 'button-overlap', `button "${button}" is pressed twice`, id);
+    pressEnds.set(key, lastEnd === undefined ? end : Math.max(lastEnd, end));
+
+    const holding = held[letter];
+    holding.releaseAt(tick);
+    if (holding.count + 1 > handFingers.count) {
+      report('error', 'too-many-buttons', 'more buttons than fingers', id);
+    }
+    if (finger !== null && holding.fingerHoldsOther(finger, button)) {
+      report('error', 'finger-conflict', `finger ${String(finger)} already holds another button`, id);
+    }
+    holding.add(button, finger, end);
+  }
+  return issues;
+}
+
+interface Fingers {
+  allowed: ReadonlySet<unknown>;
+  /** The length of the hand's list, as the limit of buttons held at once. */
+  count: number;
+}
+
+function fingersOf(hand: Hand, letter: string): Fingers {
+  if (!Array.isArray(hand.fingers)) throw new Error(`instrument: hand ${letter} has no list of fingers`);
+  return { allowed: new Set<unknown>(hand.fingers), count: hand.fingers.length };
+}
+
+/** Equal as ascending lists of numbers; the order in the file does not matter. */
+function samePitches(event: unknown, sound: readonly number[], id: EventId): boolean {
+  if (!Array.isArray(event)) throw new Error(`score: event ${String(id)} has no list of pitches`);
+  if (event.length !== sound.length) return false;
+  const ascending = (a: number, b: number): number => a - b;
+  const a = [...(event as number[])].sort(ascending);
+  const b = [...sound].sort(ascending);
+  return a.every((p, i) => p === b[i]);
+}
