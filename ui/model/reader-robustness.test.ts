@@ -8,21 +8,47 @@ import { pieceArchive, samplePieceDocs } from './testing/piece-fixture';
 import { seededRandom } from './testing/random-piece';
 import { writeZip } from './testing/zip-writer';
 import { unzip } from './zip';
+import { demos } from '../../demo/index';
+import { demoArchive } from '../../tools/demos/archive';
+import { demoDocuments } from '../../tools/demos/arrange';
 
 const runs = 2000;
 /** Far above any honest run; only there to name a hang instead of timing out. */
 const slowRun = 1000;
 
-const docs = samplePieceDocs(24);
-const entries: Record<string, unknown> = {
-  'manifest.json': docs.manifest,
-  'instrument.json': docs.instrument,
-  'score.json': docs.score,
-  'variants.json': [{ instrument: builtInInstruments['button-accordion-c'](), score: samplePieceDocs(0).score }],
-};
-const deflated = pieceArchive(entries);
-const stored = pieceArchive(entries, 0);
-const files = [...unzip(deflated)].map(([name, data]) => ({ name, data }));
+interface Base {
+  entries: Record<string, unknown>;
+  deflated: Uint8Array;
+  stored: Uint8Array;
+  files: { name: string; data: Uint8Array }[];
+}
+
+function baseOf(entries: Record<string, unknown>, deflated: Uint8Array): Base {
+  const files = [...unzip(deflated)].map(([name, data]) => ({ name, data }));
+  return { entries, deflated, stored: pieceArchive(entries, 0), files };
+}
+
+// The three demo archives as they ship, and a generated piece with a variant.
+const bases: Base[] = demos.map((source) => {
+  const documents = demoDocuments(source);
+  const entries: Record<string, unknown> = {
+    'manifest.json': documents.manifest,
+    'instrument.json': documents.instrument,
+    'score.json': documents.score,
+  };
+  if (documents.variants !== undefined) entries['variants.json'] = documents.variants;
+  return baseOf(entries, demoArchive(documents));
+});
+{
+  const docs = samplePieceDocs(24);
+  const entries: Record<string, unknown> = {
+    'manifest.json': docs.manifest,
+    'instrument.json': docs.instrument,
+    'score.json': docs.score,
+    'variants.json': [{ instrument: builtInInstruments['button-accordion-c'](), score: samplePieceDocs(0).score }],
+  };
+  bases.push(baseOf(entries, pieceArchive(entries)));
+}
 
 type Random = () => number;
 const below = (random: Random, n: number): number => Math.floor(random() * n);
@@ -45,51 +71,51 @@ function damageJson(value: unknown, random: Random): unknown {
   return copy;
 }
 
-const mutations: Record<string, (random: Random) => Uint8Array> = {
-  flipBytes(random) {
-    const base = random() < 0.5 ? deflated : stored;
-    const bytes = base.slice();
+const mutations: Record<string, (random: Random, base: Base) => Uint8Array> = {
+  flipBytes(random, { deflated, stored }) {
+    const archive = random() < 0.5 ? deflated : stored;
+    const bytes = archive.slice();
     for (let n = 1 + below(random, 8); n > 0; n--) {
       const at = below(random, bytes.length);
       bytes[at] = (bytes[at] as number) ^ (1 << below(random, 8));
     }
     return bytes;
   },
-  truncate(random) {
-    const base = random() < 0.5 ? deflated : stored;
-    return base.slice(0, below(random, base.length));
+  truncate(random, { deflated, stored }) {
+    const archive = random() < 0.5 ? deflated : stored;
+    return archive.slice(0, below(random, archive.length));
   },
   garbage(random) {
     return randomBytes(random, below(random, 600));
   },
-  insertGarbage(random) {
+  insertGarbage(random, { deflated }) {
     const at = below(random, deflated.length + 1);
     return Uint8Array.from([...deflated.subarray(0, at), ...randomBytes(random, 1 + below(random, 40)), ...deflated.subarray(at)]);
   },
-  swapEntries(random) {
+  swapEntries(random, { files }) {
     const names = files.map((f) => f.name);
     const i = below(random, names.length);
     const j = below(random, names.length);
     [names[i], names[j]] = [names[j] as string, names[i] as string];
     return writeZip(files.map((f, k) => ({ ...f, name: names[k] as string })));
   },
-  renameEntry(random) {
+  renameEntry(random, { files }) {
     const victim = below(random, files.length);
     const renamed = ['', 'Manifest.json', 'piece/score.json', 'score.json ', 'instrument.json'][below(random, 5)] as string;
     return writeZip(files.map((f, k) => (k === victim ? { ...f, name: renamed } : f)));
   },
-  duplicateEntry(random) {
+  duplicateEntry(random, { files }) {
     const copy = files[below(random, files.length)]!;
     const data = random() < 0.5 ? randomBytes(random, below(random, 50)) : copy.data;
     const twin = { ...copy, data };
     return writeZip(random() < 0.5 ? [...files, twin] : [twin, ...files], { zip64: random() < 0.3 });
   },
-  wrongMethod(random) {
+  wrongMethod(random, { files }) {
     const victim = below(random, files.length);
     const method = [1, 6, 9, 12, 14, 93, 99][below(random, 7)] as number;
     return writeZip(files.map((f, k) => (k === victim ? { ...f, method } : f)));
   },
-  damageDocument(random) {
+  damageDocument(random, { entries }) {
     const names = Object.keys(entries);
     const name = names[below(random, names.length)] as string;
     return pieceArchive({ ...entries, [name]: damageJson(entries[name], random) }, 0);
@@ -97,14 +123,15 @@ const mutations: Record<string, (random: Random) => Uint8Array> = {
 };
 
 describe('readPiece on damaged archives', () => {
-  it(`ends every one of ${runs} mutated archives in a PieceError or a plain Error, quickly`, () => {
+  it(`ends every one of ${runs} mutated demo and generated archives in a PieceError or a plain Error, quickly`, () => {
     const random = seededRandom(20261214);
     const kinds = Object.keys(mutations);
     const outcomes = new Map<string, number>();
     let slowest = 0;
     for (let run = 0; run < runs; run++) {
       const kind = kinds[run % kinds.length] as string;
-      const bytes = (mutations[kind] as (r: Random) => Uint8Array)(random);
+      const base = bases[below(random, bases.length)] as Base;
+      const bytes = (mutations[kind] as (r: Random, b: Base) => Uint8Array)(random, base);
       const started = performance.now();
       let outcome = 'loaded';
       try {
