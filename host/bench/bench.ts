@@ -1,0 +1,154 @@
+// Figures for the native host: start to the page's first script (warm), peak memory of the
+// whole process tree, an IPC round trip and a 50 MB write_file. Needs the test build
+// (-DVELMORA_TESTS=ON). Run: npx tsx host/bench/bench.ts [runs]
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+
+import {
+  type Display,
+  launchProgram,
+  makeHome,
+  registerTestOpener,
+  removeHome,
+  startDisplay,
+  startPlain,
+  waitFor,
+  windowOf,
+  x11,
+} from '../tests/e2e/harness';
+
+const runs = Number(process.argv[2] ?? 5);
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)] ?? Number.NaN;
+}
+
+function childrenOf(): Map<number, number[]> {
+  const children = new Map<number, number[]>();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return children;
+}
+
+function tree(root: number): number[] {
+  const children = childrenOf();
+  const all = [root];
+  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i] ?? -1) ?? []));
+  return all;
+}
+
+// Resident and proportional set sizes (kB) summed over the tree.
+function memory(root: number): { rss: number; pss: number } {
+  let rss = 0;
+  let pss = 0;
+  for (const pid of tree(root)) {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return { rss, pss };
+}
+
+// The page's first script reports the wall-clock time through the link opener.
+async function startupRun(display: Display, home: string): Promise<{ documentStart: number; loaded: number; rss: number; pss: number }> {
+  const opened = registerTestOpener(home);
+  rmSync(opened, { force: true });
+  const started = Date.now();
+  const program = startPlain(
+    display,
+    home,
+    `const documentStart = Date.now();
+     addEventListener('DOMContentLoaded', () => {
+       window.velmoraHost.invoke('plugin:opener|open_url',
+         { url: 'https://velmora.kestrune.com/?t=' + documentStart + ',' + Date.now() });
+     });`,
+  );
+  let peak = { rss: 0, pss: 0 };
+  const pid = program.pid;
+  const sampler = setInterval(() => {
+    if (pid === undefined) return;
+    const now = memory(pid);
+    if (now.rss > peak.rss) peak = now;
+  }, 50);
+  await waitFor('the first script', () => (existsSync(opened) && readFileSync(opened, 'utf8').includes(',') ? true : undefined), 30_000);
+  // Let the page settle so the peak covers a whole idle start.
+  await new Promise((done) => setTimeout(done, 3000));
+  clearInterval(sampler);
+  const [documentStart = 0, loaded = 0] = (/t=(\d+),(\d+)/.exec(readFileSync(opened, 'utf8')) ?? [])
+    .slice(1)
+    .map(Number);
+  await program.stop();
+  return { documentStart: documentStart - started, loaded: loaded - started, ...peak };
+}
+
+async function main(): Promise<void> {
+  if (!spawnSync('which', ['Xvfb']).stdout.length) throw new Error('Xvfb is needed');
+  const display = await startDisplay();
+  const home = makeHome();
+  try {
+    const starts: Awaited<ReturnType<typeof startupRun>>[] = [];
+    await startupRun(display, home); // warms the caches
+    for (let i = 0; i < runs; i++) starts.push(await startupRun(display, home));
+    console.log(`start to first page script (warm, median of ${runs}): ${median(starts.map((s) => s.documentStart))} ms`);
+    console.log(`start to DOMContentLoaded (warm, median of ${runs}): ${median(starts.map((s) => s.loaded))} ms`);
+    console.log(`peak memory of the process tree: RSS ${Math.round(Math.max(...starts.map((s) => s.rss)) / 1024)} MB, ` +
+      `PSS ${Math.round(Math.max(...starts.map((s) => s.pss)) / 1024)} MB`);
+
+    const program = await launchProgram(display, home);
+    try {
+      const trip = await program.session.run<{ median: number; mean: number }>(`
+        const times = [];
+        for (let i = 0; i < 300; i++) {
+          const t = performance.now();
+          await window.velmoraHost.invoke('plugin:window|set_fullscreen', { label: 'main', value: false });
+          times.push(performance.now() - t);
+        }
+        times.sort((a, b) => a - b);
+        return { median: times[150], mean: times.reduce((a, b) => a + b, 0) / times.length };`);
+      console.log(`IPC round trip (set_fullscreen, 300 calls): median ${trip.median.toFixed(2)} ms, mean ${trip.mean.toFixed(2)} ms`);
+
+      const folder = join(home, 'bench');
+      mkdirSync(folder, { recursive: true });
+      await program.session.run(`window.__saved = window.velmoraHost.invoke('plugin:dialog|save',
+        { options: { defaultPath: args[0] } }); return null;`, join(folder, 'take.mp4'));
+      const dialog = await waitFor('the save dialog', () => {
+        try {
+          return windowOf(display, 'Save File');
+        } catch {
+          return undefined;
+        }
+      });
+      x11(display, 'xdotool', ['windowfocus', '--sync', dialog]);
+      x11(display, 'xdotool', ['key', 'Return']);
+      const path = await program.session.run<string>('return await window.__saved;');
+      const write = await program.session.run<number>(`
+        const bytes = new Uint8Array(50 * 1024 * 1024);
+        for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 255;
+        const t = performance.now();
+        await window.velmoraHost.invoke('plugin:fs|write_file', bytes, { headers: { path: encodeURIComponent(args[0]) } });
+        return performance.now() - t;`, path);
+      console.log(`write_file of 50 MB: ${write.toFixed(0)} ms`);
+    } finally {
+      await program.stop();
+    }
+  } finally {
+    removeHome(home);
+    await display.stop();
+  }
+}
+
+await main();

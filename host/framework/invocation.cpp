@@ -1,0 +1,49 @@
+#include "host/framework/invocation.hpp"
+
+#include <glib.h>
+
+namespace velmora {
+namespace {
+
+// Runs the sink with the reply on the main thread, and releases the sink there too: it may
+// hold objects that must not be released on a worker thread.
+void deliver_on_main(Responder::Sink sink, Reply reply) {
+  GMainContext* main = g_main_context_default();
+  if (g_main_context_is_owner(main)) {
+    sink(std::move(reply));
+    return;
+  }
+  struct Delivery {
+    Responder::Sink sink;
+    Reply reply;
+  };
+  g_main_context_invoke_full(
+      main, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* delivery = static_cast<Delivery*>(data);
+        delivery->sink(std::move(delivery->reply));
+        return G_SOURCE_REMOVE;
+      },
+      new Delivery{std::move(sink), std::move(reply)}, [](gpointer data) { delete static_cast<Delivery*>(data); });
+}
+
+}  // namespace
+
+struct Responder::Shared {
+  explicit Shared(Sink sink) : sink(std::move(sink)) {}
+  ~Shared() {
+    if (!answered.test_and_set()) deliver_on_main(std::move(sink), {false, "the command ended without an answer"});
+  }
+  std::atomic_flag answered;
+  Sink sink;
+};
+
+Responder::Responder(Sink sink) : shared_(std::make_shared<Shared>(std::move(sink))) {}
+
+void Responder::send(Reply reply) const {
+  if (shared_->answered.test_and_set()) return;
+  // Only the first answer gets here, so nothing else touches the sink any more.
+  deliver_on_main(std::move(shared_->sink), std::move(reply));
+}
+
+}  // namespace velmora

@@ -1,0 +1,90 @@
+#include "host/framework/ipc_protocol.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace velmora::ipc {
+
+bool keys_equal(std::string_view given, std::string_view expected) {
+  unsigned difference = given.size() == expected.size() ? 0u : 1u;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const unsigned char other = i < given.size() ? static_cast<unsigned char>(given[i]) : 0u;
+    difference |= other ^ static_cast<unsigned char>(expected[i]);
+  }
+  return difference == 0;
+}
+
+Verdict screen(const Gate& gate) {
+  const bool post = gate.method == "POST";
+  if (!post && gate.method != "OPTIONS") return Verdict::method_not_allowed;
+  if (!gate.origin_header || gate.page_origin.empty() || *gate.origin_header != gate.page_origin)
+    return Verdict::foreign_origin;
+  if (!post) return Verdict::preflight;
+  if (!gate.key || !keys_equal(*gate.key, gate.expected_key)) return Verdict::wrong_key;
+  return Verdict::accept;
+}
+
+namespace {
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hex_value(text[i + 1]);
+      const int low = hex_value(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::string origin_of(std::string_view url) {
+  const auto separator = url.find("://");
+  if (separator == std::string_view::npos || separator == 0) return {};
+  const auto end = url.find_first_of("/?#", separator + 3);
+  return lower(url.substr(0, end == std::string_view::npos ? url.size() : end));
+}
+
+std::optional<std::string> command_of(std::string_view uri) {
+  constexpr std::string_view base = "ipc://localhost/";
+  if (!uri.starts_with(base)) return std::nullopt;
+  std::string_view path = uri.substr(base.size());
+  path = path.substr(0, path.find_first_of("?#"));
+  if (path.empty()) return std::nullopt;
+  return percent_decode(path);
+}
+
+std::variant<Arguments, std::string> decode_body(std::string_view content_type,
+                                                 std::vector<std::uint8_t>&& body) {
+  const std::string type = lower(content_type.substr(0, content_type.find(';')));
+  Arguments arguments;
+  if (type != "application/json") {
+    arguments.raw = std::move(body);
+    return arguments;
+  }
+  if (body.empty()) return arguments;
+  arguments.json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (arguments.json.is_discarded()) return std::string("invalid JSON arguments");
+  return arguments;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+}  // namespace velmora::ipc

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// The pure rules of the IPC bridge: which requests are let in, how the command and the
+// arguments are read from them, and the names both sides agree on.
+namespace velmora::ipc {
+
+inline constexpr std::string_view scheme = "ipc";
+inline constexpr std::string_view key_header = "Velmora-Invoke-Key";
+inline constexpr std::string_view status_header = "Velmora-Ipc-Status";
+inline constexpr std::string_view message_handler = "velmoraIpc";
+inline constexpr std::string_view channel_command = "plugin:__host|fetch_channel_data";
+inline constexpr std::string_view plugin_prefix = "plugin:";
+
+enum class Verdict {
+  accept,            // a POST from the page with the right key
+  preflight,         // an OPTIONS from the page: answered with the CORS grant only
+  method_not_allowed,
+  foreign_origin,
+  wrong_key,         // dropped without an answer
+};
+
+struct Gate {
+  std::string_view method;
+  std::optional<std::string_view> origin_header;
+  std::string_view page_origin;
+  std::optional<std::string_view> key;
+  std::string_view expected_key;
+};
+
+Verdict screen(const Gate& gate);
+
+// Compares in time that depends only on the expected key's length.
+bool keys_equal(std::string_view given, std::string_view expected);
+
+// "%xx" escapes become bytes; a "%" not followed by two hex digits stays as it is.
+std::string percent_decode(std::string_view text);
+
+// "scheme://host[:port]" of an absolute address; empty when it has none.
+std::string origin_of(std::string_view url);
+
+// The command of "ipc://localhost/<percent-encoded command>"; none for any other address.
+std::optional<std::string> command_of(std::string_view uri);
+
+struct Arguments {
+  nlohmann::json json = nlohmann::json::object();  // JSON arguments
+  std::optional<std::vector<std::uint8_t>> raw;    // a binary body; other arguments in headers
+};
+
+// application/json bodies are parsed (an empty body is {}); anything else is taken raw.
+std::variant<Arguments, std::string> decode_body(std::string_view content_type,
+                                                 std::vector<std::uint8_t>&& body);
+
+// Header names are compared without regard to case; stored lower-cased.
+using Headers = std::map<std::string, std::string>;
+std::string lower(std::string_view text);
+
+}  // namespace velmora::ipc

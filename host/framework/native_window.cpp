@@ -1,0 +1,101 @@
+#include "host/framework/native_window.hpp"
+
+#include "host/framework/gobject_ref.hpp"
+
+#include <gdk/x11/gdkx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <string>
+#include <memory>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+struct WindowExtras {
+  WindowLook look;
+  std::vector<unsigned long> icon;  // _NET_WM_ICON layout: width, height, ARGB pixels
+};
+
+// GTK 4 offers no window positions or pixel icons, so on X11 both are set on the X window.
+void on_realize(GtkWidget* widget, gpointer data) {
+  const auto* extras = static_cast<WindowExtras*>(data);
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+  if (!GDK_IS_X11_SURFACE(surface)) return;
+  GdkDisplay* display = gdk_surface_get_display(surface);
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  const Window xid = gdk_x11_surface_get_xid(surface);
+
+  if (!extras->icon.empty()) {
+    XChangeProperty(xdisplay, xid, XInternAtom(xdisplay, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(extras->icon.data()), static_cast<int>(extras->icon.size()));
+  }
+  if (extras->look.center) {
+    GListModel* monitors = gdk_display_get_monitors(display);
+    if (g_list_model_get_n_items(monitors) == 0) return;
+    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0));
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    g_object_unref(monitor);
+    const int scale = gdk_surface_get_scale_factor(surface);
+    const int x = (area.x + (area.width - extras->look.width) / 2) * scale;
+    const int y = (area.y + (area.height - extras->look.height) / 2) * scale;
+    // A program-given position is honoured by window managers only with the PPosition hint.
+    XSizeHints hints{};
+    long supplied = 0;
+    XGetWMNormalHints(xdisplay, xid, &hints, &supplied);
+    hints.flags |= PPosition;
+    hints.x = std::max(0, x);
+    hints.y = std::max(0, y);
+    XSetWMNormalHints(xdisplay, xid, &hints);
+    XMoveWindow(xdisplay, xid, hints.x, hints.y);
+  }
+}
+
+std::vector<unsigned long> net_wm_icon(const IconPixels& pixels) {
+  const auto count = static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height);
+  if (pixels.width <= 0 || pixels.height <= 0 || pixels.rgba.size() < count * 4) return {};
+  std::vector<unsigned long> icon;
+  icon.reserve(count + 2);
+  icon.push_back(static_cast<unsigned long>(pixels.width));
+  icon.push_back(static_cast<unsigned long>(pixels.height));
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* p = &pixels.rgba[i * 4];
+    icon.push_back((static_cast<unsigned long>(p[3]) << 24) | (static_cast<unsigned long>(p[0]) << 16) |
+                   (static_cast<unsigned long>(p[1]) << 8) | p[2]);
+  }
+  return icon;
+}
+
+}  // namespace
+
+GtkWindow* create_native_window(const WindowLook& look, GtkWidget* child, std::optional<IconPixels> icon) {
+  auto* window = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_title(window, look.title.c_str());
+  gtk_window_set_default_size(window, look.width, look.height);
+  if (look.min_size) gtk_widget_set_size_request(GTK_WIDGET(window), look.min_size->first, look.min_size->second);
+
+  if (look.background) {
+    // Painted by the window itself until the page draws its first frame.
+    GCharPtr colour(gdk_rgba_to_string(&*look.background));
+    const std::string css = std::string("window.velmora-window { background-color: ") + colour.get() + "; }";
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()));
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+    gtk_widget_add_css_class(GTK_WIDGET(window), "velmora-window");
+  }
+
+  auto* extras = new WindowExtras{look, icon ? net_wm_icon(*icon) : std::vector<unsigned long>{}};
+  g_object_set_data_full(G_OBJECT(window), "velmora-window-extras", extras,
+                         [](gpointer data) { delete static_cast<WindowExtras*>(data); });
+  g_signal_connect_after(window, "realize", G_CALLBACK(on_realize), extras);
+
+  gtk_window_set_child(window, child);
+  return window;
+}
+
+}  // namespace velmora

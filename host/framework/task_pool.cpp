@@ -1,0 +1,48 @@
+#include "host/framework/task_pool.hpp"
+
+#include <cstdio>
+#include <exception>
+
+namespace velmora {
+
+TaskPool::TaskPool(unsigned workers) {
+  workers_.reserve(workers);
+  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+}
+
+TaskPool::~TaskPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  ready_.notify_all();
+}
+
+void TaskPool::spawn(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
+  }
+  ready_.notify_one();
+}
+
+void TaskPool::work() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    try {
+      task();
+    } catch (const std::exception& error) {
+      // A task answers its own caller; an escaped exception must not take the pool down.
+      std::fprintf(stderr, "velmora-player: task failed: %s\n", error.what());
+    }
+  }
+}
+
+}  // namespace velmora

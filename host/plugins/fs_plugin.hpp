@@ -1,0 +1,12 @@
+#pragma once
+
+#include "host/framework/plugin.hpp"
+
+#include <memory>
+
+namespace velmora {
+
+// Writes the files the user chose in a save dialog.
+std::unique_ptr<Plugin> make_fs_plugin();
+
+}  // namespace velmora

@@ -1,0 +1,49 @@
+#include "host/plugins/opener_plugin.hpp"
+
+#include "config/app_context.hpp"
+#include "host/framework/app.hpp"
+#include "host/framework/embedded_scripts.hpp"
+#include "host/framework/gobject_ref.hpp"
+
+#include <gio/gio.h>
+
+namespace velmora {
+namespace {
+
+class OpenerPlugin final : public Plugin {
+ public:
+  OpenerPlugin() : Plugin("opener", scripts::opener_plugin) { add_command("open_url", open_url); }
+
+ private:
+  static void open_url(Invocation& call) {
+    const nlohmann::json& args = call.request.arguments.json;
+    if (!args.is_object() || !args.value("url", nlohmann::json()).is_string()) {
+      call.responder.reject("open_url takes a url");
+      return;
+    }
+    const std::string url = args["url"].get<std::string>();
+    if (auto refusal = call.app.context().access_policy.open_url_refusal(url)) {
+      call.responder.reject(*refusal);
+      return;
+    }
+    g_app_info_launch_default_for_uri_async(
+        url.c_str(), nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Responder> responder(static_cast<Responder*>(data));
+          GError* raw_error = nullptr;
+          if (g_app_info_launch_default_for_uri_finish(result, &raw_error)) {
+            responder->resolve(nullptr);
+            return;
+          }
+          GErrorPtr error(raw_error);
+          responder->reject(error ? error->message : "the address could not be opened");
+        },
+        new Responder(call.responder));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> make_opener_plugin() { return std::make_unique<OpenerPlugin>(); }
+
+}  // namespace velmora

@@ -1,0 +1,262 @@
+// The running program seen from its page: assets, policy, IPC bridge and plugin commands.
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import {
+  type Display,
+  type Program,
+  launchProgram,
+  makeHome,
+  registerTestOpener,
+  removeHome,
+  startDisplay,
+  waitFor,
+  windowOf,
+  x11,
+} from './harness';
+
+let display: Display;
+let home: string;
+let program: Program;
+
+let openedFile: string;
+
+beforeAll(async () => {
+  display = await startDisplay();
+  home = makeHome();
+  openedFile = registerTestOpener(home);
+  program = await launchProgram(display, home);
+}, 60_000);
+
+afterAll(async () => {
+  await program?.stop();
+  await display?.stop();
+  if (home) removeHome(home);
+});
+
+describe('the page', () => {
+  it('comes from the embedded assets with the content-security policy', async () => {
+    const page = await program.session.run<{ href: string; csp: string | null; type: string | null; inline: unknown }>(`
+      const response = await fetch(location.href);
+      const script = document.createElement('script');
+      script.textContent = 'window.__inlineRan = true;';
+      document.head.append(script);
+      return { href: location.href, csp: response.headers.get('content-security-policy'),
+               type: response.headers.get('content-type'), inline: window.__inlineRan ?? null };`);
+    expect(page.href).toBe('velmora://localhost/index.html');
+    expect(page.type).toMatch(/^text\/html/);
+    expect(page.csp).toMatch(/^default-src 'self'; /);
+    expect(page.csp).toMatch(/script-src 'self'( 'sha256-[A-Za-z0-9+/]{43}=')+/);
+    expect(page.inline).toBeNull();
+  });
+
+  it('cannot fetch a foreign origin', async () => {
+    const outcome = await program.session.run<{ fetched: boolean; violation: string | null }>(`
+      let violation = null;
+      document.addEventListener('securitypolicyviolation', (event) => { violation = event.violatedDirective; });
+      let fetched = false;
+      try { await fetch('https://example.org/'); fetched = true; } catch {}
+      await new Promise((done) => setTimeout(done, 100));
+      return { fetched, violation };`);
+    expect(outcome).toEqual({ fetched: false, violation: 'connect-src' });
+  });
+});
+
+describe('IPC refusals', () => {
+  it.each([
+    ['Quit', 'Command Quit not found'],
+    ['quit ', 'Command quit  not found'],
+    ['plugin:dialog|message', 'Command plugin:dialog|message not allowed by ACL'],
+    ['plugin:fs|read_file', 'Command plugin:fs|read_file not allowed by ACL'],
+    ['plugin:tray|new', 'plugin tray not found'],
+    ['plugin:window|title', 'Command title not found'],
+  ])('%j is refused', async (command, text) => {
+    expect(await program.session.invoke(command)).toEqual({ ok: false, value: text });
+    expect(program.child.exitCode).toBeNull();
+  });
+
+  it('alert and confirm reach the refused message command', async () => {
+    const answers = await program.session.run(`
+      const outcomes = [];
+      for (const call of [() => alert('hi'), () => confirm('sure?')]) {
+        try { outcomes.push(await call()); } catch (error) { outcomes.push(error); }
+      }
+      return outcomes;`);
+    expect(answers).toEqual([
+      'Command plugin:dialog|message not allowed by ACL',
+      'Command plugin:dialog|message not allowed by ACL',
+    ]);
+  });
+
+  it('leaves a request with a wrong key unanswered', async () => {
+    const outcome = await program.session.run(`
+      const request = fetch('ipc://localhost/quit', { method: 'POST', body: '{}',
+        headers: { 'Content-Type': 'application/json', 'Velmora-Invoke-Key': '00000000000000000000' } })
+        .then((response) => 'answered ' + response.status, (error) => 'failed ' + error.name);
+      return Promise.race([request, new Promise((done) => setTimeout(() => done('pending'), 2000))]);`);
+    expect(['pending', 'failed TypeError']).toContain(outcome);
+    expect(program.stderr()).toContain('wrong key');
+    expect(program.stderr()).not.toContain('00000000000000000000');
+    expect(program.child.exitCode).toBeNull();
+  });
+});
+
+describe('window', () => {
+  const fullscreen = () =>
+    x11(display, 'xprop', ['-id', windowOf(display, 'Velmora Player'), '_NET_WM_STATE']).includes(
+      '_NET_WM_STATE_FULLSCREEN',
+    );
+
+  it('opens centred at its configured size, with its minimum size and icon', () => {
+    const window = windowOf(display, 'Velmora Player');
+    const info = x11(display, 'xwininfo', ['-id', window]);
+    const field = (name: string) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)?.[1]);
+    expect([field('Width'), field('Height')]).toEqual([1280, 800]);
+    const properties = x11(display, 'xprop', ['-id', window, '_NET_FRAME_EXTENTS', 'WM_NORMAL_HINTS', '_NET_WM_ICON']);
+    const [left = 0, , top = 0] = (/_NET_FRAME_EXTENTS\(CARDINAL\) = (.*)/.exec(properties)?.[1] ?? '')
+      .split(',')
+      .map(Number);
+    // The frame's corner sits where a centred 1280 x 800 window on the 1920 x 1080 screen begins.
+    expect(Math.abs(field('Absolute upper-left X') - left - 320)).toBeLessThanOrEqual(2);
+    expect(Math.abs(field('Absolute upper-left Y') - top - 140)).toBeLessThanOrEqual(2);
+    expect(properties).toContain('program specified minimum size: 720 by 480');
+    expect(properties).toContain('Icon (32 x 32)');
+  });
+
+  it('enters and leaves full screen', async () => {
+    expect(await program.session.invoke('plugin:window|set_fullscreen', { label: 'main', value: true })).toEqual({
+      ok: true,
+      value: null,
+    });
+    await waitFor('full screen', () => (fullscreen() ? true : undefined));
+    await program.session.invoke('plugin:window|set_fullscreen', { label: 'main', value: false });
+    await waitFor('a normal window', () => (fullscreen() ? undefined : true));
+  });
+});
+
+describe('links', () => {
+  it('opens an https address in the registered handler', async () => {
+    const url = 'https://velmora.kestrune.com/account?x=1';
+    expect(await program.session.invoke('plugin:opener|open_url', { url })).toEqual({ ok: true, value: null });
+    await waitFor('the handler', () => (existsSync(openedFile) ? true : undefined));
+    await waitFor('the address', () => (readFileSync(openedFile, 'utf8') === url ? true : undefined));
+  });
+
+  it('refuses a file address', async () => {
+    expect(await program.session.invoke('plugin:opener|open_url', { url: 'file:///etc/passwd' })).toEqual({
+      ok: false,
+      value: 'Not allowed to open url file:///etc/passwd',
+    });
+  });
+});
+
+describe('saving', () => {
+  const writeFrom = (path: string, size: number) =>
+    program.session.run<{ ok: boolean; value: unknown; sha256: string }>(
+      `
+      const bytes = new Uint8Array(args[1]);
+      let state = 12345;
+      for (let i = 0; i < bytes.length; i++) { state = (state * 1103515245 + 12345) >>> 0; bytes[i] = state >>> 24; }
+      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+      const sha256 = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+      try {
+        const value = await window.velmoraHost.invoke('plugin:fs|write_file', bytes,
+          { headers: { path: encodeURIComponent(args[0]), options: '{not json' } });
+        return { ok: true, value, sha256 };
+      } catch (error) { return { ok: false, value: error, sha256 }; }`,
+      path,
+      size,
+    );
+
+  it('writes exactly the bytes sent to the path chosen in the save dialog', async () => {
+    const videos = join(home, 'videos');
+    mkdirSync(videos);
+    writeFileSync(join(videos, 'take.mp4'), 'an older, longer file that the write must truncate'.repeat(1000));
+    await program.session.run(`
+      window.__saved = window.velmoraHost.invoke('plugin:dialog|save',
+        { options: { defaultPath: args[0], filters: [{ name: 'Video', extensions: ['mp4'] }] } });
+      return null;`, join(videos, 'proposed.mp4'));
+    const dialog = await waitFor('the save dialog', () => {
+      try {
+        return windowOf(display, 'Save File');
+      } catch {
+        return undefined;
+      }
+    });
+    x11(display, 'xdotool', ['windowfocus', '--sync', dialog]);
+    x11(display, 'xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
+    x11(display, 'xdotool', ['type', '--delay', '20', 'take.mp4']);
+    x11(display, 'xdotool', ['key', 'Return']);
+    // GTK asks before replacing the existing file.
+    await new Promise((done) => setTimeout(done, 800));
+    const confirm = (() => {
+      try {
+        return x11(display, 'xdotool', ['search', '--onlyvisible', '--name', 'Save File']).trim();
+      } catch {
+        return '';
+      }
+    })();
+    if (confirm) x11(display, 'xdotool', ['key', 'Return']);
+    const chosen = await program.session.run('return await window.__saved;');
+    expect(chosen).toBe(join(videos, 'take.mp4'));
+
+    const size = 20 * 1024 * 1024;
+    const result = await writeFrom(join(videos, 'take.mp4'), size);
+    expect(result.ok).toBe(true);
+    const written = readFileSync(join(videos, 'take.mp4'));
+    expect(written.length).toBe(size);
+    expect(createHash('sha256').update(written).digest('hex')).toBe(result.sha256);
+  }, 60_000);
+
+  it.each([
+    ['another file', 'videos/other.mp4'],
+    ['a longer name', 'videos/take.mp4.sh'],
+    ['a dot-dot detour', 'videos/../take.mp4'],
+  ])('refuses %s', async (_, relative) => {
+    const path = `${home}/${relative}`;
+    const result = await writeFrom(path, 16);
+    expect(result).toMatchObject({ ok: false, value: `forbidden path: ${path}` });
+    expect(existsSync(path)).toBe(false);
+  });
+});
+
+describe('the message channel', () => {
+  it('leaves a message with a wrong key unanswered', async () => {
+    const outcome = await program.session.run(`
+      const message = window.webkit.messageHandlers.velmoraIpc
+        .postMessage({ cmd: 'quit', options: {}, payload: {}, key: '00000000000000000000' })
+        .then((reply) => 'answered ' + JSON.stringify(reply), (error) => 'failed ' + error);
+      return Promise.race([message, new Promise((done) => setTimeout(() => done('pending'), 2000))]);`);
+    expect(outcome).not.toMatch(/^answered/);
+    expect(program.child.exitCode).toBeNull();
+  });
+
+  it('carries every call once the IPC request fails', async () => {
+    // The bridge stays on the channel for good, so this runs after the other calls.
+    const outcome = await program.session.run(`
+      const realFetch = window.fetch;
+      window.fetch = () => Promise.reject(new TypeError('offline'));
+      const outcomes = [];
+      for (const [command, args] of [['Quit', {}], ['plugin:window|set_fullscreen', { label: 'main', value: false }],
+                                     ['plugin:dialog|message', { message: 'x' }]]) {
+        try { outcomes.push(['ok', await window.velmoraHost.invoke(command, args)]); }
+        catch (error) { outcomes.push(['error', error]); }
+      }
+      window.fetch = realFetch;
+      return outcomes;`);
+    expect(outcome).toEqual([
+      ['error', 'Command Quit not found'],
+      ['ok', null],
+      ['error', 'Command plugin:dialog|message not allowed by ACL'],
+    ]);
+  });
+});
+
+describe('quit', () => {
+  it('ends the program with exit code 0', async () => {
+    await program.session.run(`window.velmoraHost.invoke('quit', {}); return null;`).catch(() => null);
+    expect(await program.exited).toBe(0);
+  });
+});

@@ -1,0 +1,269 @@
+// Runs the real program under a private X server with a window manager and drives its web
+// view through WebKitWebDriver attached to the program's automation server.
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+export const programPath = resolve(import.meta.dirname, '../../../build/native/velmora-player');
+
+const sleep = (ms: number) => new Promise<void>((done) => setTimeout(done, ms));
+
+export async function waitFor<T>(what: string, probe: () => Promise<T | undefined> | T | undefined, timeoutMs = 15_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value !== undefined) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => (typeof address === 'object' && address ? done(address.port) : fail(new Error('no port'))));
+    });
+  });
+}
+
+function exitOf(child: ChildProcess): Promise<number | null> {
+  return new Promise((done) => {
+    if (child.exitCode !== null || child.signalCode !== null) done(child.exitCode);
+    else child.once('exit', (code) => done(code));
+  });
+}
+
+async function stopChild(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = exitOf(child);
+  child.kill('SIGTERM');
+  const timer = setTimeout(() => child.kill('SIGKILL'), 3000);
+  await exited;
+  clearTimeout(timer);
+}
+
+export interface Display {
+  readonly name: string;
+  readonly env: NodeJS.ProcessEnv;
+  stop(): Promise<void>;
+}
+
+// A private Xvfb (it picks a free display number itself) with openbox for full screen and closing.
+export async function startDisplay(): Promise<Display> {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  let announced = '';
+  xvfb.stdio[3]?.on('data', (chunk: Buffer) => (announced += chunk.toString()));
+  const number = await waitFor('the X server', () => (announced.includes('\n') ? announced.trim() : undefined));
+  const name = `:${number}`;
+  const env: NodeJS.ProcessEnv = { ...process.env, DISPLAY: name };
+  delete env.WAYLAND_DISPLAY;
+  const openbox = spawn('openbox', [], { env, stdio: 'ignore' });
+  await waitFor('the window manager', () => {
+    const check = spawnSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env, encoding: 'utf8' });
+    return check.stdout.includes('window id') ? true : undefined;
+  });
+  return {
+    name,
+    env,
+    async stop() {
+      await stopChild(openbox);
+      await stopChild(xvfb);
+    },
+  };
+}
+
+export function makeHome(): string {
+  return mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
+}
+
+export function removeHome(home: string): void {
+  rmSync(home, { recursive: true, force: true });
+}
+
+export function homeEnv(home: string): NodeJS.ProcessEnv {
+  return {
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_RUNTIME_DIR: home,
+  };
+}
+
+type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
+
+export class Session {
+  constructor(
+    private readonly base: string,
+    private readonly id: string,
+  ) {}
+
+  private async call(method: string, path: string, body?: unknown): Promise<Json> {
+    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = (await response.json()) as { value: Json };
+    if (!response.ok) throw new Error(`WebDriver ${path}: ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  }
+
+  // Runs `body` as an async function in the page; its arguments are `args`.
+  async run<T = Json>(body: string, ...args: Json[]): Promise<T> {
+    const script = `const done = arguments[arguments.length - 1];
+      (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
+        .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error?.message ?? error) }));`;
+    const result = (await this.call('POST', '/execute/async', { script, args })) as {
+      ok: boolean;
+      value?: T;
+      error?: string;
+    };
+    if (!result.ok) throw new Error(result.error);
+    return result.value as T;
+  }
+
+  // An IPC call from the page: its value, or the rejection it got.
+  async invoke(command: string, args: Json = {}): Promise<{ ok: boolean; value: Json }> {
+    return this.run(
+      `try { return { ok: true, value: await window.velmoraHost.invoke(args[0], args[1]) }; }
+       catch (error) { return { ok: false, value: error instanceof Error ? String(error) : error }; }`,
+      command,
+      args,
+    );
+  }
+
+  async close(): Promise<void> {
+    await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE', signal: AbortSignal.timeout(2000) }).catch(
+      () => undefined,
+    );
+  }
+}
+
+export interface Program {
+  readonly child: ChildProcess;
+  readonly exited: Promise<number | null>;
+  readonly session: Session;
+  stderr(): string;
+  stop(): Promise<void>;
+}
+
+// Starts the program in `home` on the display and attaches a WebDriver session to it.
+export async function launchProgram(display: Display, home: string, extraEnv: NodeJS.ProcessEnv = {}): Promise<Program> {
+  const inspectorPort = await freePort();
+  const env = {
+    ...display.env,
+    ...homeEnv(home),
+    ...extraEnv,
+    WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
+  };
+  const child = spawn(programPath, ['--automation'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let errors = '';
+  child.stderr?.on('data', (chunk: Buffer) => (errors += chunk.toString()));
+  const exited = exitOf(child);
+
+  const driverPort = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], {
+    env,
+    stdio: 'ignore',
+  });
+  const base = `http://127.0.0.1:${driverPort}`;
+  try {
+    const id = await waitFor(
+      'a WebDriver session',
+      async () => {
+        try {
+          const response = await fetch(`${base}/session`, {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/json' },
+            body: JSON.stringify({ capabilities: { alwaysMatch: {} } }),
+          });
+          if (!response.ok) return undefined;
+          const answer = (await response.json()) as { value: { sessionId: string } };
+          return answer.value.sessionId;
+        } catch {
+          return undefined;
+        }
+      },
+      20_000,
+    );
+    const session = new Session(base, id);
+    await waitFor('the page', async () =>
+      (await session.run<boolean>('return document.readyState === "complete" && !!window.velmoraHost;')) ? true : undefined,
+    );
+    return {
+      child,
+      exited,
+      session,
+      stderr: () => errors,
+      async stop() {
+        await session.close();
+        await stopChild(driver);
+        await stopChild(child);
+      },
+    };
+  } catch (error) {
+    await stopChild(driver);
+    await stopChild(child);
+    throw new Error(`${String(error)}\nprogram stderr:\n${errors}`);
+  }
+}
+
+// xdotool / xprop against the program's window on the test display.
+export function x11(display: Display, command: string, args: string[]): string {
+  const result = spawnSync(command, args, { env: display.env, encoding: 'utf8' });
+  if (result.status !== 0) throw new Error(`${command} ${args.join(' ')}: ${result.stderr}`);
+  return result.stdout;
+}
+
+export function windowOf(display: Display, title: string): string {
+  const ids = x11(display, 'xdotool', ['search', '--onlyvisible', '--name', title]).trim().split('\n');
+  const id = ids[0];
+  if (!id) throw new Error(`no window named ${title}`);
+  return id;
+}
+
+export interface PlainProgram {
+  readonly pid: number | undefined;
+  readonly exited: Promise<number | null>;
+  stderr(): string;
+  stop(): Promise<void>;
+}
+
+// Starts the program as it ships (no automation), with a page script of the test's own.
+export function startPlain(display: Display, home: string, pageScript: string): PlainProgram {
+  const script = join(home, `page-${Date.now()}.js`);
+  writeFileSync(script, pageScript);
+  const child = spawn(programPath, [], {
+    env: { ...display.env, ...homeEnv(home), VELMORA_TEST_PAGE_SCRIPT: script },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let errors = '';
+  child.stderr?.on('data', (chunk: Buffer) => (errors += chunk.toString()));
+  return { pid: child.pid, exited: exitOf(child), stderr: () => errors, stop: () => stopChild(child) };
+}
+
+// Registers a handler for https: addresses that writes the address it gets to a file;
+// answers that file's path.
+export function registerTestOpener(home: string): string {
+  const opened = join(home, 'opened.txt');
+  const script = join(home, 'opener.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${opened}'\n`);
+  chmodSync(script, 0o755);
+  const applications = join(home, 'data', 'applications');
+  mkdirSync(applications, { recursive: true });
+  writeFileSync(
+    join(applications, 'velmora-test-opener.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Test opener\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`,
+  );
+  mkdirSync(join(home, 'config'), { recursive: true });
+  writeFileSync(join(home, 'config', 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=velmora-test-opener.desktop\n');
+  return opened;
+}

@@ -1,0 +1,124 @@
+// How a run of the program ends, and what it keeps for the next run.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+
+import { spawnSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import {
+  type Display,
+  launchProgram,
+  makeHome,
+  programPath,
+  registerTestOpener,
+  removeHome,
+  startDisplay,
+  startPlain,
+  waitFor,
+  windowOf,
+  x11,
+} from './harness';
+
+const pixelScript = join(import.meta.dirname, 'pixel_colour.py');
+
+let display: Display;
+let home: string;
+
+beforeAll(async () => {
+  display = await startDisplay();
+}, 30_000);
+
+afterAll(async () => {
+  await display?.stop();
+});
+
+beforeEach(() => {
+  home = makeHome();
+});
+
+afterEach(() => {
+  removeHome(home);
+});
+
+describe('the run', () => {
+  it('ends with exit code 0 when the window is closed', async () => {
+    const program = await launchProgram(display, home);
+    try {
+      const window = windowOf(display, 'Velmora Player');
+      x11(display, 'xdotool', ['windowactivate', '--sync', window]);
+      x11(display, 'xdotool', ['key', '--clearmodifiers', 'alt+F4']);
+      expect(await program.exited).toBe(0);
+    } finally {
+      await program.stop();
+    }
+  });
+
+  it('fails with exit code 101 and says why when it cannot open a window', () => {
+    const env = { ...display.env, DISPLAY: '', WAYLAND_DISPLAY: '' };
+    const run = spawnSync(programPath, [], { env, encoding: 'utf8', timeout: 20_000 });
+    expect(run.status).toBe(101);
+    expect(run.stderr).toContain('error while running velmora player: ');
+  });
+
+  it('paints the page over the configured background colour', async () => {
+    // The left half of the page is green; the rest of the page is transparent.
+    const program = startPlain(
+      display,
+      home,
+      `addEventListener('DOMContentLoaded', () => {
+         document.documentElement.style.background = 'transparent';
+         document.body.style.background = 'transparent';
+         const half = document.createElement('div');
+         half.style.cssText = 'position:fixed;left:0;top:0;width:50vw;height:100vh;background:#00ff00';
+         document.body.append(half);
+       });`,
+    );
+    try {
+      const window = await waitFor('the window', () => {
+        try {
+          return windowOf(display, 'Velmora Player');
+        } catch {
+          return undefined;
+        }
+      });
+      const info = x11(display, 'xwininfo', ['-id', window]);
+      const field = (name: string) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)?.[1]);
+      const [x, y] = [field('Absolute upper-left X'), field('Absolute upper-left Y')];
+      const colour = (dx: number) =>
+        x11(display, 'python3', [pixelScript, String(x + dx), String(y + 400)]).trim();
+      await waitFor('the page', () => (colour(320) === '#00ff00' ? true : undefined));
+      expect(colour(960)).toBe('#121110');
+    } finally {
+      await program.stop();
+    }
+  });
+
+  it('keeps local storage for the next run', async () => {
+    const opened = registerTestOpener(home);
+    const value = `kept ${Date.now()}`;
+    // The first run stores a record and quits at once; the second reports what it finds
+    // through the link opener and quits.
+    const first = startPlain(
+      display,
+      home,
+      `addEventListener('load', () => {
+         localStorage.setItem('velmora-player.settings', ${JSON.stringify(value)});
+         window.velmoraHost.invoke('quit', {});
+       });`,
+    );
+    expect(await first.exited).toBe(0);
+    const second = startPlain(
+      display,
+      home,
+      `addEventListener('load', async () => {
+         const found = localStorage.getItem('velmora-player.settings');
+         await window.velmoraHost.invoke('plugin:opener|open_url',
+           { url: 'https://velmora.kestrune.com/?found=' + encodeURIComponent(String(found)) });
+         window.velmoraHost.invoke('quit', {});
+       });`,
+    );
+    expect(await second.exited).toBe(0);
+    await waitFor('the report', () => (existsSync(opened) ? true : undefined));
+    expect(readFileSync(opened, 'utf8')).toBe(`https://velmora.kestrune.com/?found=${encodeURIComponent(value)}`);
+  });
+});

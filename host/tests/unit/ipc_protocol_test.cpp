@@ -1,0 +1,92 @@
+#include "host/framework/ipc_protocol.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velmora::ipc {
+namespace {
+
+constexpr std::string_view page = "velmora://localhost";
+constexpr std::string_view key = "HelloWorldHelloWorld";
+
+TEST(IpcScreen, LetsInOnlyPostsAndPreflightsFromThePageWithTheKey) {
+  struct Case {
+    std::string_view method;
+    std::optional<std::string_view> origin;
+    std::optional<std::string_view> given_key;
+    Verdict expected;
+  };
+  const Case cases[] = {
+      {"POST", page, key, Verdict::accept},
+      {"OPTIONS", page, std::nullopt, Verdict::preflight},
+      {"GET", page, key, Verdict::method_not_allowed},
+      {"PUT", page, key, Verdict::method_not_allowed},
+      {"post", page, key, Verdict::method_not_allowed},
+      {"POST", std::nullopt, key, Verdict::foreign_origin},
+      {"POST", "null", key, Verdict::foreign_origin},
+      {"POST", "https://velmora.kestrune.com", key, Verdict::foreign_origin},
+      {"OPTIONS", "velmora://evil", std::nullopt, Verdict::foreign_origin},
+      {"POST", page, std::nullopt, Verdict::wrong_key},
+      {"POST", page, "", Verdict::wrong_key},
+      {"POST", page, "HelloWorldHelloWorlD", Verdict::wrong_key},
+      {"POST", page, "HelloWorldHelloWorld ", Verdict::wrong_key},
+      {"POST", page, "HelloWorldHelloWorl", Verdict::wrong_key},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(screen({.method = c.method, .origin_header = c.origin, .page_origin = page, .key = c.given_key,
+                      .expected_key = key}),
+              c.expected)
+        << c.method << " " << c.origin.value_or("(none)") << " " << c.given_key.value_or("(none)");
+  }
+}
+
+TEST(IpcScreen, RefusesEverythingWhileThePageHasNoOrigin) {
+  EXPECT_EQ(screen({.method = "POST", .origin_header = "", .page_origin = "", .key = key, .expected_key = key}),
+            Verdict::foreign_origin);
+}
+
+TEST(IpcKeys, CompareWholeKeys) {
+  EXPECT_TRUE(keys_equal(key, key));
+  EXPECT_FALSE(keys_equal("", key));
+  EXPECT_FALSE(keys_equal(std::string(key) + "x", key));
+  EXPECT_FALSE(keys_equal(std::string_view(key).substr(0, 19), key));
+  EXPECT_FALSE(keys_equal("XelloWorldHelloWorld", key));
+}
+
+TEST(IpcCommand, IsThePercentDecodedPath) {
+  EXPECT_EQ(command_of("ipc://localhost/plugin%3Adialog%7Csave"), "plugin:dialog|save");
+  EXPECT_EQ(command_of("ipc://localhost/quit"), "quit");
+  EXPECT_EQ(command_of("ipc://localhost/quit?x=1"), "quit");
+  EXPECT_EQ(command_of("ipc://localhost/a%2Fb%20c%zz%4"), "a/b c%zz%4");
+  EXPECT_EQ(command_of("ipc://localhost/"), std::nullopt);
+  EXPECT_EQ(command_of("ipc://other/quit"), std::nullopt);
+  EXPECT_EQ(command_of("velmora://localhost/quit"), std::nullopt);
+}
+
+TEST(IpcOrigin, IsSchemeAndHost) {
+  EXPECT_EQ(origin_of("velmora://localhost/index.html?x#y"), "velmora://localhost");
+  EXPECT_EQ(origin_of("velmora://localhost"), "velmora://localhost");
+  EXPECT_EQ(origin_of("HTTPS://Example.com:8443/a"), "https://example.com:8443");
+  EXPECT_EQ(origin_of("about:blank"), "");
+  EXPECT_EQ(origin_of(""), "");
+}
+
+TEST(IpcBody, JsonIsParsedAndAnythingElseIsRaw) {
+  auto json = decode_body("application/json", {'{', '"', 'a', '"', ':', '1', '}'});
+  ASSERT_TRUE(std::holds_alternative<Arguments>(json));
+  EXPECT_EQ(std::get<Arguments>(json).json, nlohmann::json({{"a", 1}}));
+  EXPECT_FALSE(std::get<Arguments>(json).raw);
+
+  auto empty = decode_body("application/json; charset=utf-8", {});
+  ASSERT_TRUE(std::holds_alternative<Arguments>(empty));
+  EXPECT_EQ(std::get<Arguments>(empty).json, nlohmann::json::object());
+
+  auto broken = decode_body("Application/JSON", {'{'});
+  ASSERT_TRUE(std::holds_alternative<std::string>(broken));
+
+  auto raw = decode_body("application/octet-stream", {0, 1, 2, '{'});
+  ASSERT_TRUE(std::holds_alternative<Arguments>(raw));
+  EXPECT_EQ(std::get<Arguments>(raw).raw, (std::vector<std::uint8_t>{0, 1, 2, '{'}));
+}
+
+}  // namespace
+}  // namespace velmora::ipc
