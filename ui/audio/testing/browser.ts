@@ -100,44 +100,68 @@ async function launchBrowser(): Promise<Browser> {
   });
 }
 
-/** Starts a dev server and Chromium for the calling test file and closes them after it. */
-export function useAudioPage(): AudioPage {
-  let server: ViteDevServer | undefined;
-  let browser: Browser | undefined;
-  let page: Page | undefined;
+/** An audio page that its owner closes; `useAudioPage` ties one to a test file. */
+export interface OpenAudioPage extends AudioPage {
+  close(): Promise<void>;
+}
+
+/** Starts a dev server and Chromium with one page on the server's origin. */
+export async function openAudioPage(): Promise<OpenAudioPage> {
+  const { server, origin } = await startServer();
+  const browser = await launchBrowser().catch(async (err: unknown) => {
+    await server.close();
+    throw err;
+  });
+  const page = await browser.newPage();
   const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(m.text());
+  });
+  await page.goto(origin + blankPage);
+  return {
+    page,
+    errors,
+    async run(fn, arg) {
+      // The function goes over as source text; the scope is rebuilt in the page. Compilers
+      // that keep function names (tsx, for the benchmarks) wrap them in a `__name` helper.
+      const call = `(${fn.toString()})({ load: (path) => import(path) }, ${JSON.stringify(arg) ?? 'undefined'})`;
+      const expression = `(() => { const __name = (f) => f; return ${call}; })()`;
+      return (await page.evaluate(expression)) as Awaited<ReturnType<typeof fn>>;
+    },
+    async close() {
+      await browser.close();
+      await server.close();
+    },
+  };
+}
+
+/** Opens an audio page for the calling test file and closes it after the file. */
+export function useAudioPage(): AudioPage {
+  let opened: OpenAudioPage | undefined;
 
   beforeAll(async () => {
-    const started = await startServer();
-    server = started.server;
-    browser = await launchBrowser();
-    page = await browser.newPage();
-    page.on('pageerror', (e) => errors.push(e.message));
-    page.on('console', (m) => {
-      if (m.type() === 'error') errors.push(m.text());
-    });
-    await page.goto(started.origin + blankPage);
+    opened = await openAudioPage();
   }, 30_000);
 
   afterAll(async () => {
-    await browser?.close();
-    await server?.close();
+    await opened?.close();
   });
 
-  const current = (): Page => {
-    if (!page) throw new Error('the audio page is not open yet (call useAudioPage at the top level of the file)');
-    return page;
+  const current = (): OpenAudioPage => {
+    if (!opened) throw new Error('the audio page is not open yet (call useAudioPage at the top level of the file)');
+    return opened;
   };
 
   return {
     get page() {
-      return current();
+      return current().page;
     },
-    errors,
-    async run(fn, arg) {
-      // The function goes over as source text; the scope is rebuilt in the page.
-      const expression = `(${fn.toString()})({ load: (path) => import(path) }, ${JSON.stringify(arg) ?? 'undefined'})`;
-      return (await current().evaluate(expression)) as Awaited<ReturnType<typeof fn>>;
+    get errors() {
+      return current().errors;
+    },
+    run(fn, arg) {
+      return current().run(fn, arg);
     },
   };
 }
