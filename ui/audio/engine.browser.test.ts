@@ -1,16 +1,17 @@
 // The engine on a real audio graph: Chromium renders an OfflineAudioContext while the
 // scheduler is ticked every 25 ms of its clock. The recordings are replaced by pure
-// sines at each zone's root, so pitch and onsets can be read from the samples.
+// sines at each zone's root, so pitch and onsets can be read from the samples. The scenes
+// of testing/engine-checks.ts also run in the program's web view (host/tests/e2e/engine.test.ts).
 import { beforeEach, describe, expect, it } from 'vitest';
 import { sampleZones } from './sampler';
 import { useAudioPage } from './testing/browser';
 import { wavBytes } from './testing/analysis';
 
 type Scenes = typeof import('./testing/engine-scenes');
+type Checks = typeof import('./testing/engine-checks');
 type Engine = typeof import('./engine');
 
 const page = useAudioPage();
-const SCENES = '/ui/audio/testing/engine-scenes.ts';
 
 const hz = (note: number): number => 440 * 2 ** ((note - 69) / 12);
 
@@ -37,24 +38,12 @@ beforeEach(async () => {
 
 describe('PlaybackEngine on a real audio graph', () => {
   it('starts a note at its clock time within 1 ms', async () => {
-    const got = await page.run(async ({ load }) => {
-      const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
-      const compressorDelay = await s.compressorDelay();
-      const results: number[][] = [];
-      for (const start of [0.5, 1.2345]) {
-        const r = await s.renderScene({
-          seconds: start + 0.5,
-          presses: [s.press('R', start, start + 0.3, [60])],
-          before: (e) => e.play(),
-        });
-        // Play starts 0.05 s after the clock's 0; the press is heard 0.05 s after its piece time.
-        results.push([r.ready ? 1 : 0, s.onsetAfter(r, 0) - compressorDelay, start + 0.05, compressorDelay]);
-      }
-      return results;
-    });
-    for (const [ready, onset, expected, delay] of got) {
-      expect(ready).toBe(1);
-      expect(Math.abs(onset! - expected!)).toBeLessThan(0.001);
+    const got = await page.run(async ({ load }) =>
+      (await load<Checks>('/ui/audio/testing/engine-checks.ts')).noteOnsets([0.5, 1.2345]),
+    );
+    for (const { ready, onset, expected, delay } of got) {
+      expect(ready).toBe(true);
+      expect(Math.abs(onset - expected)).toBeLessThan(0.001);
       expect(delay).toBeLessThan(0.01);
     }
   });
@@ -65,31 +54,8 @@ describe('PlaybackEngine on a real audio graph', () => {
     [7, 4, 0.25, 1, [0, 4]],
   ])('counts in %s clicks in bars of %s, %s s apart at rate %s', async (beats, barBeats, interval, rate, accented) => {
     const got = await page.run(
-      async ({ load }, [beatsArg, barBeatsArg, intervalArg, rateArg]) => {
-        const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
-        const spacing = intervalArg! / rateArg!;
-        const r = await s.renderScene({
-          seconds: 0.05 + (beatsArg! + 1) * spacing + 0.3,
-          presses: [s.press('R', 0, 1, [57])],
-          before: (e) => {
-            e.setRate(rateArg!);
-            return e.play({ beats: beatsArg!, interval: intervalArg!, barBeats: barBeatsArg! });
-          },
-        });
-        const delay = await s.compressorDelay();
-        const clicks = Array.from({ length: beatsArg! }, (_, k) => {
-          const at = 0.05 + k * spacing;
-          return {
-            onset: s.onsetAfter(r, at - 0.02) - delay,
-            high: s.toneLevel(r, 1760, at, at + 0.04),
-            low: s.toneLevel(r, 1320, at, at + 0.04),
-            silentAfter: s.peakIn(r, at + 0.07, at + spacing - 0.02),
-          };
-        });
-        const start = 0.05 + beatsArg! * spacing;
-        return { clicks, start, note: s.onsetAfter(r, start - 0.02) - delay, noteTone: s.toneLevel(r, 220, start + 0.05, start + 0.25) };
-      },
-      [beats, barBeats, interval, rate],
+      async ({ load }, args) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).countIn(...args),
+      [beats, barBeats, interval, rate] as [number, number, number, number],
     );
     got.clicks.forEach((c, k) => {
       expect(Math.abs(c.onset - (0.05 + (k * interval) / rate))).toBeLessThan(0.001);
@@ -137,33 +103,7 @@ describe('PlaybackEngine on a real audio graph', () => {
   });
 
   it('loops from 2 s to 6 s without a gap, and the position follows the wrap', async () => {
-    const got = await page.run(async ({ load }) => {
-      const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
-      // Back-to-back half-second notes: A4 on whole seconds, C5 on the halves.
-      const presses = Array.from({ length: 16 }, (_, i) => s.press('R', i / 2, (i + 1) / 2, [i % 2 ? 72 : 69]));
-      const positions: Array<[number, number]> = [];
-      const r = await s.renderScene({
-        seconds: 11,
-        presses,
-        before: (e) => {
-          // Setting the loop moves the position to its start; play from 0 into it instead.
-          e.setLoop({ start: 2, end: 6 });
-          e.seek(0);
-          return e.play();
-        },
-        during: (e, clock) => positions.push([clock, e.position]),
-      });
-      // Wraps are heard at 6.05 and 10.05 s of clock.
-      return {
-        quietest: s.quietestWindow(r, 5.8, 6.4, 0.005),
-        quietestSecond: s.quietestWindow(r, 9.8, 10.4, 0.005),
-        steady: s.quietestWindow(r, 3.1, 3.4, 0.005),
-        beforeWrap: s.toneLevel(r, 523.25, 5.6, 6.0),
-        afterWrapA: s.toneLevel(r, 440, 6.1, 6.5),
-        afterWrapC: s.toneLevel(r, 523.25, 6.1, 6.5),
-        positions,
-      };
-    });
+    const got = await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).loopWrap());
     expect(got.quietest).toBeGreaterThan(0.5 * got.steady);
     expect(got.quietestSecond).toBeGreaterThan(0.5 * got.steady);
     // Before the wrap the C5 of piece time 5.5 s; after it the A4 of 2 s.
@@ -217,58 +157,23 @@ describe('PlaybackEngine on a real audio graph', () => {
     [5, 2],
   ])('at rate %s (used: %s) a one-second press lasts 1/rate s at the same pitch', async (rate, used) => {
     const got = await page.run(
-      async ({ load }, rateArg) => {
-        const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
-        const r = await s.renderScene({
-          seconds: 1.6,
-          presses: [s.press('R', 0, 1, [69])],
-          before: (e) => {
-            e.setRate(rateArg);
-            return e.play();
-          },
-        });
-        const span = s.soundingSpan(r);
-        const { zeroCrossingFrequency } = await load<typeof import('./testing/analysis')>('/ui/audio/testing/analysis.ts');
-        const pitch = zeroCrossingFrequency(r.samples, r.sampleRate, (span.start + 0.05) * r.sampleRate, (span.start + 0.4) * r.sampleRate);
-        return { ...span, pitch };
-      },
+      async ({ load }, rateArg) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).pressAtRate(rateArg),
       rate,
     );
-    expect(got.start).toBeCloseTo(0.05, 1);
-    // Held for 1/rate s, then a 0.12 s linear release (above half its level for 0.06 s).
-    expect(Math.abs(got.end - got.start - (1 / used + 0.06))).toBeLessThan(0.015);
+    expect(Math.abs(got.onset - 0.05)).toBeLessThan(0.001);
+    // Held for 1/rate s, then silent 0.12 s later, at the end of the linear release.
+    expect(Math.abs(got.silent - got.onset - (1 / used + 0.12))).toBeLessThan(0.001);
     expect(Math.abs(got.pitch - 440)).toBeLessThan(0.5);
   });
 
   it('fades a muted hand within 0.02 s while the other hand goes on', async () => {
-    const got = await page.run(async ({ load }) => {
-      const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
-      let mutedAt = 0;
-      const r = await s.renderScene({
-        seconds: 2,
-        presses: [s.press('R', 0, 1.9, [72]), s.press('L', 0, 1.9, [54])],
-        before: (e) => e.play(),
-        during: (e, clock) => {
-          if (mutedAt === 0 && clock >= 1) {
-            e.setMuted('R', true);
-            mutedAt = clock;
-          }
-        },
-      });
-      const level = (f: number, a: number, b: number): number => s.toneLevel(r, f, a, b);
-      return {
-        mutedAt,
-        rightBefore: level(523.25, mutedAt - 0.3, mutedAt),
-        // 0.02 s of fade, and the compressor's look-ahead.
-        rightAfter: level(523.25, mutedAt + 0.027, mutedAt + 0.3),
-        leftBefore: level(185, mutedAt - 0.3, mutedAt),
-        leftAfter: level(185, mutedAt + 0.02, mutedAt + 0.3),
-      };
-    });
+    const got = await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).muteRightHand());
     expect(got.rightBefore).toBeGreaterThan(0.02);
     expect(got.rightAfter).toBeLessThan(0.01 * got.rightBefore);
-    // The left hand alone is compressed less: it may only grow.
+    // The left hand alone is compressed less: it may only grow, and once the compressor
+    // has recovered it sounds as the same press played alone.
     expect(got.leftAfter).toBeGreaterThan(0.9 * got.leftBefore);
+    expect(Math.abs(got.leftSettled / got.leftAlone - 1)).toBeLessThan(0.05);
   });
 
   it('scales the voices by the square of the expression curve, 0.67 without one', async () => {
@@ -302,17 +207,7 @@ describe('PlaybackEngine on a real audio graph', () => {
 
   it('keeps playing with synthesized voices when one recording answers 404', async () => {
     failing = 66;
-    const got = await page.run(async ({ load }) => {
-      const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
-      const r = await s.renderScene({ seconds: 1, presses: [s.press('R', 0, 0.8, [57])], before: (e) => e.play() });
-      return {
-        ready: r.ready,
-        onset: s.onsetAfter(r, 0) - (await s.compressorDelay()),
-        // Early, before the two detuned sawtooths drift apart (they beat at about 1.5 Hz).
-        fundamental: s.toneLevel(r, 220, 0.07, 0.17),
-        second: s.toneLevel(r, 440, 0.07, 0.17),
-      };
-    });
+    const got = await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).fallbackVoice());
     expect(got.ready).toBe(false);
     expect(Math.abs(got.onset - 0.05)).toBeLessThan(0.001);
     expect(got.fundamental).toBeGreaterThan(0.01);

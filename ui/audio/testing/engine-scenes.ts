@@ -91,6 +91,14 @@ export function onsetAfter(r: Rendered, from: number, threshold = 1e-5): number 
   return -1;
 }
 
+/** Just after the last frame whose magnitude exceeds `threshold`, in seconds; 0 when none. */
+export function silentFrom(r: Rendered, threshold = 1e-5): number {
+  for (let i = r.samples.length - 1; i >= 0; i--) {
+    if (Math.abs(r.samples[i]!) > threshold) return (i + 1) / r.sampleRate;
+  }
+  return 0;
+}
+
 /** Largest magnitude in [from, to) seconds. */
 export function peakIn(r: Rendered, from: number, to: number): number {
   let peak = 0;
@@ -129,20 +137,4 @@ export function quietestWindow(r: Rendered, from: number, to: number, window: nu
     quietest = Math.min(quietest, Math.sqrt(sum / size));
   }
   return quietest;
-}
-
-/** Start and end (seconds) of the span where the signal's magnitude stays within `fraction` of its peak, by 5 ms blocks. */
-export function soundingSpan(r: Rendered, fraction = 0.5): { start: number; end: number } {
-  const block = Math.round(0.005 * r.sampleRate);
-  const levels: number[] = [];
-  for (let a = 0; a + block <= r.samples.length; a += block) {
-    let peak = 0;
-    for (let i = a; i < a + block; i++) peak = Math.max(peak, Math.abs(r.samples[i]!));
-    levels.push(peak);
-  }
-  const top = Math.max(...levels);
-  const first = levels.findIndex((v) => v >= fraction * top);
-  let last = first;
-  for (let i = first; i < levels.length; i++) if (levels[i]! >= fraction * top) last = i;
-  return { start: (first * block) / r.sampleRate, end: ((last + 1) * block) / r.sampleRate };
 }

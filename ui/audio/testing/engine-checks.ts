@@ -1,0 +1,163 @@
+// The engine's real-audio scenes and what is measured in each, shared by the Chromium
+// tests (recordings replaced by sines) and the end-to-end tests in the program's own web
+// view (the shipped recordings). Runs in the page; every result is plain JSON.
+import { autocorrelationPitch } from './analysis';
+import { compressorDelay, onsetAfter, peakIn, press, quietestWindow, renderScene, silentFrom, toneLevel } from './engine-scenes';
+import { Sampler } from '../sampler';
+
+const hz = (note: number): number => 440 * 2 ** ((note - 69) / 12);
+
+/** Length (seconds), sample rate and channels of each recording as the platform decodes it at 44.1 kHz. */
+export async function decodedRecordings(): Promise<Array<{ root: number; duration: number; sampleRate: number; channels: number }>> {
+  const sampler = await Sampler.load(new OfflineAudioContext(1, 128, 44100));
+  return sampler.zones.map((z) => ({
+    root: z.root,
+    duration: z.buffer.duration,
+    sampleRate: z.buffer.sampleRate,
+    channels: z.buffer.numberOfChannels,
+  }));
+}
+
+/** One note of MIDI 60 pressed at each piece time; its first sound, less the compressor's delay. */
+export async function noteOnsets(starts: number[]): Promise<Array<{ ready: boolean; onset: number; expected: number; delay: number }>> {
+  const delay = await compressorDelay();
+  const results = [];
+  for (const start of starts) {
+    const r = await renderScene({
+      seconds: start + 0.5,
+      presses: [press('R', start, start + 0.3, [60])],
+      before: (e) => e.play(),
+    });
+    // Play starts 0.05 s after the clock's 0; the press is heard 0.05 s after its piece time.
+    results.push({ ready: r.ready, onset: onsetAfter(r, 0) - delay, expected: start + 0.05, delay });
+  }
+  return results;
+}
+
+/** Fundamental (Hz) of each note held through the engine, read from the rendered samples. */
+export async function notePitches(notes: number[]): Promise<number[]> {
+  const pitches = [];
+  for (const note of notes) {
+    const r = await renderScene({ seconds: 1, presses: [press('R', 0, 1, [note])], before: (e) => e.play() });
+    pitches.push(autocorrelationPitch(r.samples, r.sampleRate, 0.4 * r.sampleRate, 0.7 * r.sampleRate, 150, 800));
+  }
+  return pitches;
+}
+
+/** A count-in before a one-second A3: each click's onset, its two tones, the silence after it, and the note's start. */
+export async function countIn(beats: number, barBeats: number, interval: number, rate: number) {
+  const spacing = interval / rate;
+  const r = await renderScene({
+    seconds: 0.05 + (beats + 1) * spacing + 0.3,
+    presses: [press('R', 0, 1, [57])],
+    before: (e) => {
+      e.setRate(rate);
+      return e.play({ beats, interval, barBeats });
+    },
+  });
+  const delay = await compressorDelay();
+  const clicks = Array.from({ length: beats }, (_, k) => {
+    const at = 0.05 + k * spacing;
+    return {
+      onset: onsetAfter(r, at - 0.02) - delay,
+      high: toneLevel(r, 1760, at, at + 0.04),
+      low: toneLevel(r, 1320, at, at + 0.04),
+      silentAfter: peakIn(r, at + 0.07, at + spacing - 0.02),
+    };
+  });
+  const start = 0.05 + beats * spacing;
+  return { clicks, start, note: onsetAfter(r, start - 0.02) - delay, noteTone: toneLevel(r, hz(57), start + 0.05, start + 0.25) };
+}
+
+/** Back-to-back half-second notes looped from 2 s to 6 s for 11 s of clock; the position at every tick. */
+export async function loopWrap() {
+  // A4 on whole seconds, C5 on the halves.
+  const presses = Array.from({ length: 16 }, (_, i) => press('R', i / 2, (i + 1) / 2, [i % 2 ? 72 : 69]));
+  const positions: Array<[number, number]> = [];
+  const r = await renderScene({
+    seconds: 11,
+    presses,
+    before: (e) => {
+      // Setting the loop moves the position to its start; play from 0 into it instead.
+      e.setLoop({ start: 2, end: 6 });
+      e.seek(0);
+      return e.play();
+    },
+    during: (e, clock) => positions.push([clock, e.position]),
+  });
+  // Wraps are heard at 6.05 and 10.05 s of clock.
+  return {
+    quietest: quietestWindow(r, 5.8, 6.4, 0.005),
+    quietestSecond: quietestWindow(r, 9.8, 10.4, 0.005),
+    steady: quietestWindow(r, 3.1, 3.4, 0.005),
+    beforeWrap: toneLevel(r, hz(72), 5.6, 6.0),
+    afterWrapA: toneLevel(r, hz(69), 6.1, 6.5),
+    afterWrapC: toneLevel(r, hz(72), 6.1, 6.5),
+    positions,
+  };
+}
+
+/**
+ * A one-second A4 at the rate: its first sound and the end of its release (both less
+ * the compressor's delay), and its pitch early in the hold.
+ */
+export async function pressAtRate(rate: number) {
+  const r = await renderScene({
+    seconds: 1.6,
+    presses: [press('R', 0, 1, [69])],
+    before: (e) => {
+      e.setRate(rate);
+      return e.play();
+    },
+  });
+  const delay = await compressorDelay();
+  const onset = onsetAfter(r, 0) - delay;
+  const pitch = autocorrelationPitch(r.samples, r.sampleRate, (onset + 0.05) * r.sampleRate, (onset + 0.4) * r.sampleRate, 150, 800);
+  return { onset, silent: silentFrom(r) - delay, pitch };
+}
+
+/**
+ * C5 in the right hand and G3 in the left, the right muted at the first tick from 1 s:
+ * the C5 before and after its fade, and the left hand against the same press played alone.
+ */
+export async function muteRightHand() {
+  const right = press('R', 0, 1.9, [72]);
+  const left = press('L', 0, 1.9, [55]);
+  let mutedAt = 0;
+  const both = await renderScene({
+    seconds: 2,
+    presses: [right, left],
+    before: (e) => e.play(),
+    during: (e, clock) => {
+      if (mutedAt === 0 && clock >= 1) {
+        e.setMuted('R', true);
+        mutedAt = clock;
+      }
+    },
+  });
+  const alone = await renderScene({ seconds: 2, presses: [left], before: (e) => e.play() });
+  // The compressor recovers from the louder pair within its 0.25 s release; compare after that.
+  const settled = [mutedAt + 0.4, 1.9] as const;
+  return {
+    mutedAt,
+    rightBefore: toneLevel(both, hz(72), mutedAt - 0.3, mutedAt),
+    // 0.02 s of fade, and the compressor's look-ahead.
+    rightAfter: toneLevel(both, hz(72), mutedAt + 0.027, mutedAt + 0.3),
+    leftBefore: toneLevel(both, hz(55), mutedAt - 0.3, mutedAt),
+    leftAfter: toneLevel(both, hz(55), mutedAt + 0.02, mutedAt + 0.3),
+    leftSettled: toneLevel(both, hz(55), ...settled),
+    leftAlone: toneLevel(alone, hz(55), ...settled),
+  };
+}
+
+/** An A3 from an engine whose recordings failed to load (the caller makes them fail). */
+export async function fallbackVoice() {
+  const r = await renderScene({ seconds: 1, presses: [press('R', 0, 0.8, [57])], before: (e) => e.play() });
+  return {
+    ready: r.ready,
+    onset: onsetAfter(r, 0) - (await compressorDelay()),
+    // Early, before the two detuned sawtooths drift apart (they beat at about 1.5 Hz).
+    fundamental: toneLevel(r, hz(57), 0.07, 0.17),
+    second: toneLevel(r, hz(69), 0.07, 0.17),
+  };
+}
