@@ -8,14 +8,11 @@ import { join } from 'node:path';
 import {
   type Display,
   launchProgram,
-  makeHome,
+  openWorkspace,
   registerTestOpener,
-  removeHome,
-  startDisplay,
+  saveThroughDialog,
   startPlain,
   waitFor,
-  windowOf,
-  x11,
 } from '../tests/e2e/harness';
 
 const runs = Number(process.argv[2] ?? 5);
@@ -97,8 +94,7 @@ async function startupRun(display: Display, home: string): Promise<{ documentSta
 
 async function main(): Promise<void> {
   if (!spawnSync('which', ['Xvfb']).stdout.length) throw new Error('Xvfb is needed');
-  const display = await startDisplay();
-  const home = makeHome();
+  const { display, home, close } = await openWorkspace();
   try {
     const starts: Awaited<ReturnType<typeof startupRun>>[] = [];
     await startupRun(display, home); // warms the caches
@@ -123,18 +119,7 @@ async function main(): Promise<void> {
 
       const folder = join(home, 'bench');
       mkdirSync(folder, { recursive: true });
-      await program.session.run(`window.__saved = window.velmoraHost.invoke('plugin:dialog|save',
-        { options: { defaultPath: args[0] } }); return null;`, join(folder, 'take.mp4'));
-      const dialog = await waitFor('the save dialog', () => {
-        try {
-          return windowOf(display, 'Save File');
-        } catch {
-          return undefined;
-        }
-      });
-      x11(display, 'xdotool', ['windowfocus', '--sync', dialog]);
-      x11(display, 'xdotool', ['key', 'Return']);
-      const path = await program.session.run<string>('return await window.__saved;');
+      const path = await saveThroughDialog(display, program, { defaultPath: join(folder, 'take.mp4') });
       const write = await program.session.run<number>(`
         const bytes = new Uint8Array(50 * 1024 * 1024);
         for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 255;
@@ -146,8 +131,7 @@ async function main(): Promise<void> {
       await program.stop();
     }
   } finally {
-    removeHome(home);
-    await display.stop();
+    await close();
   }
 }
 

@@ -83,12 +83,16 @@ void RunningApp::create_window(const WindowSettings& settings) {
 
   GRef<WebKitUserContentManager> content =
       GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  // The bridge carries the invoke key: only the app's own pages get the host's scripts, never a
+  // page of another origin the view may come to show.
+  const std::string own_pages = std::string(kAppOrigin) + "/*";
+  const char* const allowed[] = {own_pages.c_str(), nullptr};
   auto add_script = [&](std::string_view source) {
     if (source.empty()) return;
     const std::string text(source);
     WebKitUserScript* script =
         webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
     webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
   };

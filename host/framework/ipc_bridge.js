@@ -1,4 +1,4 @@
-// Added to every page before its own scripts: the page's only way to reach the host.
+// Added to the app's own pages before their scripts: the page's only way to reach the host.
 (() => {
   'use strict';
   const encodePayload = __VELMORA_PAYLOAD_ENCODER__;

@@ -7,7 +7,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -19,39 +21,55 @@ struct WindowExtras {
   std::vector<unsigned long> icon;  // _NET_WM_ICON layout: width, height, ARGB pixels
 };
 
+// The top-left corner that centres the window on the first monitor, in X pixels.
+std::optional<std::pair<int, int>> centred_corner(GdkSurface* surface, const WindowLook& look) {
+  GListModel* monitors = gdk_display_get_monitors(gdk_surface_get_display(surface));
+  if (g_list_model_get_n_items(monitors) == 0) return std::nullopt;
+  auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0));
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  g_object_unref(monitor);
+  const int scale = gdk_surface_get_scale_factor(surface);
+  return std::pair(std::max(0, (area.x + (area.width - look.width) / 2) * scale),
+                   std::max(0, (area.y + (area.height - look.height) / 2) * scale));
+}
+
 // GTK 4 offers no window positions or pixel icons, so on X11 both are set on the X window.
 void on_realize(GtkWidget* widget, gpointer data) {
   const auto* extras = static_cast<WindowExtras*>(data);
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
   if (!GDK_IS_X11_SURFACE(surface)) return;
-  GdkDisplay* display = gdk_surface_get_display(surface);
-  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  Display* xdisplay = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
   const Window xid = gdk_x11_surface_get_xid(surface);
 
   if (!extras->icon.empty()) {
     XChangeProperty(xdisplay, xid, XInternAtom(xdisplay, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(extras->icon.data()), static_cast<int>(extras->icon.size()));
   }
-  if (extras->look.center) {
-    GListModel* monitors = gdk_display_get_monitors(display);
-    if (g_list_model_get_n_items(monitors) == 0) return;
-    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0));
-    GdkRectangle area;
-    gdk_monitor_get_geometry(monitor, &area);
-    g_object_unref(monitor);
-    const int scale = gdk_surface_get_scale_factor(surface);
-    const int x = (area.x + (area.width - extras->look.width) / 2) * scale;
-    const int y = (area.y + (area.height - extras->look.height) / 2) * scale;
-    // A program-given position is honoured by window managers only with the PPosition hint.
-    XSizeHints hints{};
-    long supplied = 0;
-    XGetWMNormalHints(xdisplay, xid, &hints, &supplied);
-    hints.flags |= PPosition;
-    hints.x = std::max(0, x);
-    hints.y = std::max(0, y);
-    XSetWMNormalHints(xdisplay, xid, &hints);
-    XMoveWindow(xdisplay, xid, hints.x, hints.y);
-  }
+  if (!extras->look.center) return;
+  const auto corner = centred_corner(surface, extras->look);
+  if (!corner) return;
+  // A program-given position is honoured by window managers only with the PPosition hint.
+  XSizeHints hints{};
+  long supplied = 0;
+  XGetWMNormalHints(xdisplay, xid, &hints, &supplied);
+  hints.flags |= PPosition;
+  hints.x = corner->first;
+  hints.y = corner->second;
+  XSetWMNormalHints(xdisplay, xid, &hints);
+  XMoveWindow(xdisplay, xid, hints.x, hints.y);
+}
+
+// GDK rewrites the size hints without PPosition when the size limits change, and a window
+// manager that reads them after that places the window itself; a move asked for once the
+// window is mapped reaches the window manager after it has placed the window.
+void on_map(GtkWidget* widget, gpointer data) {
+  const auto* extras = static_cast<WindowExtras*>(data);
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+  if (!extras->look.center || !GDK_IS_X11_SURFACE(surface)) return;
+  if (const auto corner = centred_corner(surface, extras->look))
+    XMoveWindow(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)), gdk_x11_surface_get_xid(surface),
+                corner->first, corner->second);
 }
 
 std::vector<unsigned long> net_wm_icon(const IconPixels& pixels) {
@@ -93,6 +111,7 @@ GtkWindow* create_native_window(const WindowLook& look, GtkWidget* child, std::o
   g_object_set_data_full(G_OBJECT(window), "velmora-window-extras", extras,
                          [](gpointer data) { delete static_cast<WindowExtras*>(data); });
   g_signal_connect_after(window, "realize", G_CALLBACK(on_realize), extras);
+  g_signal_connect_after(window, "map", G_CALLBACK(on_map), extras);
 
   gtk_window_set_child(window, child);
   return window;

@@ -7,33 +7,34 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   type Display,
   type Program,
+  type Workspace,
+  geometryOf,
   launchProgram,
-  makeHome,
+  openWorkspace,
   registerTestOpener,
-  removeHome,
-  startDisplay,
+  saveThroughDialog,
   waitFor,
+  waitForWindow,
   windowOf,
   x11,
 } from './harness';
 
+let workspace: Workspace | undefined;
 let display: Display;
 let home: string;
 let program: Program;
-
 let openedFile: string;
 
 beforeAll(async () => {
-  display = await startDisplay();
-  home = makeHome();
+  workspace = await openWorkspace();
+  ({ display, home } = workspace);
   openedFile = registerTestOpener(home);
   program = await launchProgram(display, home);
 }, 60_000);
 
 afterAll(async () => {
   await program?.stop();
-  await display?.stop();
-  if (home) removeHome(home);
+  await workspace?.close();
 });
 
 describe('the page', () => {
@@ -54,12 +55,13 @@ describe('the page', () => {
 
   it('cannot fetch a foreign origin', async () => {
     const outcome = await program.session.run<{ fetched: boolean; violation: string | null }>(`
-      let violation = null;
-      document.addEventListener('securitypolicyviolation', (event) => { violation = event.violatedDirective; });
+      const reported = new Promise((done) => {
+        document.addEventListener('securitypolicyviolation', (event) => done(event.violatedDirective), { once: true });
+        setTimeout(() => done(null), 5000);
+      });
       let fetched = false;
       try { await fetch('https://example.org/'); fetched = true; } catch {}
-      await new Promise((done) => setTimeout(done, 100));
-      return { fetched, violation };`);
+      return { fetched, violation: await reported };`);
     expect(outcome).toEqual({ fetched: false, violation: 'connect-src' });
   });
 });
@@ -109,18 +111,17 @@ describe('window', () => {
       '_NET_WM_STATE_FULLSCREEN',
     );
 
-  it('opens centred at its configured size, with its minimum size and icon', () => {
-    const window = windowOf(display, 'Velmora Player');
-    const info = x11(display, 'xwininfo', ['-id', window]);
-    const field = (name: string) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)?.[1]);
-    expect([field('Width'), field('Height')]).toEqual([1280, 800]);
+  it('opens centred at its configured size, with its minimum size and icon', async () => {
+    const window = await waitForWindow(display, 'Velmora Player');
+    const inside = geometryOf(display, window);
+    expect([inside.width, inside.height]).toEqual([1280, 800]);
     const properties = x11(display, 'xprop', ['-id', window, '_NET_FRAME_EXTENTS', 'WM_NORMAL_HINTS', '_NET_WM_ICON']);
     const [left = 0, , top = 0] = (/_NET_FRAME_EXTENTS\(CARDINAL\) = (.*)/.exec(properties)?.[1] ?? '')
       .split(',')
       .map(Number);
     // The frame's corner sits where a centred 1280 x 800 window on the 1920 x 1080 screen begins.
-    expect(Math.abs(field('Absolute upper-left X') - left - 320)).toBeLessThanOrEqual(2);
-    expect(Math.abs(field('Absolute upper-left Y') - top - 140)).toBeLessThanOrEqual(2);
+    expect(Math.abs(inside.x - left - 320)).toBeLessThanOrEqual(2);
+    expect(Math.abs(inside.y - top - 140)).toBeLessThanOrEqual(2);
     expect(properties).toContain('program specified minimum size: 720 by 480');
     expect(properties).toContain('Icon (32 x 32)');
   });
@@ -174,32 +175,12 @@ describe('saving', () => {
     const videos = join(home, 'videos');
     mkdirSync(videos);
     writeFileSync(join(videos, 'take.mp4'), 'an older, longer file that the write must truncate'.repeat(1000));
-    await program.session.run(`
-      window.__saved = window.velmoraHost.invoke('plugin:dialog|save',
-        { options: { defaultPath: args[0], filters: [{ name: 'Video', extensions: ['mp4'] }] } });
-      return null;`, join(videos, 'proposed.mp4'));
-    const dialog = await waitFor('the save dialog', () => {
-      try {
-        return windowOf(display, 'Save File');
-      } catch {
-        return undefined;
-      }
-    });
-    x11(display, 'xdotool', ['windowfocus', '--sync', dialog]);
-    x11(display, 'xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
-    x11(display, 'xdotool', ['type', '--delay', '20', 'take.mp4']);
-    x11(display, 'xdotool', ['key', 'Return']);
-    // GTK asks before replacing the existing file.
-    await new Promise((done) => setTimeout(done, 800));
-    const confirm = (() => {
-      try {
-        return x11(display, 'xdotool', ['search', '--onlyvisible', '--name', 'Save File']).trim();
-      } catch {
-        return '';
-      }
-    })();
-    if (confirm) x11(display, 'xdotool', ['key', 'Return']);
-    const chosen = await program.session.run('return await window.__saved;');
+    const chosen = await saveThroughDialog(
+      display,
+      program,
+      { defaultPath: join(videos, 'proposed.mp4'), filters: [{ name: 'Video', extensions: ['mp4'] }] },
+      'take.mp4',
+    );
     expect(chosen).toBe(join(videos, 'take.mp4'));
 
     const size = 20 * 1024 * 1024;
@@ -219,6 +200,42 @@ describe('saving', () => {
     const result = await writeFrom(path, 16);
     expect(result).toMatchObject({ ok: false, value: `forbidden path: ${path}` });
     expect(existsSync(path)).toBe(false);
+  });
+});
+
+describe('a page of another origin', () => {
+  it('gets neither the bridge nor the key, and the app page gets both again', async () => {
+    // The key as the bridge sends it, caught from one of the app page's own requests.
+    const key = await program.session.run<string>(`
+      const realFetch = window.fetch;
+      let key = '';
+      window.fetch = (url, init) => { key = new Headers(init?.headers).get('Velmora-Invoke-Key') ?? ''; return realFetch(url, init); };
+      try { await window.velmoraHost.invoke('plugin:window|set_fullscreen', { label: 'main', value: false }); }
+      finally { window.fetch = realFetch; }
+      return key;`);
+    expect(key).toMatch(/^.{20}$/);
+
+    const foreign = join(home, 'foreign.html');
+    writeFileSync(foreign, '<!doctype html><title>Elsewhere</title><p>A page of another origin.</p>');
+    for (const url of [`file://${foreign}`, 'data:text/html,<p>Another origin</p>']) {
+      await program.session.navigate(url);
+      const seen = await program.session.run<{ href: string; bridge: string; labels: string; leaked: boolean }>(`
+        const values = Object.getOwnPropertyNames(window).map((name) => {
+          try { const value = window[name]; return typeof value === 'string' ? value : JSON.stringify(value) ?? ''; }
+          catch { return ''; }
+        });
+        const text = [document.documentElement.outerHTML, ...values].join(' ');
+        return { href: location.href, bridge: typeof window.velmoraHost, labels: typeof window.__velmoraLabels,
+                 leaked: text.includes(args[0]) };`, key);
+      expect(seen).toEqual({ href: url, bridge: 'undefined', labels: 'undefined', leaked: false });
+    }
+
+    await program.session.navigate('velmora://localhost/index.html');
+    await program.session.appPage();
+    expect(await program.session.invoke('plugin:window|set_fullscreen', { label: 'main', value: false })).toEqual({
+      ok: true,
+      value: null,
+    });
   });
 });
 

@@ -31,11 +31,17 @@ function freePort(): Promise<number> {
   });
 }
 
+// The exit code; a program that could not be started fails at once instead of never ending.
 function exitOf(child: ChildProcess): Promise<number | null> {
-  return new Promise((done) => {
+  const exited = new Promise<number | null>((done, fail) => {
     if (child.exitCode !== null || child.signalCode !== null) done(child.exitCode);
-    else child.once('exit', (code) => done(code));
+    else {
+      child.once('exit', (code) => done(code));
+      child.once('error', fail);
+    }
   });
+  exited.catch(() => undefined);
+  return exited;
 }
 
 async function stopChild(child: ChildProcess): Promise<void> {
@@ -64,10 +70,23 @@ export async function startDisplay(): Promise<Display> {
   const name = `:${number}`;
   const env: NodeJS.ProcessEnv = { ...process.env, DISPLAY: name };
   delete env.WAYLAND_DISPLAY;
-  const openbox = spawn('openbox', [], { env, stdio: 'ignore' });
+  // A window manager that gave up (say, on a loaded machine) is started again.
+  let openboxErrors = '';
+  const startOpenbox = () => {
+    const child = spawn('openbox', [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    child.stderr?.on('data', (chunk: Buffer) => (openboxErrors += chunk.toString()));
+    return child;
+  };
+  let openbox = startOpenbox();
   await waitFor('the window manager', () => {
     const check = spawnSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env, encoding: 'utf8' });
-    return check.stdout.includes('window id') ? true : undefined;
+    if (check.stdout.includes('window id')) return true;
+    if (openbox.exitCode !== null || openbox.signalCode !== null) openbox = startOpenbox();
+    return undefined;
+  }).catch(async (error: unknown) => {
+    await stopChild(openbox);
+    await stopChild(xvfb);
+    throw new Error(`${String(error)}\nopenbox: ${openboxErrors}`);
   });
   return {
     name,
@@ -97,7 +116,27 @@ export function homeEnv(home: string): NodeJS.ProcessEnv {
   };
 }
 
-type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
+// A display and a home folder of their own, for one test file or one benchmark run.
+export interface Workspace {
+  readonly display: Display;
+  readonly home: string;
+  close(): Promise<void>;
+}
+
+export async function openWorkspace(): Promise<Workspace> {
+  const display = await startDisplay();
+  const home = makeHome();
+  return {
+    display,
+    home,
+    async close() {
+      await display.stop();
+      removeHome(home);
+    },
+  };
+}
+
+export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 
 export class Session {
   constructor(
@@ -128,6 +167,18 @@ export class Session {
     };
     if (!result.ok) throw new Error(result.error);
     return result.value as T;
+  }
+
+  // Goes to `url` as a user typing it would, and waits for the new page to finish loading.
+  async navigate(url: string): Promise<void> {
+    await this.call('POST', '/url', { url });
+  }
+
+  // Waits until the app's own page has loaded with its bridge.
+  async appPage(): Promise<void> {
+    await waitFor('the page', async () =>
+      (await this.run<boolean>('return document.readyState === "complete" && !!window.velmoraHost;')) ? true : undefined,
+    );
   }
 
   // An IPC call from the page: its value, or the rejection it got.
@@ -195,9 +246,7 @@ export async function launchProgram(display: Display, home: string, extraEnv: No
       20_000,
     );
     const session = new Session(base, id);
-    await waitFor('the page', async () =>
-      (await session.run<boolean>('return document.readyState === "complete" && !!window.velmoraHost;')) ? true : undefined,
-    );
+    await session.appPage();
     return {
       child,
       exited,
@@ -228,6 +277,93 @@ export function windowOf(display: Display, title: string): string {
   const id = ids[0];
   if (!id) throw new Error(`no window named ${title}`);
   return id;
+}
+
+// The visible windows of a process (xdotool exits with 1 when there are none).
+export function windowsOfProcess(display: Display, pid: number): string[] {
+  const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], { env: display.env, encoding: 'utf8' });
+  return found.stdout.split('\n').filter(Boolean);
+}
+
+// The window named `title` once it is shown and the window manager has framed it.
+export function waitForWindow(display: Display, title: string): Promise<string> {
+  return waitFor(`the window "${title}"`, () => {
+    try {
+      const id = windowOf(display, title);
+      return x11(display, 'xprop', ['-id', id, '_NET_FRAME_EXTENTS']).includes('=') ? id : undefined;
+    } catch {
+      return undefined;
+    }
+  });
+}
+
+export interface Geometry {
+  readonly x: number;
+  readonly y: number;
+  readonly width: number;
+  readonly height: number;
+}
+
+// The window's inside, in screen coordinates.
+export function geometryOf(display: Display, window: string): Geometry {
+  const info = x11(display, 'xwininfo', ['-id', window]);
+  const field = (name: string) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)?.[1]);
+  return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height') };
+}
+
+// Keyboard input goes to the focused window only: `xdotool <args>` is sent once the window
+// manager has given `window` the focus.
+export async function sendKeys(display: Display, window: string, args: string[]): Promise<void> {
+  await waitFor('the focus', () => {
+    if (x11(display, 'xdotool', ['getwindowfocus']).trim() === window) return true;
+    x11(display, 'xdotool', ['windowactivate', window]);
+    return undefined;
+  });
+  x11(display, 'xdotool', args);
+}
+
+function settled<T>(promise: Promise<T>, ms: number): Promise<{ done: true; value: T } | { done: false }> {
+  return Promise.race([
+    promise.then((value) => ({ done: true as const, value })),
+    sleep(ms).then(() => ({ done: false as const })),
+  ]);
+}
+
+// Closes the window through the window manager, as its close button does, and answers the exit
+// code. A request that comes before the window manager has taken the window is lost, so it is
+// sent again until the program has ended.
+export async function closeWindow(display: Display, window: string, exited: Promise<number | null>): Promise<number | null> {
+  return waitFor('the program to end', async () => {
+    spawnSync('wmctrl', ['-i', '-c', window], { env: display.env });
+    const outcome = await settled(exited, 1000);
+    return outcome.done ? { code: outcome.value } : undefined;
+  }).then(({ code }) => code);
+}
+
+// Opens the save dialog from the page with `options` and answers it as a user does: types `name`
+// over the proposed one if given, accepts, confirms replacing an existing file when asked.
+// Answers the value the page's call got.
+export async function saveThroughDialog(display: Display, program: Program, options: Json, name?: string): Promise<Json> {
+  await program.session.run(`window.__saved = window.velmoraHost.invoke('plugin:dialog|save', { options: args[0] }); return null;`, options);
+  const dialog = await waitForWindow(display, 'Save File');
+  if (name !== undefined) {
+    await sendKeys(display, dialog, ['key', '--clearmodifiers', 'ctrl+a']);
+    await sendKeys(display, dialog, ['type', '--delay', '20', name]);
+  }
+  await sendKeys(display, dialog, ['key', '--clearmodifiers', 'Return']);
+  const main = windowOf(display, 'Velmora Player');
+  const pid = program.child.pid ?? 0;
+  return waitFor('the chosen path', async () => {
+    const state = await program.session.run<{ done: boolean; value: Json }>(`
+      const pending = {};
+      const value = await Promise.race([window.__saved, new Promise((done) => setTimeout(() => done(pending), 200))]);
+      return value === pending ? { done: false, value: null } : { done: true, value };`);
+    if (state.done) return { value: state.value };
+    // GTK asks in a window of its own before it replaces a file.
+    const question = windowsOfProcess(display, pid).find((id) => id !== main && id !== dialog);
+    if (question) await sendKeys(display, question, ['key', '--clearmodifiers', 'Return']);
+    return undefined;
+  }).then(({ value }) => value);
 }
 
 export interface PlainProgram {

@@ -7,6 +7,8 @@ import { join } from 'node:path';
 
 import {
   type Display,
+  closeWindow,
+  geometryOf,
   launchProgram,
   makeHome,
   programPath,
@@ -15,7 +17,7 @@ import {
   startDisplay,
   startPlain,
   waitFor,
-  windowOf,
+  waitForWindow,
   x11,
 } from './harness';
 
@@ -44,10 +46,8 @@ describe('the run', () => {
   it('ends with exit code 0 when the window is closed', async () => {
     const program = await launchProgram(display, home);
     try {
-      const window = windowOf(display, 'Velmora Player');
-      x11(display, 'xdotool', ['windowactivate', '--sync', window]);
-      x11(display, 'xdotool', ['key', '--clearmodifiers', 'alt+F4']);
-      expect(await program.exited).toBe(0);
+      const window = await waitForWindow(display, 'Velmora Player');
+      expect(await closeWindow(display, window, program.exited)).toBe(0);
     } finally {
       await program.stop();
     }
@@ -74,16 +74,7 @@ describe('the run', () => {
        });`,
     );
     try {
-      const window = await waitFor('the window', () => {
-        try {
-          return windowOf(display, 'Velmora Player');
-        } catch {
-          return undefined;
-        }
-      });
-      const info = x11(display, 'xwininfo', ['-id', window]);
-      const field = (name: string) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)?.[1]);
-      const [x, y] = [field('Absolute upper-left X'), field('Absolute upper-left Y')];
+      const { x, y } = geometryOf(display, await waitForWindow(display, 'Velmora Player'));
       const colour = (dx: number) =>
         x11(display, 'python3', [pixelScript, String(x + dx), String(y + 400)]).trim();
       await waitFor('the page', () => (colour(320) === '#00ff00' ? true : undefined));
