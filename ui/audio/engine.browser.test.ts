@@ -6,6 +6,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { sampleZones } from './sampler';
 import { useAudioPage } from './testing/browser';
 import { wavBytes } from './testing/analysis';
+import { expectCountIn } from './testing/engine-expect';
 
 type Scenes = typeof import('./testing/engine-scenes');
 type Checks = typeof import('./testing/engine-checks');
@@ -57,16 +58,7 @@ describe('PlaybackEngine on a real audio graph', () => {
       async ({ load }, args) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).countIn(...args),
       [beats, barBeats, interval, rate] as [number, number, number, number],
     );
-    got.clicks.forEach((c, k) => {
-      expect(Math.abs(c.onset - (0.05 + (k * interval) / rate))).toBeLessThan(0.001);
-      // Accented clicks at 1760 Hz, the others at 1320 Hz.
-      if (accented.includes(k)) expect(c.high).toBeGreaterThan(10 * c.low);
-      else expect(c.low).toBeGreaterThan(10 * c.high);
-      expect(c.silentAfter).toBeLessThan(1e-3);
-    });
-    // The piece starts one interval after the last click: 4 s after the first at rate 0.5.
-    expect(Math.abs(got.note - got.start)).toBeLessThan(0.001);
-    expect(got.noteTone).toBeGreaterThan(0.01);
+    expectCountIn(got, interval, rate, accented);
   });
 
   it('clicks the beats only while the metronome is on', async () => {

@@ -9,6 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import type * as EngineChecks from '../../../ui/audio/testing/engine-checks';
 import { type Display, type Program, launchProgram, makeHome, removeHome, startDisplay } from './harness';
+import { expectCountIn } from '../../../ui/audio/testing/engine-expect';
 
 type Checks = typeof EngineChecks;
 
@@ -93,16 +94,7 @@ describe('the engine in the web view', () => {
     [7, 4, 0.25, 1, [0, 4]],
   ])('counts in %s clicks in bars of %s, %s s apart at rate %s', async (beats, barBeats, interval, rate, accented) => {
     const got = await check('countIn', beats, barBeats, interval, rate);
-    got.clicks.forEach((c, k) => {
-      expect(Math.abs(c.onset - (0.05 + (k * interval) / rate))).toBeLessThan(0.001);
-      // Accented clicks at 1760 Hz, the others at 1320 Hz.
-      if (accented.includes(k)) expect(c.high).toBeGreaterThan(10 * c.low);
-      else expect(c.low).toBeGreaterThan(10 * c.high);
-      expect(c.silentAfter).toBeLessThan(1e-3);
-    });
-    // The piece starts one interval after the last click: 4 s after the first at rate 0.5.
-    expect(Math.abs(got.note - got.start)).toBeLessThan(0.001);
-    expect(got.noteTone).toBeGreaterThan(0.01);
+    expectCountIn(got, interval, rate, accented);
   });
 
   it('loops from 2 s to 6 s without a gap, and the position follows the wrap', async () => {
