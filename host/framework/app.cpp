@@ -3,6 +3,7 @@
 #include "host/assets/asset_protocol.hpp"
 #include "host/framework/automation.hpp"
 #include "host/framework/ipc_protocol.hpp"
+#include "host/framework/main_thread.hpp"
 #include "host/framework/native_window.hpp"
 #include "host/framework/scheme_response.hpp"
 #include "host/framework/window_plugin.hpp"
@@ -196,18 +197,7 @@ void RunningApp::emit(std::string_view event, const nlohmann::json& payload) {
                                           nullptr, nullptr, nullptr, nullptr);
     }
   };
-  if (g_main_context_is_owner(g_main_context_default())) {
-    deliver();
-    return;
-  }
-  auto* task = new std::function<void()>(std::move(deliver));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  run_on_main(std::move(deliver));
 }
 
 void RunningApp::serve_asset_request(WebKitURISchemeRequest* request) {

@@ -1,10 +1,14 @@
 #include "host/framework/automation.hpp"
 
+#include "host/framework/gobject_ref.hpp"
+
+#include <memory>
+
 namespace velmora {
 
 void enable_automation(WebKitWebContext* context, std::function<WebKitWebView*()> main_view) {
   webkit_web_context_set_automation_allowed(context, TRUE);
-  auto* provider = new std::function<WebKitWebView*()>(std::move(main_view));
+  using Provider = std::function<WebKitWebView*()>;
   g_signal_connect_data(
       context, "automation-started",
       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -15,12 +19,11 @@ void enable_automation(WebKitWebContext* context, std::function<WebKitWebView*()
         webkit_application_info_unref(info);
         g_signal_connect(session, "create-web-view",
                          G_CALLBACK(+[](WebKitAutomationSession*, gpointer provider) -> WebKitWebView* {
-                           return (*static_cast<std::function<WebKitWebView*()>*>(provider))();
+                           return (*static_cast<Provider*>(provider))();
                          }),
                          data);
       }),
-      provider, [](gpointer data, GClosure*) { delete static_cast<std::function<WebKitWebView*()>*>(data); },
-      GConnectFlags{});
+      give_to_glib(std::make_unique<Provider>(std::move(main_view))), free_from_closure<Provider>, GConnectFlags{});
 }
 
 }  // namespace velmora

@@ -50,4 +50,26 @@ struct GFree {
 };
 using GCharPtr = std::unique_ptr<char, GFree>;
 
+// GLib callbacks carry their state as a user-data pointer. These hand an owned object over
+// to GLib and take it back, in the callback or in the destroy notify that GLib calls.
+template <class T>
+gpointer give_to_glib(std::unique_ptr<T> owned) {
+  return owned.release();
+}
+
+template <class T>
+std::unique_ptr<T> take_from_glib(gpointer data) {
+  return std::unique_ptr<T>(static_cast<T*>(data));
+}
+
+template <class T>
+void free_from_glib(gpointer data) {
+  take_from_glib<T>(data);
+}
+
+template <class T>
+void free_from_closure(gpointer data, GClosure*) {
+  take_from_glib<T>(data);
+}
+
 }  // namespace velmora

@@ -1,6 +1,6 @@
 #include "host/framework/invocation.hpp"
 
-#include <glib.h>
+#include "host/framework/main_thread.hpp"
 
 namespace velmora {
 namespace {
@@ -8,23 +8,7 @@ namespace {
 // Runs the sink with the reply on the main thread, and releases the sink there too: it may
 // hold objects that must not be released on a worker thread.
 void deliver_on_main(Responder::Sink sink, Reply reply) {
-  GMainContext* main = g_main_context_default();
-  if (g_main_context_is_owner(main)) {
-    sink(std::move(reply));
-    return;
-  }
-  struct Delivery {
-    Responder::Sink sink;
-    Reply reply;
-  };
-  g_main_context_invoke_full(
-      main, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* delivery = static_cast<Delivery*>(data);
-        delivery->sink(std::move(delivery->reply));
-        return G_SOURCE_REMOVE;
-      },
-      new Delivery{std::move(sink), std::move(reply)}, [](gpointer data) { delete static_cast<Delivery*>(data); });
+  run_on_main([sink = std::move(sink), reply = std::move(reply)]() mutable { sink(std::move(reply)); });
 }
 
 }  // namespace

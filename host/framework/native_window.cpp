@@ -107,9 +107,10 @@ GtkWindow* create_native_window(const WindowLook& look, GtkWidget* child, std::o
     gtk_widget_add_css_class(GTK_WIDGET(window), "velmora-window");
   }
 
-  auto* extras = new WindowExtras{look, icon ? net_wm_icon(*icon) : std::vector<unsigned long>{}};
-  g_object_set_data_full(G_OBJECT(window), "velmora-window-extras", extras,
-                         [](gpointer data) { delete static_cast<WindowExtras*>(data); });
+  // The window owns its extras; the signal handlers below borrow them.
+  gpointer extras = give_to_glib(
+      std::make_unique<WindowExtras>(WindowExtras{look, icon ? net_wm_icon(*icon) : std::vector<unsigned long>{}}));
+  g_object_set_data_full(G_OBJECT(window), "velmora-window-extras", extras, free_from_glib<WindowExtras>);
   g_signal_connect_after(window, "realize", G_CALLBACK(on_realize), extras);
   g_signal_connect_after(window, "map", G_CALLBACK(on_map), extras);
 

@@ -10,10 +10,11 @@ void finish_with_response(WebKitURISchemeRequest* request, int status, std::stri
                           const std::vector<std::pair<std::string, std::string>>& headers,
                           std::vector<std::uint8_t> body) {
   const auto size = static_cast<gint64>(body.size());
-  auto* owned = new std::vector<std::uint8_t>(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
-                                             owned);
+  using Body = std::vector<std::uint8_t>;
+  auto owned = std::make_unique<Body>(std::move(body));
+  const std::uint8_t* data = owned->data();
+  const std::size_t length = owned->size();
+  GBytes* bytes = g_bytes_new_with_free_func(data, length, free_from_glib<Body>, give_to_glib(std::move(owned)));
   auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
 

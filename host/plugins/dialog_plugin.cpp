@@ -41,7 +41,7 @@ void apply_options(GtkFileChooser* chooser, const nlohmann::json& options) {
 }
 
 void on_save_response(GtkNativeDialog* dialog, int response, gpointer data) {
-  std::unique_ptr<PendingSave> pending(static_cast<PendingSave*>(data));
+  const auto pending = take_from_glib<PendingSave>(data);
   nlohmann::json answer = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
     auto file = GRef<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
@@ -73,8 +73,8 @@ class DialogPlugin final : public Plugin {
         GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     apply_options(GTK_FILE_CHOOSER(chooser), options);
-    auto* pending = new PendingSave{call.responder, call.app.state<WriteScope>()};
-    g_signal_connect(chooser, "response", G_CALLBACK(on_save_response), pending);
+    g_signal_connect(chooser, "response", G_CALLBACK(on_save_response),
+                     give_to_glib(std::make_unique<PendingSave>(PendingSave{call.responder, call.app.state<WriteScope>()})));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
   }
 };

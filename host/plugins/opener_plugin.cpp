@@ -29,7 +29,7 @@ class OpenerPlugin final : public Plugin {
     g_app_info_launch_default_for_uri_async(
         url.c_str(), nullptr, nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<Responder> responder(static_cast<Responder*>(data));
+          const auto responder = take_from_glib<Responder>(data);
           GError* raw_error = nullptr;
           if (g_app_info_launch_default_for_uri_finish(result, &raw_error)) {
             responder->resolve(nullptr);
@@ -38,7 +38,7 @@ class OpenerPlugin final : public Plugin {
           GErrorPtr error(raw_error);
           responder->reject(error ? error->message : "the address could not be opened");
         },
-        new Responder(call.responder));
+        give_to_glib(std::make_unique<Responder>(call.responder)));
   }
 };
 
