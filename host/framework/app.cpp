@@ -2,6 +2,7 @@
 
 #include "host/assets/asset_protocol.hpp"
 #include "host/framework/automation.hpp"
+#include "host/framework/event_plugin.hpp"
 #include "host/framework/ipc_protocol.hpp"
 #include "host/framework/main_thread.hpp"
 #include "host/framework/native_window.hpp"
@@ -42,6 +43,8 @@ void RunningApp::build() {
 
   csp_ = context_.config.content_security_policy_text();
   context_.assets.setup();
+  // The framework's own plugins come before the application's.
+  plugins_.insert(plugins_.begin(), make_event_plugin());
   plugins_.insert(plugins_.begin(), make_window_plugin());
   for (auto& plugin : plugins_) plugin->setup(*this);
 

@@ -105,6 +105,35 @@ describe('IPC refusals', () => {
   });
 });
 
+describe('events', () => {
+  it('delivers an emitted event to the listeners, in order, until they stop listening', async () => {
+    const got = await program.session.run(`
+      const heard = [];
+      const stop = await window.velmoraHost.listen('practice://tick', (payload) => heard.push(payload));
+      const emit = (payload) => window.velmoraHost.invoke('plugin:event|emit', { event: 'practice://tick', payload });
+      const arrived = (n) => new Promise((done) => {
+        const poll = () => (heard.length >= n ? done() : setTimeout(poll, 20));
+        poll();
+      });
+      await emit({ bar: 1 });
+      await emit({ bar: 2, text: 'ä' });
+      await window.velmoraHost.invoke('plugin:event|emit', { event: 'practice://other', payload: 3 });
+      await arrived(2);
+      await stop();
+      await emit({ bar: 3 });
+      await new Promise((done) => setTimeout(done, 300));
+      return heard;`);
+    expect(got).toEqual([{ bar: 1 }, { bar: 2, text: 'ä' }]);
+  });
+
+  it('refuses an event without a name', async () => {
+    expect(await program.session.invoke('plugin:event|emit', { payload: 1 })).toEqual({
+      ok: false,
+      value: 'emit takes an event name and an optional payload',
+    });
+  });
+});
+
 describe('window', () => {
   const fullscreen = () =>
     x11(display, 'xprop', ['-id', windowOf(display, 'Velmora Player'), '_NET_WM_STATE']).includes(
