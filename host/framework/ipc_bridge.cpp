@@ -80,12 +80,13 @@ void RunningApp::read_body(std::unique_ptr<BodyRead> read) {
   // Room for as much again as has arrived so far: small bodies stay small, big ones take few reads.
   const std::size_t room = std::clamp<std::size_t>(read->filled, std::size_t{64} << 10, std::size_t{8} << 20);
   if (read->data.size() < read->filled + room) read->data.resize(std::max(read->data.capacity(), read->filled + room));
-  BodyRead* pending = read.release();
+  // The read owns itself while GLib holds it; the callback takes it back.
+  BodyRead& pending = *read;
   g_input_stream_read_async(
-      pending->stream.get(), pending->data.data() + pending->filled, pending->data.size() - pending->filled,
+      pending.stream.get(), pending.data.data() + pending.filled, pending.data.size() - pending.filled,
       G_PRIORITY_DEFAULT, nullptr,
       [](GObject* stream, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+        auto read = take_from_glib<BodyRead>(data);
         GError* raw_error = nullptr;
         const gssize got = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, &raw_error);
         GErrorPtr error(raw_error);
@@ -101,7 +102,7 @@ void RunningApp::read_body(std::unique_ptr<BodyRead> read) {
         read->filled += static_cast<std::size_t>(got);
         read_body(std::move(read));
       },
-      pending);
+      give_to_glib(std::move(read)));
 }
 
 void RunningApp::finish_body(BodyRead& read) {

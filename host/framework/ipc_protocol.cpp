@@ -1,5 +1,7 @@
 #include "host/framework/ipc_protocol.hpp"
 
+#include "host/assets/percent_decode.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -22,33 +24,6 @@ Verdict screen(const Gate& gate) {
   if (!post) return Verdict::preflight;
   if (!gate.key || !keys_equal(*gate.key, gate.expected_key)) return Verdict::wrong_key;
   return Verdict::accept;
-}
-
-namespace {
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
 }
 
 std::string origin_of(std::string_view url) {

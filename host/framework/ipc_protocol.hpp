@@ -42,8 +42,6 @@ Verdict screen(const Gate& gate);
 // Compares in time that depends only on the expected key's length.
 bool keys_equal(std::string_view given, std::string_view expected);
 
-// "%xx" escapes become bytes; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text);
 
 // "scheme://host[:port]" of an absolute address; empty when it has none.
 std::string origin_of(std::string_view url);

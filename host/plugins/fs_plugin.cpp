@@ -1,5 +1,7 @@
 #include "host/plugins/fs_plugin.hpp"
 
+#include "host/assets/percent_decode.hpp"
+
 #include "host/framework/app.hpp"
 #include "host/plugins/write_scope.hpp"
 
@@ -45,7 +47,7 @@ class FsPlugin final : public Plugin {
       call.responder.reject("write_file needs the path header");
       return;
     }
-    const std::string path = ipc::percent_decode(path_header->second);
+    const std::string path = percent_decode(path_header->second);
     const auto target = call.app.state<WriteScope>()->admitted_target(path);
     if (!target) {
       call.responder.reject("forbidden path: " + path);

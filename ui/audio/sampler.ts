@@ -28,8 +28,6 @@ export interface SampleZone {
   loopEnd: number;
   /** Cents. */
   tune: number;
-  /** Present once loaded. */
-  buffer?: AudioBuffer;
 }
 
 export type LoadedZone = SampleZone & { readonly buffer: AudioBuffer };
