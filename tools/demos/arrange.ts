@@ -2,7 +2,7 @@
 // press of the instrument's own button for that sound, with that button's pitches.
 import { builtInInstruments } from '../../ui/model/builtins';
 import { buttonsWithPitch, defaultFingers, findMode } from '../../ui/model/instrument';
-import type { Manifest, Score, ScoreEvent, Slur, Variant } from '../../ui/model/piece';
+import type { Manifest, Score, ScoreEvent, Slur, Variant } from '../../ui/model/documents';
 import { lastAtOrBefore } from '../../ui/model/tempo';
 import type { Button, Hand, HandLetter, Instrument, Mode, Sound } from '../../ui/model/types';
 import { parseFingerList, parseHand, parsePitch } from './notation';

@@ -3,7 +3,7 @@ import { demos } from '../../demo/index';
 import { builtInInstruments, isBuiltInId } from '../../ui/model/builtins';
 import { compactJson, decodeUtf8, parseJson } from '../../ui/model/json';
 import { pieceVersions } from '../../ui/model/piece';
-import type { Piece, Score } from '../../ui/model/piece';
+import type { Piece, Score } from '../../ui/model/documents';
 import { readPiece } from '../../ui/model/reader';
 import { validatePiece } from '../../ui/model/validate';
 import { unzip } from '../../ui/model/zip';

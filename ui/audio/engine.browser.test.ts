@@ -3,6 +3,7 @@
 // sines at each zone's root, so pitch and onsets can be read from the samples. The scenes
 // of testing/engine-checks.ts also run in the program's web view (host/tests/e2e/engine.test.ts).
 import { beforeEach, describe, expect, it } from 'vitest';
+import { midiToHz as hz } from '../model/units';
 import { sampleZones } from './sampler';
 import { useAudioPage } from './testing/browser';
 import { wavBytes } from './testing/analysis';
@@ -11,10 +12,9 @@ import { expectCountIn } from './testing/engine-expect';
 type Scenes = typeof import('./testing/engine-scenes');
 type Checks = typeof import('./testing/engine-checks');
 type Engine = typeof import('./engine');
+type Units = typeof import('../model/units');
 
 const page = useAudioPage();
-
-const hz = (note: number): number => 440 * 2 ** ((note - 69) / 12);
 
 function sineRecording(root: number): Buffer {
   const rate = 22050;
@@ -116,6 +116,7 @@ describe('PlaybackEngine on a real audio graph', () => {
     const got = await page.run(
       async ({ load }, [fromArg, settledArg]) => {
         const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+        const { midiToHz } = await load<Units>('/ui/model/units.ts');
         // One note per piece second: MIDI 60 + the second.
         const presses = Array.from({ length: 16 }, (_, k) => s.press('R', k, k + 1, [60 + k]));
         const positions: Array<[number, number]> = [];
@@ -131,8 +132,7 @@ describe('PlaybackEngine on a real audio graph', () => {
             if (clock >= settledArg!) positions.push([clock, e.position]);
           },
         });
-        const hzOf = (note: number): number => 440 * 2 ** ((note - 69) / 12);
-        const levels = Array.from({ length: 16 }, (_, k) => s.toneLevel(r, hzOf(60 + k), 0.25, 0.75));
+        const levels = Array.from({ length: 16 }, (_, k) => s.toneLevel(r, midiToHz(60 + k), 0.25, 0.75));
         return { positions, levels };
       },
       [from, settled],

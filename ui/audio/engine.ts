@@ -6,6 +6,7 @@
 import type { Beat, CountIn, CurvePoint, Press } from '../model/plan';
 import { curveValue } from '../model/tempo';
 import type { HandLetter, Reed } from '../model/types';
+import type { Cents, ClockSeconds, PieceSeconds } from '../model/units';
 import { heardTimeEstimate } from './heard-time';
 import { Sampler, metronomeClick, synthVoice } from './sampler';
 import type { Voice } from './sampler';
@@ -30,8 +31,8 @@ export const MAX_RATE = 2;
 
 /** The loop in piece seconds, `end` > `start`. */
 export interface LoopRange {
-  start: number;
-  end: number;
+  start: PieceSeconds;
+  end: PieceSeconds;
 }
 
 /**
@@ -89,21 +90,21 @@ export class PlaybackEngine {
   private readonly clickStops = new Map<() => void, number>();
   private readonly voices = new Set<Voice>();
   private curve: readonly CurvePoint[] = [];
-  private duration = 0;
+  private duration: PieceSeconds = 0;
   private loop: LoopRange | undefined = undefined;
   private rate = 1;
   private playing = false;
   private starting = false;
   private closed = false;
-  private anchorCtx = 0;
-  private anchorPos = 0;
-  private previous: { pos: number; ctx: number } | undefined = undefined;
+  private anchorCtx: ClockSeconds = 0;
+  private anchorPos: PieceSeconds = 0;
+  private previous: { pos: PieceSeconds; ctx: ClockSeconds } | undefined = undefined;
   private stopTimer: (() => void) | undefined = undefined;
   private readonly muted: Record<HandLetter, boolean> = { R: false, L: false };
   private readonly reedOverride: Record<HandLetter, readonly Reed[] | undefined> = { R: undefined, L: undefined };
   private sampler: Sampler | undefined = undefined;
   private recording: MediaStreamAudioDestinationNode | undefined = undefined;
-  private heard = 0;
+  private heard: ClockSeconds = 0;
 
   constructor(options: EngineOptions = {}) {
     this.ctx = options.audio ?? new AudioContext({ latencyHint: 'interactive' });
@@ -127,12 +128,12 @@ export class PlaybackEngine {
   }
 
   /** Where the listener is, in piece seconds. */
-  get position(): number {
+  get position(): PieceSeconds {
     if (!this.playing) return this.anchorPos;
     return clamp(this.positionAt(this.heardTime()), 0, this.duration);
   }
 
-  load(presses: readonly Press[], curve: readonly CurvePoint[], duration: number, beats: readonly Beat[] = []): void {
+  load(presses: readonly Press[], curve: readonly CurvePoint[], duration: PieceSeconds, beats: readonly Beat[] = []): void {
     this.pause();
     this.notes = [...presses].sort((a, b) => a.start - b.start);
     this.clicks = [...beats].sort((a, b) => a.time - b.time);
@@ -181,7 +182,7 @@ export class PlaybackEngine {
   }
 
   /** Moves to a piece time, clamped to the piece; a position that is not a number is ignored. */
-  seek(seconds: number): void {
+  seek(seconds: PieceSeconds): void {
     if (Number.isNaN(seconds)) return;
     const wasPlaying = this.playing;
     this.pause();
@@ -258,7 +259,7 @@ export class PlaybackEngine {
     return this.closed ? 'closed' : this.ctx.state;
   }
 
-  private heardTime(): number {
+  private heardTime(): ClockSeconds {
     const ctx = this.ctx;
     this.heard = heardTimeEstimate(
       {
@@ -273,18 +274,18 @@ export class PlaybackEngine {
     return this.heard;
   }
 
-  private toCtx(pos: number): number {
+  private toCtx(pos: PieceSeconds): ClockSeconds {
     return this.anchorCtx + (pos - this.anchorPos) / this.rate;
   }
 
-  private positionAt(clock: number): number {
+  private positionAt(clock: ClockSeconds): PieceSeconds {
     if (clock >= this.anchorCtx) return this.anchorPos + (clock - this.anchorCtx) * this.rate;
     // Before the anchor: the tail of the pass before a loop wrap, or the count-in.
     if (this.previous !== undefined) return this.previous.pos + (clock - this.previous.ctx) * this.rate;
     return this.anchorPos;
   }
 
-  private rawPosition(): number {
+  private rawPosition(): PieceSeconds {
     return this.positionAt(this.ctx.currentTime);
   }
 
@@ -321,7 +322,7 @@ export class PlaybackEngine {
     }
   }
 
-  private schedule(t: number): void {
+  private schedule(t: ClockSeconds): void {
     const loopEnd = this.loop?.end ?? Infinity;
     const horizon = Math.min(loopEnd, this.anchorPos + (t + LOOK_AHEAD - this.anchorCtx) * this.rate);
     while (this.nextIndex < this.notes.length) {
@@ -348,7 +349,7 @@ export class PlaybackEngine {
     }
   }
 
-  private startVoice(hand: HandLetter, note: number, begin: number, stop: number, detune: number, level: number): void {
+  private startVoice(hand: HandLetter, note: number, begin: ClockSeconds, stop: ClockSeconds, detune: Cents, level: number): void {
     const ended = (voice: Voice): void => {
       this.voices.delete(voice);
     };
@@ -359,12 +360,12 @@ export class PlaybackEngine {
     this.voices.add(voice);
   }
 
-  private addClick(time: number, accented: boolean): void {
+  private addClick(time: ClockSeconds, accented: boolean): void {
     const cancel = metronomeClick(this.ctx, this.output, time, accented);
     this.clickStops.set(cancel, Math.max(time, this.ctx.currentTime) + CLICK_RETAIN);
   }
 
-  private dropPastClicks(t: number): void {
+  private dropPastClicks(t: ClockSeconds): void {
     for (const [cancel, until] of this.clickStops) if (until <= t) this.clickStops.delete(cancel);
   }
 

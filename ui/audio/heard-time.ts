@@ -1,10 +1,10 @@
 // Which clock time is leaving the speakers now. Pure arithmetic over what the audio
 // output reports, so it can be checked against a fake clock.
+import type { ClockSeconds } from '../model/units';
 
 /** What the output tells about its clock at one moment. */
 export interface ClockReading {
-  /** The audio clock, seconds. */
-  now: number;
+  now: ClockSeconds;
   outputLatency?: number | undefined;
   baseLatency?: number | undefined;
   /** A clock time and the wall time (ms) at which it reached the speakers. */
@@ -21,7 +21,7 @@ export const HEARD_HOLD = 0.05;
 
 const usable = (v: number | undefined): v is number => v !== undefined && Number.isFinite(v);
 
-export function outputLatencyOf(reading: ClockReading): number {
+export function outputLatencyOf(reading: ClockReading): ClockSeconds {
   const { outputLatency, baseLatency } = reading;
   const latency = usable(outputLatency) && outputLatency > 0 ? outputLatency : baseLatency;
   if (!usable(latency)) return 0;
@@ -29,7 +29,7 @@ export function outputLatencyOf(reading: ClockReading): number {
 }
 
 /** The heard clock time, given the reading and the time returned last. */
-export function heardTimeEstimate(reading: ClockReading, lastHeard: number): number {
+export function heardTimeEstimate(reading: ClockReading, lastHeard: ClockSeconds): ClockSeconds {
   const { now, timestamp, wallNow } = reading;
   let estimate = now - outputLatencyOf(reading);
   const contextTime = timestamp?.contextTime;

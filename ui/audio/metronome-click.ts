@@ -1,7 +1,8 @@
 // The click of the metronome and of the count-in.
+import type { ClockSeconds, Hz } from '../model/units';
 import { stopQuietly } from './voice';
 
-export const CLICK_FREQUENCY = { accented: 1760, plain: 1320 } as const;
+export const CLICK_FREQUENCY: { readonly accented: Hz; readonly plain: Hz } = { accented: 1760, plain: 1320 };
 export const CLICK_PEAK = { accented: 0.5, plain: 0.32 } as const;
 export const CLICK_ATTACK = 0.002;
 /** The click decays exponentially to this gain … */
@@ -12,7 +13,7 @@ export const CLICK_DECAY = 0.05;
 export const CLICK_LENGTH = 0.06;
 
 /** Schedules one click at `time`; the result stops it at once. */
-export function metronomeClick(ctx: BaseAudioContext, destination: AudioNode, time: number, accented: boolean): () => void {
+export function metronomeClick(ctx: BaseAudioContext, destination: AudioNode, time: ClockSeconds, accented: boolean): () => void {
   const kind = accented ? 'accented' : 'plain';
   const osc = ctx.createOscillator();
   osc.type = 'triangle';

@@ -2,6 +2,7 @@
 // by playback rate and shaped by a short envelope. Also the entry point of the
 // engine's sound sources: the synthesized voice and the click live beside it.
 import type { HandLetter } from '../model/types';
+import type { Cents, ClockSeconds } from '../model/units';
 import accordion60 from '../../assets/accordion-60.flac?url';
 import accordion66 from '../../assets/accordion-66.flac?url';
 import accordion72 from '../../assets/accordion-72.flac?url';
@@ -26,8 +27,7 @@ export interface SampleZone {
   /** The sustained part that repeats while a note is held, in seconds of the recording. */
   loopStart: number;
   loopEnd: number;
-  /** Cents. */
-  tune: number;
+  tune: Cents;
 }
 
 export type LoadedZone = SampleZone & { readonly buffer: AudioBuffer };
@@ -90,8 +90,8 @@ export class Sampler {
     destination: AudioNode,
     hand: HandLetter,
     note: number,
-    when: number,
-    end: number,
+    when: ClockSeconds,
+    end: ClockSeconds,
     ended: VoiceEnded,
     options: NoteOptions = {},
   ): Voice {

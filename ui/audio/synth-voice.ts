@@ -1,6 +1,8 @@
 // The synthesized voice: plays until the recordings are loaded, and for good
 // when they fail to load.
 import type { HandLetter } from '../model/types';
+import { midiToHz } from '../model/units';
+import type { ClockSeconds, Hz } from '../model/units';
 import { STOP_AFTER, envelopeGain, fadeOut, stopQuietly } from './voice';
 import type { NoteOptions, Voice, VoiceEnded } from './voice';
 
@@ -10,7 +12,7 @@ export const SYNTH_ENVELOPE = { attack: 0.012, release: 0.06 } as const;
 export const SYNTH_TAIL = 0.07;
 /** The two sawtooths sit this many cents either side of the note. */
 export const SYNTH_SPREAD = 6;
-export const SYNTH_CUTOFF_MAX = 9000;
+export const SYNTH_CUTOFF_MAX: Hz = 9000;
 /** The low-pass cutoff in multiples of the note's frequency. */
 export const SYNTH_CUTOFF_FACTOR = 6;
 export const SYNTH_Q = 0.7;
@@ -20,12 +22,12 @@ export function synthVoice(
   destination: AudioNode,
   hand: HandLetter,
   note: number,
-  when: number,
-  end: number,
+  when: ClockSeconds,
+  end: ClockSeconds,
   ended: VoiceEnded,
   options: NoteOptions = {},
 ): Voice {
-  const frequency = 440 * 2 ** ((note - 69) / 12) * 2 ** ((options.detune ?? 0) / 1200);
+  const frequency = midiToHz(note, options.detune);
   const filter = ctx.createBiquadFilter();
   filter.type = 'lowpass';
   filter.frequency.value = Math.min(SYNTH_CUTOFF_MAX, SYNTH_CUTOFF_FACTOR * frequency);

@@ -1,16 +1,16 @@
 // What the sampler and the synthesized voice have in common: the Voice handle,
 // the note options, the attack–hold–release envelope and the early stop.
 import type { HandLetter } from '../model/types';
+import type { Cents, ClockSeconds } from '../model/units';
 
 /** One sounding note; `stop` fades it out early. */
 export interface Voice {
   readonly hand: HandLetter;
-  stop(time: number): void;
+  stop(time: ClockSeconds): void;
 }
 
 export interface NoteOptions {
-  /** Cents. */
-  detune?: number;
+  detune?: Cents;
   /** Linear factor on the voice's peak. */
   level?: number;
 }
@@ -34,8 +34,8 @@ export interface EnvelopeShape {
  * time, but never before the attack is over) and then releases linearly to 0.
  */
 export function envelopeGain(
-  ctx: BaseAudioContext, when: number, end: number, peak: number, shape: EnvelopeShape,
-): { node: GainNode; holdEnd: number } {
+  ctx: BaseAudioContext, when: ClockSeconds, end: ClockSeconds, peak: number, shape: EnvelopeShape,
+): { node: GainNode; holdEnd: ClockSeconds } {
   const node = new GainNode(ctx, { gain: 0 });
   const holdEnd = Math.max(when + shape.attack, end);
   node.gain.setValueAtTime(0, when);
@@ -46,14 +46,14 @@ export function envelopeGain(
 }
 
 /** Drops what the envelope had planned from `time` on and fades from the present value to 0. */
-export function fadeOut(gain: AudioParam, time: number): void {
+export function fadeOut(gain: AudioParam, time: ClockSeconds): void {
   gain.cancelScheduledValues(time);
   gain.setValueAtTime(gain.value, time);
   gain.linearRampToValueAtTime(0, time + STOP_FADE);
 }
 
 /** Stops a source, by default at once; the platform refuses e.g. a source that never started, which is harmless. */
-export function stopQuietly(source: AudioScheduledSourceNode, time = 0): void {
+export function stopQuietly(source: AudioScheduledSourceNode, time: ClockSeconds = 0): void {
   try {
     source.stop(time);
   } catch {

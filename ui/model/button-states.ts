@@ -1,8 +1,9 @@
 // What the drawn instrument lights at a moment: sounding buttons, buttons about to
 // be pressed, and (on request) the buttons that duplicate a sounding one.
 import { lastAtOrBefore } from './tempo';
-import type { PlaybackPlan } from './plan';
+import type { PlaybackPlan } from './plan-types';
 import type { HandLetter } from './types';
+import type { PieceSeconds } from './units';
 
 export type ButtonState =
   | { active: true; finger: number | null; fingerHidden: boolean }
@@ -30,8 +31,8 @@ const HANDS: readonly HandLetter[] = ['R', 'L'];
 
 export function buttonStatesAt(
   plan: PlaybackPlan,
-  time: number,
-  ahead: number,
+  time: PieceSeconds,
+  ahead: PieceSeconds,
   hidden: HiddenHands,
   modes?: HandModes | null,
 ): ButtonStates {

@@ -1,31 +1,27 @@
 // The clicks that precede playing from a position: one bar of the metre in force,
 // or, at the very start of a piece that opens with a short pickup bar, a full bar
 // of the following metre plus the beats the pickup lacks.
+import type { TimeSignature } from './documents';
 import { lastAtOrBefore } from './tempo';
+import type { PieceSeconds, Ticks } from './units';
 
 export interface CountIn {
   /** Number of clicks. */
   beats: number;
-  /** Piece seconds between clicks. */
-  interval: number;
+  /** Time between clicks. */
+  interval: PieceSeconds;
   /** Clicks per bar; the first of each group is accented. */
   barBeats: number;
 }
 
-interface Metre {
-  tick: number;
-  num: number;
-  den: number;
-}
-
-/** `signatures` must not be empty; `sec` maps ticks to piece seconds. */
+/** `signatures` must not be empty; `sec` maps ticks to piece time. */
 export function countInAt(
-  tick: number,
-  ppq: number,
-  signatures: readonly Metre[],
-  sec: (tick: number) => number,
+  tick: Ticks,
+  ppq: Ticks,
+  signatures: readonly TimeSignature[],
+  sec: (tick: Ticks) => PieceSeconds,
 ): CountIn {
-  const barLength = (m: Metre): number => (m.num * 4 * ppq) / m.den;
+  const barLength = (m: TimeSignature): Ticks => (m.num * 4 * ppq) / m.den;
   const index = Math.max(0, lastAtOrBefore(signatures, tick, (m) => m.tick));
   const current = signatures[index]!;
   const next = signatures[index + 1];

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { builtInInstruments } from './builtins';
-import type { Piece, Score, ScoreEvent } from './piece';
+import type { Piece, Score, ScoreEvent } from './documents';
 import { MAX_BEATS, buildPlan, buttonStatesAt, modeAt, nextBarTime, previousBarTime } from './plan';
 import type { ButtonStates, PlaybackPlan } from './plan';
 import { demos } from '../../demo/index';

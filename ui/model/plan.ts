@@ -2,57 +2,19 @@
 // (100 % tempo, from tick 0) for the engine, the views and the shell. Built once per
 // shown version and never changed afterwards.
 import { countInAt } from './count-in';
-import type { CountIn } from './count-in';
+import type { Piece } from './documents';
 import { duplicateMap } from './duplicates';
 import { buttonSound, findRegister, isNonDefaultFinger, registersOf } from './instrument';
 import { leftModeAt } from './piece';
-import type { Piece, ScoreEvent } from './piece';
+import type { Beat, ModePoint, PlaybackPlan, Press } from './plan-types';
 import { TempoMap, barBeatAt, barStartTick, lastAtOrBefore } from './tempo';
-import type { BarBeat, CurvePoint } from './tempo';
-import type { HandLetter, Reed, Register } from './types';
+import type { CurvePoint } from './tempo';
+import type { HandLetter, Register } from './types';
+import type { PieceSeconds, Ticks } from './units';
 
 export type { CountIn } from './count-in';
 export type { CurvePoint } from './tempo';
-
-export interface Press {
-  id: ScoreEvent['id'];
-  hand: HandLetter;
-  button: string;
-  finger: number | null;
-  /** The finger number is not to be drawn. */
-  fingerHidden: boolean;
-  pitches: number[];
-  /** Reeds of the hand's register at the press; none when the hand has no registers. */
-  reeds?: Reed[];
-  /** 1.4 for an accent; none means 1. */
-  gain?: number;
-  start: number;
-  end: number;
-}
-
-export interface Beat {
-  time: number;
-  accent: boolean;
-}
-
-export interface ModePoint {
-  time: number;
-  mode: string;
-}
-
-export interface PlaybackPlan {
-  presses: Press[];
-  beats: Beat[];
-  curve: CurvePoint[];
-  modes: ModePoint[];
-  duration: number;
-  maxPress: number;
-  barBeat(seconds: number): BarBeat;
-  barTime(bar: number): number;
-  registerAt(hand: HandLetter, seconds: number): Register | undefined;
-  duplicatesOf(hand: HandLetter, modeId: string, button: string): readonly string[];
-  countIn(seconds: number): CountIn;
-}
+export type { Beat, ModePoint, PlaybackPlan, Press } from './plan-types';
 
 const ACCENT_GAIN = 1.4;
 /** Beats this close to the end would click as the piece stops. */
@@ -69,13 +31,13 @@ export function buildPlan(piece: Piece): PlaybackPlan {
   const { score, instrument } = piece;
   const ppq = score.ppq;
   const tempo = new TempoMap(ppq, score.tempo);
-  const sec = (tick: number): number => tempo.tickToSeconds(tick);
+  const sec = (tick: Ticks): PieceSeconds => tempo.tickToSeconds(tick);
   const signatures = score.timeSignatures.length > 0 ? score.timeSignatures : [DEFAULT_SIGNATURE];
 
   const registerSet = registersOf(instrument);
   const registerLists = { R: registerSet.right, L: registerSet.left };
   const registerChanges = { R: score.registers?.right ?? [], L: score.registers?.left ?? [] };
-  const registerAtTick = (hand: HandLetter, tick: number): Register | undefined => {
+  const registerAtTick = (hand: HandLetter, tick: Ticks): Register | undefined => {
     const list = registerLists[hand];
     const changes = registerChanges[hand];
     const i = lastAtOrBefore(changes, tick, (c) => c.tick);
@@ -152,7 +114,7 @@ export function buildPlan(piece: Piece): PlaybackPlan {
 }
 
 /** The left-hand mode in force at a time; `fallback` before the first change. */
-export function modeAt(plan: PlaybackPlan, time: number, fallback: string): string {
+export function modeAt(plan: PlaybackPlan, time: PieceSeconds, fallback: string): string {
   const i = lastAtOrBefore(plan.modes, time, (m) => m.time);
   return plan.modes[i]?.mode ?? fallback;
 }
@@ -160,14 +122,14 @@ export function modeAt(plan: PlaybackPlan, time: number, fallback: string): stri
 /** Within this much of a bar's start, stepping back goes one bar further (piece seconds). */
 const STEP_BACK_GRACE = 0.4;
 
-export function previousBarTime(plan: PlaybackPlan, time: number): number {
+export function previousBarTime(plan: PlaybackPlan, time: PieceSeconds): PieceSeconds {
   const bar = plan.barBeat(time).bar;
   const start = plan.barTime(bar);
   if (time - start > STEP_BACK_GRACE || bar === 1) return start;
   return plan.barTime(bar - 1);
 }
 
-export function nextBarTime(plan: PlaybackPlan, time: number): number {
+export function nextBarTime(plan: PlaybackPlan, time: PieceSeconds): PieceSeconds {
   return Math.min(plan.duration, plan.barTime(plan.barBeat(time).bar + 1));
 }
 

@@ -3,11 +3,10 @@
 // Fails with a PieceError, or with a plain Error when a document lacks a member that
 // reading needs (the shell shows the latter as a generic load failure).
 import { decodeUtf8, parseJson } from './json';
+import type { Manifest, Piece, PieceLoadResult, Score, ValidationIssue, Variant } from './documents';
 import { PieceError, remapToBuiltIn, supportedFormatVersion } from './piece';
-import type { Manifest, Piece, PieceLoadResult, Score, Variant } from './piece';
 import type { Instrument } from './types';
 import { validatePiece } from './validate';
-import type { ValidationIssue } from './validate';
 import { unzip } from './zip';
 
 type Entries = Map<string, Uint8Array>;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { TimeSignature } from './piece';
+import type { TimeSignature } from './documents';
 import { TempoMap, barBeatAt, barStartTick, curveValue, lastAtOrBefore } from './tempo';
 import type { CurvePoint } from './tempo';
 

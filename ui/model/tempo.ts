@@ -1,20 +1,21 @@
 // Ticks to seconds and to bars and beats. Pure arithmetic on a score's lists; the
 // lists are taken in stored order and searched by bisection, never re-sorted except
 // the tempo points when a map is built.
-import type { TempoPoint, TimeSignature } from './piece';
+import type { TempoPoint, TimeSignature } from './documents';
+import type { PieceSeconds, Ticks } from './units';
 
 /** One point of a time-stamped control curve (the bellows expression) in seconds. */
 export interface CurvePoint {
-  time: number;
+  time: PieceSeconds;
   value: number;
   /** "linear" ramps from the previous point to this one; anything else jumps here. */
   shape: string;
 }
 
 export interface TempoSegment {
-  tick: number;
-  sec: number;
-  secPerTick: number;
+  tick: Ticks;
+  sec: PieceSeconds;
+  secPerTick: PieceSeconds;
 }
 
 /** Bar and beat of a position, both counted from 1. */
@@ -47,10 +48,10 @@ const defaultTempo: readonly TempoPoint[] = [{ tick: 0, bpm: 120 }];
 
 /** Tick to seconds of piece time (at 100 % tempo) and back, across tempo changes. */
 export class TempoMap {
-  readonly ppq: number;
+  readonly ppq: Ticks;
   readonly segments: readonly TempoSegment[];
 
-  constructor(ppq: number, tempo: readonly TempoPoint[]) {
+  constructor(ppq: Ticks, tempo: readonly TempoPoint[]) {
     this.ppq = ppq;
     // Array sort is stable: points on the same tick keep their score order, the later governing.
     const points = tempo.length > 0 ? [...tempo].sort((a, b) => a.tick - b.tick) : defaultTempo;
@@ -63,12 +64,12 @@ export class TempoMap {
     this.segments = segments;
   }
 
-  tickToSeconds(tick: number): number {
+  tickToSeconds(tick: Ticks): PieceSeconds {
     const s = this.segmentAt(lastAtOrBefore(this.segments, tick, bySegmentTick));
     return s.sec + (tick - s.tick) * s.secPerTick;
   }
 
-  secondsToTick(seconds: number): number {
+  secondsToTick(seconds: PieceSeconds): Ticks {
     const s = this.segmentAt(lastAtOrBefore(this.segments, seconds, bySegmentSec));
     return s.tick + (seconds - s.sec) / s.secPerTick;
   }
@@ -88,11 +89,11 @@ function signaturesOrDefault(signatures: readonly TimeSignature[]): readonly Tim
   return signatures.length > 0 ? signatures : defaultSignatures;
 }
 
-function beatLength(sig: TimeSignature, ppq: number): number {
+function beatLength(sig: TimeSignature, ppq: Ticks): Ticks {
   return (ppq * 4) / sig.den;
 }
 
-function barLength(sig: TimeSignature, ppq: number): number {
+function barLength(sig: TimeSignature, ppq: Ticks): Ticks {
   return beatLength(sig, ppq) * sig.num;
 }
 
@@ -100,7 +101,7 @@ function barLength(sig: TimeSignature, ppq: number): number {
  * Bar and beat of a tick. Bars are counted afresh from each signature's tick; an
  * incomplete last bar before a change still counts as one bar.
  */
-export function barBeatAt(tick: number, ppq: number, signatures: readonly TimeSignature[]): BarBeat {
+export function barBeatAt(tick: Ticks, ppq: Ticks, signatures: readonly TimeSignature[]): BarBeat {
   const list = signaturesOrDefault(signatures);
   let bar = 1;
   for (let i = 0; i < list.length; i++) {
@@ -121,7 +122,7 @@ export function barBeatAt(tick: number, ppq: number, signatures: readonly TimeSi
 }
 
 /** Tick where a bar starts; bars below 1 start at the first signature. */
-export function barStartTick(bar: number, ppq: number, signatures: readonly TimeSignature[]): number {
+export function barStartTick(bar: number, ppq: Ticks, signatures: readonly TimeSignature[]): Ticks {
   const list = signaturesOrDefault(signatures);
   let first = 1;
   for (let i = 0; i < list.length; i++) {
@@ -136,7 +137,7 @@ export function barStartTick(bar: number, ppq: number, signatures: readonly Time
 }
 
 /** Value of a curve at a time; before the first point the first value holds. */
-export function curveValue(points: readonly CurvePoint[], time: number, fallback = 1): number {
+export function curveValue(points: readonly CurvePoint[], time: PieceSeconds, fallback = 1): number {
   const i = lastAtOrBefore(points, time, (p) => p.time);
   if (i === -1) return points[0]?.value ?? fallback;
   const here = points[i] as CurvePoint;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { builtInInstruments } from './builtins';
 import { buttonSound } from './instrument';
-import type { Piece, Score, ScoreEvent } from './piece';
+import type { Piece, Score, ScoreEvent } from './documents';
 import { samplePieceDocs } from './testing/piece-fixture';
 import { seededRandom } from './testing/random-piece';
 import { validatePiece } from './validate';

@@ -2,40 +2,9 @@
 // failing; only a piece that lacks the members the checks walk makes it throw.
 import { HeldPresses } from './held-presses';
 import { buttonSound, registersOf } from './instrument';
+import type { EventId, IssueLevel, Piece, RegisterChange, ValidationCode, ValidationIssue } from './documents';
 import { leftModeAt } from './piece';
-import type { EventId, Piece, RegisterChange } from './piece';
 import type { Hand, Register } from './types';
-
-export type IssueLevel = 'error' | 'warning';
-
-/** In the order they are tested; "bad-tempo" and "bad-time-signature" guard the timing arithmetic. */
-export type ValidationCode =
-  | 'bad-ppq'
-  | 'missing-start'
-  | 'bad-tempo'
-  | 'bad-time-signature'
-  | 'unknown-mode'
-  | 'unknown-register'
-  | 'unsorted'
-  | 'bad-duration'
-  | 'bad-hand'
-  | 'unknown-button'
-  | 'pitch-mismatch'
-  | 'silent-button'
-  | 'missing-finger'
-  | 'bad-finger'
-  | 'button-overlap'
-  | 'too-many-buttons'
-  | 'finger-conflict';
-
-export interface ValidationIssue {
-  level: IssueLevel;
-  code: ValidationCode;
-  /** English, for developers only. */
-  message: string;
-  /** Present on the findings about one event. */
-  eventId?: EventId;
-}
 
 const isFiniteNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
 

@@ -10,6 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type * as EngineChecks from '../../../ui/audio/testing/engine-checks';
 import { type Display, type Program, launchProgram, makeHome, removeHome, startDisplay } from './harness';
 import { expectCountIn } from '../../../ui/audio/testing/engine-expect';
+import { midiToHz as hz } from '../../../ui/model/units';
 
 type Checks = typeof EngineChecks;
 
@@ -18,7 +19,6 @@ let home: string;
 let program: Program;
 
 const semitones = (n: number): number => 2 ** (n / 12);
-const hz = (note: number): number => 440 * semitones(note - 69);
 
 /** Runs one of the shared checks in the page. */
 function check<K extends keyof Checks>(name: K, ...args: Parameters<Checks[K]>): Promise<Awaited<ReturnType<Checks[K]>>> {

@@ -4,8 +4,7 @@
 import { autocorrelationPitch } from './analysis';
 import { compressorDelay, onsetAfter, peakIn, press, quietestWindow, renderScene, silentFrom, toneLevel } from './engine-scenes';
 import { Sampler } from '../sampler';
-
-const hz = (note: number): number => 440 * 2 ** ((note - 69) / 12);
+import { midiToHz as hz } from '../../model/units';
 
 /** Length (seconds), sample rate and channels of each recording as the platform decodes it at 44.1 kHz. */
 export async function decodedRecordings(): Promise<Array<{ root: number; duration: number; sampleRate: number; channels: number }>> {

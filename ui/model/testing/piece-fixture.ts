@@ -3,7 +3,7 @@
 import { strToU8, zipSync } from 'fflate';
 import { builtInInstruments } from '../builtins';
 import { buttonSound } from '../instrument';
-import type { Manifest, Score, ScoreEvent } from '../piece';
+import type { Manifest, Score, ScoreEvent } from '../documents';
 import type { Hand, Instrument } from '../types';
 
 export interface PieceDocs {

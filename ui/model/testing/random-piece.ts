@@ -4,7 +4,7 @@
 import { strToU8, zipSync } from 'fflate';
 import { builtInInstruments } from '../builtins';
 import type { BuiltInId } from '../builtins';
-import type { Manifest, Piece, Score, ScoreEvent } from '../piece';
+import type { Manifest, Piece, Score, ScoreEvent } from '../documents';
 import { registersOf } from '../instrument';
 import type { HandLetter, Instrument, Mode } from '../types';
 
