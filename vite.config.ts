@@ -1,8 +1,11 @@
 import { defineConfig } from 'vite';
 
-// Test builds add the audio probe as a second entry under a fixed name, so the
-// end-to-end tests can load it into the real page.
-const probe = process.env.VELMORA_PROBE === '1';
+// Test builds add the probes as further entries under fixed names, so the end-to-end
+// tests can load them into the real page; they share the page's own module instances.
+const probes: Record<string, string> =
+  process.env.VELMORA_PROBE === '1'
+    ? { 'webkit-probe': 'ui/audio/testing/webkit-probe.ts', 'app-probe': 'ui/app/testing/app-probe.ts' }
+    : {};
 
 // The page lives in assets/ beside the style sheet; the demo archives are
 // assembled into build/public/ by tools/demos and copied verbatim under /demo/.
@@ -14,13 +17,11 @@ export default defineConfig({
     outDir: '../build/ui',
     emptyOutDir: true,
     assetsInlineLimit: 0,
-    rollupOptions: probe
-      ? {
-          input: { index: 'assets/index.html', probe: 'ui/audio/testing/webkit-probe.ts' },
-          output: {
-            entryFileNames: (chunk) => (chunk.name === 'probe' ? 'assets/webkit-probe.js' : 'assets/[name]-[hash].js'),
-          },
-        }
-      : {},
+    rollupOptions: {
+      input: { index: 'assets/index.html', ...probes },
+      output: {
+        entryFileNames: (chunk) => (chunk.name in probes ? 'assets/[name].js' : 'assets/[name]-[hash].js'),
+      },
+    },
   },
 });

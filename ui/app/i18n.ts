@@ -1,0 +1,161 @@
+// The interface's language: which of the message tables is in force, how a message key
+// becomes a text (plural forms, placeholders, English as the fallback), and a piece's own
+// texts in that language.
+import { useEffect, useState } from 'preact/hooks';
+
+import { messageTables } from '../locales';
+import type { MessageKey, MessageTable } from '../locales/types';
+import { memberOrder } from '../model/json';
+import { type TextStorage, pageStorage, readText, writeText } from './local-store';
+
+export type { MessageKey } from '../locales/types';
+
+export const LANGUAGE_KEY = 'velmora-player.lang';
+const FALLBACK = 'en';
+
+export interface Language {
+  readonly code: string;
+  /** The language's own name. */
+  readonly name: string;
+}
+
+// Ukrainian first, English second, the others by code.
+const rank = (code: string) => (code === 'uk' ? 0 : code === 'en' ? 1 : 2);
+
+/** The languages of the interface, in the order the language choice lists them. */
+export const languages: readonly Language[] = Object.keys(messageTables)
+  .sort((a, b) => rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0))
+  .map((code) => {
+    const name = messageTables[code]?.languageName;
+    return { code, name: typeof name === 'string' ? name : code };
+  });
+
+const isListed = (code: string) => Object.hasOwn(messageTables, code);
+
+/** The user's preferred languages as the web view reports them, most preferred first. */
+function preferredLanguages(): readonly string[] {
+  const nav = globalThis.navigator as Navigator | undefined;
+  if (nav?.languages && nav.languages.length > 0) return nav.languages;
+  return nav?.language ? [nav.language] : [];
+}
+
+const primary = (tag: string) => tag.split('-')[0]!;
+
+function matchPreferred(tag: string): string | undefined {
+  const wanted = tag.toLowerCase();
+  if (wanted === '') return undefined;
+  return (
+    languages.find(({ code }) => code.toLowerCase() === wanted)?.code ??
+    languages.find(({ code }) => primary(code.toLowerCase()) === primary(wanted))?.code
+  );
+}
+
+/** The language to start in: the stored choice when it is exactly a listed code, else the best preferred one, else English. */
+export function detectLanguage(
+  storage: TextStorage | undefined = pageStorage(),
+  preferred: readonly string[] = preferredLanguages(),
+): string {
+  const stored = readText(LANGUAGE_KEY, storage);
+  if (stored !== null && isListed(stored)) return stored;
+  for (const tag of preferred) {
+    const code = matchPreferred(tag);
+    if (code !== undefined) return code;
+  }
+  return FALLBACK;
+}
+
+let current = FALLBACK;
+const listeners = new Set<(code: string) => void>();
+
+function showLanguage(code: string): void {
+  if (typeof document !== 'undefined') document.documentElement.lang = code;
+}
+
+/** The language in force. */
+export function currentLanguage(): string {
+  return current;
+}
+
+/** Chooses the start-up language and marks the document with it; called once, before the first render. */
+export function startLocalisation(storage: TextStorage | undefined = pageStorage()): void {
+  current = detectLanguage(storage);
+  showLanguage(current);
+}
+
+/** Switches to a listed language and remembers it; a code that is not listed is ignored. */
+export function setLanguage(code: string, storage: TextStorage | undefined = pageStorage()): void {
+  if (!isListed(code)) return;
+  current = code;
+  showLanguage(code);
+  writeText(LANGUAGE_KEY, code, storage);
+  for (const listener of [...listeners]) listener(code);
+}
+
+/** Calls `listener` after every change of language; answers the function that stops it. */
+export function subscribeLanguage(listener: (code: string) => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+/** The language in force; the component renders again when it changes. */
+export function useLanguage(): string {
+  const [code, setCode] = useState(current);
+  useEffect(() => {
+    setCode(current);
+    return subscribeLanguage(setCode);
+  }, []);
+  return code;
+}
+
+const pluralRules = new Map<string, Intl.PluralRules>();
+
+function pluralCategory(code: string, count: number): string {
+  let rules = pluralRules.get(code);
+  if (!rules) {
+    rules = new Intl.PluralRules(code);
+    pluralRules.set(code, rules);
+  }
+  return rules.select(count);
+}
+
+// "error.not-zip" is the entry "not-zip" of the group `error`.
+function lookup(table: MessageTable | undefined, key: string): string | undefined {
+  if (!table) return undefined;
+  const dot = key.indexOf('.');
+  const entry = dot < 0 ? table[key] : table[key.slice(0, dot)];
+  if (dot < 0) return typeof entry === 'string' ? entry : undefined;
+  if (typeof entry !== 'object' || !Object.hasOwn(entry, key.slice(dot + 1))) return undefined;
+  const text = entry[key.slice(dot + 1)];
+  return typeof text === 'string' ? text : undefined;
+}
+
+function textIn(code: string, key: string, count: number | undefined): string | undefined {
+  const table = messageTables[code];
+  if (count !== undefined) {
+    const plural = lookup(table, `${key}_${pluralCategory(code, count)}`);
+    if (plural !== undefined) return plural;
+  }
+  return lookup(table, key);
+}
+
+/**
+ * The text of `key` in the current language, else in English, else the key itself, with every
+ * "{{name}}" filled from `values`. A numeric `count` also picks the plural form. Values go in
+ * unchanged: the result is text, never markup.
+ */
+export function translate(key: MessageKey, values?: object): string {
+  const named = (values ?? {}) as Record<string, unknown>;
+  const count = typeof named.count === 'number' ? named.count : undefined;
+  const text = textIn(current, key, count) ?? textIn(FALLBACK, key, count) ?? key;
+  return text.replace(/\{\{(\w+)\}\}/g, (placeholder, name: string) =>
+    Object.hasOwn(named, name) && named[name] !== undefined ? String(named[name]) : placeholder,
+  );
+}
+
+/** A piece's text in the language: its own entry, else English, else its first entry, else empty. */
+export function localText(map: Readonly<Record<string, string>> | null | undefined, code: string): string {
+  if (!map) return '';
+  const entry = (key: string) => (Object.hasOwn(map, key) && typeof map[key] === 'string' ? map[key] : undefined);
+  const first = memberOrder(map).find((key) => entry(key) !== undefined);
+  return entry(code) ?? entry(FALLBACK) ?? (first === undefined ? '' : map[first]!);
+}
