@@ -5,6 +5,7 @@
 import { useEffect, useState } from 'preact/hooks';
 
 import type { HandLetter } from '../model/types';
+import type { View } from '../views/geometry';
 import type { ZoomArea } from '../views/zoom-area';
 import { isMobile } from './host';
 import { type TextStorage, pageStorage, readText, writeText } from './local-store';
@@ -15,7 +16,7 @@ export type HandFlags = Readonly<Record<HandLetter, boolean>>;
 
 // A type alias, not an interface, so that a record of settings is also a stored record.
 export type Settings = {
-  readonly view: 'front' | 'player';
+  readonly view: View;
   readonly labels: 'none' | 'note' | 'finger';
   readonly octaves: 'ordinal' | 'scientific';
   readonly names: 'letters' | 'german' | 'solfege' | 'solfege-uk';
