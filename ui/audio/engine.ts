@@ -6,10 +6,10 @@
 import type { Beat, CountIn, CurvePoint, Press } from '../model/plan';
 import { curveValue } from '../model/tempo';
 import type { HandLetter, Reed } from '../model/types';
-import type { Cents, ClockSeconds, PieceSeconds } from '../model/units';
+import type { ClockSeconds, PieceSeconds } from '../model/units';
 import { heardTimeEstimate } from './heard-time';
 import { Sampler, metronomeClick, synthVoice } from './sampler';
-import type { Voice } from './sampler';
+import type { Voice, VoiceRequest } from './sampler';
 
 export const SCHEDULER_PERIOD_MS = 25;
 /** Clock seconds ahead that each tick schedules. */
@@ -337,7 +337,9 @@ export class PlaybackEngine {
       const reeds = this.reedOverride[press.hand] ?? press.reeds ?? DEFAULT_REEDS;
       const level = (press.gain ?? 1) / Math.sqrt(reeds.length);
       for (const pitch of press.pitches) {
-        for (const reed of reeds) this.startVoice(press.hand, pitch + reed.offset, begin, stop, reed.detune ?? 0, level);
+        for (const reed of reeds) {
+          this.startVoice({ hand: press.hand, note: pitch + reed.offset, when: begin, end: stop, detune: reed.detune ?? 0, level });
+        }
       }
     }
     while (this.nextClick < this.clicks.length) {
@@ -349,14 +351,11 @@ export class PlaybackEngine {
     }
   }
 
-  private startVoice(hand: HandLetter, note: number, begin: ClockSeconds, stop: ClockSeconds, detune: Cents, level: number): void {
-    const ended = (voice: Voice): void => {
-      this.voices.delete(voice);
-    };
-    const options = { detune, level };
+  private startVoice(note: Omit<VoiceRequest, 'ended'>): void {
+    const request: VoiceRequest = { ...note, ended: (voice) => this.voices.delete(voice) };
     const voice = this.sampler
-      ? this.sampler.start(this.ctx, this.expression, hand, note, begin, stop, ended, options)
-      : synthVoice(this.ctx, this.expression, hand, note, begin, stop, ended, options);
+      ? this.sampler.start(this.ctx, this.expression, request)
+      : synthVoice(this.ctx, this.expression, request);
     this.voices.add(voice);
   }
 

@@ -27,7 +27,7 @@ describe('sampler with the shipped recordings', () => {
         return node;
       };
       return cases.map(([note, detune]) => {
-        sampler.start(ctx, ctx.destination, 'R', note, 0, 0.05, () => undefined, { detune });
+        sampler.start(ctx, ctx.destination, { hand: 'R', note, when: 0, end: 0.05, ended: () => undefined, detune });
         const node = sources[sources.length - 1];
         const zone = sampler.zones.find((z) => z.buffer === node?.buffer);
         return {
@@ -54,7 +54,7 @@ describe('sampler with the shipped recordings', () => {
       const render = async (note: number, seconds: number): Promise<Float32Array> => {
         const ctx = new OfflineAudioContext(1, seconds * rate, rate);
         const sampler = await Sampler.load(ctx);
-        sampler.start(ctx, ctx.destination, 'R', note, 0, seconds, () => undefined);
+        sampler.start(ctx, ctx.destination, { hand: 'R', note, when: 0, end: seconds, ended: () => undefined });
         return (await ctx.startRendering()).getChannelData(0);
       };
       const pitch = (s: Float32Array): number => autocorrelationPitch(s, rate, 0.4 * rate, 0.7 * rate, 150, 800);
@@ -115,7 +115,7 @@ async function renderEnvelope(c: EnvelopeCase): Promise<{ values: number[]; stop
     const ctx = new OfflineAudioContext(1, rate, rate);
     const sampler = await Sampler.load(ctx, [{ url, root: 60, low: 0, high: 127, loopStart: 0.2, loopEnd: 0.8, tune: 0 }]);
     let ended = 0;
-    const voice = sampler.start(ctx, ctx.destination, 'L', 60, c.when, c.end, () => ended++, { level: c.level ?? 1 });
+    const voice = sampler.start(ctx, ctx.destination, { hand: 'L', note: 60, when: c.when, end: c.end, ended: () => ended++, level: c.level ?? 1 });
     let stoppedAt = -1;
     const out = (await renderInSteps(ctx, c.stopAt === undefined ? [] : [c.stopAt], (t) => {
       stoppedAt = t;
@@ -174,7 +174,7 @@ describe('synthesized voice', () => {
       const render = async (note: number, detune: number, level: number) => {
         const ctx = new OfflineAudioContext(1, 1.4 * rate, rate);
         let ended = 0;
-        synthVoice(ctx, ctx.destination, 'R', note, 0.1, 1.1, () => ended++, { detune, level });
+        synthVoice(ctx, ctx.destination, { hand: 'R', note, when: 0.1, end: 1.1, ended: () => ended++, detune, level });
         const out = (await ctx.startRendering()).getChannelData(0);
         await new Promise((resolve) => setTimeout(resolve, 50));
         return { out, ended };

@@ -1,8 +1,7 @@
 // Six looped accordion recordings, each covering a range of notes, transposed
 // by playback rate and shaped by a short envelope. Also the entry point of the
 // engine's sound sources: the synthesized voice and the click live beside it.
-import type { HandLetter } from '../model/types';
-import type { Cents, ClockSeconds } from '../model/units';
+import type { Cents } from '../model/units';
 import accordion60 from '../../assets/accordion-60.flac?url';
 import accordion66 from '../../assets/accordion-66.flac?url';
 import accordion72 from '../../assets/accordion-72.flac?url';
@@ -10,11 +9,11 @@ import accordion78 from '../../assets/accordion-78.flac?url';
 import accordion84 from '../../assets/accordion-84.flac?url';
 import accordion90 from '../../assets/accordion-90.flac?url';
 import { STOP_AFTER, envelopeGain, fadeOut, stopQuietly } from './voice';
-import type { NoteOptions, Voice, VoiceEnded } from './voice';
+import type { Voice, VoiceRequest } from './voice';
 
 export { synthVoice } from './synth-voice';
 export { metronomeClick } from './metronome-click';
-export type { NoteOptions, Voice, VoiceEnded } from './voice';
+export type { Voice, VoiceEnded, VoiceRequest } from './voice';
 
 export interface SampleZone {
   /** The recording (FLAC) in the embedded assets. */
@@ -85,24 +84,16 @@ export class Sampler {
     return pickZone(this.zones, note);
   }
 
-  start(
-    ctx: BaseAudioContext,
-    destination: AudioNode,
-    hand: HandLetter,
-    note: number,
-    when: ClockSeconds,
-    end: ClockSeconds,
-    ended: VoiceEnded,
-    options: NoteOptions = {},
-  ): Voice {
+  start(ctx: BaseAudioContext, destination: AudioNode, request: VoiceRequest): Voice {
+    const { hand, note, when, end, ended } = request;
     const zone = this.zoneFor(note);
     const source = ctx.createBufferSource();
     source.buffer = zone.buffer;
     source.loop = true;
     source.loopStart = zone.loopStart;
     source.loopEnd = zone.loopEnd;
-    source.playbackRate.value = 2 ** ((note - zone.root) / 12 + (zone.tune + (options.detune ?? 0)) / 1200);
-    const { node: gain, holdEnd } = envelopeGain(ctx, when, end, SAMPLER_PEAK * (options.level ?? 1), SAMPLER_ENVELOPE);
+    source.playbackRate.value = 2 ** ((note - zone.root) / 12 + (zone.tune + (request.detune ?? 0)) / 1200);
+    const { node: gain, holdEnd } = envelopeGain(ctx, when, end, SAMPLER_PEAK * (request.level ?? 1), SAMPLER_ENVELOPE);
     source.connect(gain).connect(destination);
     source.start(when);
     source.stop(holdEnd + SAMPLER_TAIL);

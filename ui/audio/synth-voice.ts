@@ -1,10 +1,9 @@
 // The synthesized voice: plays until the recordings are loaded, and for good
 // when they fail to load.
-import type { HandLetter } from '../model/types';
 import { midiToHz } from '../model/units';
-import type { ClockSeconds, Hz } from '../model/units';
+import type { Hz } from '../model/units';
 import { STOP_AFTER, envelopeGain, fadeOut, stopQuietly } from './voice';
-import type { NoteOptions, Voice, VoiceEnded } from './voice';
+import type { Voice, VoiceRequest } from './voice';
 
 export const SYNTH_PEAK = 0.09;
 export const SYNTH_ENVELOPE = { attack: 0.012, release: 0.06 } as const;
@@ -17,22 +16,14 @@ export const SYNTH_CUTOFF_MAX: Hz = 9000;
 export const SYNTH_CUTOFF_FACTOR = 6;
 export const SYNTH_Q = 0.7;
 
-export function synthVoice(
-  ctx: BaseAudioContext,
-  destination: AudioNode,
-  hand: HandLetter,
-  note: number,
-  when: ClockSeconds,
-  end: ClockSeconds,
-  ended: VoiceEnded,
-  options: NoteOptions = {},
-): Voice {
-  const frequency = midiToHz(note, options.detune);
+export function synthVoice(ctx: BaseAudioContext, destination: AudioNode, request: VoiceRequest): Voice {
+  const { hand, note, when, end, ended } = request;
+  const frequency = midiToHz(note, request.detune);
   const filter = ctx.createBiquadFilter();
   filter.type = 'lowpass';
   filter.frequency.value = Math.min(SYNTH_CUTOFF_MAX, SYNTH_CUTOFF_FACTOR * frequency);
   filter.Q.value = SYNTH_Q;
-  const { node: gain, holdEnd } = envelopeGain(ctx, when, end, SYNTH_PEAK * (options.level ?? 1), SYNTH_ENVELOPE);
+  const { node: gain, holdEnd } = envelopeGain(ctx, when, end, SYNTH_PEAK * (request.level ?? 1), SYNTH_ENVELOPE);
   filter.connect(gain).connect(destination);
 
   const oscillators = [-SYNTH_SPREAD, SYNTH_SPREAD].map((cents) => {

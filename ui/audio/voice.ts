@@ -1,5 +1,5 @@
-// What the sampler and the synthesized voice have in common: the Voice handle,
-// the note options, the attack–hold–release envelope and the early stop.
+// What the sampler and the synthesized voice have in common: the Voice handle, the
+// request for one note, the attack–hold–release envelope and the early stop.
 import type { HandLetter } from '../model/types';
 import type { Cents, ClockSeconds } from '../model/units';
 
@@ -9,14 +9,22 @@ export interface Voice {
   stop(time: ClockSeconds): void;
 }
 
-export interface NoteOptions {
+/** Called once when the voice's sound has ended, whether it ran its course or was stopped. */
+export type VoiceEnded = (voice: Voice) => void;
+
+/** One note for a voice to sound, into a node of the audio graph. */
+export interface VoiceRequest {
+  hand: HandLetter;
+  /** MIDI note; fractions and notes outside 0–127 are allowed. */
+  note: number;
+  when: ClockSeconds;
+  /** When the press stops; the release sounds after it. */
+  end: ClockSeconds;
+  ended: VoiceEnded;
   detune?: Cents;
   /** Linear factor on the voice's peak. */
   level?: number;
 }
-
-/** Called once when the voice's sound has ended, whether it ran its course or was stopped. */
-export type VoiceEnded = (voice: Voice) => void;
 
 /** An early stop fades to silence over this long … */
 export const STOP_FADE = 0.02;

@@ -128,6 +128,26 @@ export interface Piece {
   variants?: Variant[];
 }
 
+/**
+ * An event as read, before validation has judged it: its hand may be any text, and
+ * its pitches are absent when the file gives no list.
+ */
+export interface UncheckedScoreEvent extends Omit<ScoreEvent, 'hand' | 'pitches'> {
+  hand: string;
+  pitches?: number[];
+}
+
+export interface UncheckedScore extends Omit<Score, 'events'> {
+  events: UncheckedScoreEvent[];
+}
+
+/** A piece as read, before validation; every `Piece` is one too. */
+export interface UncheckedPiece {
+  manifest: Manifest;
+  instrument: Instrument;
+  score: UncheckedScore;
+}
+
 export type IssueLevel = 'error' | 'warning';
 
 /** In the order they are tested; "bad-tempo" and "bad-time-signature" guard the timing arithmetic. */

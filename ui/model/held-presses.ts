@@ -2,28 +2,29 @@
 // checks. Presses leave in the order of their ends through a binary heap, and each
 // finger's buttons are counted, so a score that holds thousands of buttons at once
 // costs logarithmic time per press rather than a scan of everything held.
+import type { Ticks } from './units';
 
 interface HeldPress {
-  button: unknown;
-  finger: unknown;
-  /** Tick + duration; anything that is not a number counts as already over. */
-  end: number;
+  button: string;
+  finger: number | null;
+  /** Tick + duration; NaN counts as already over. */
+  end: Ticks;
 }
 
 export class HeldPresses {
   private readonly heap: HeldPress[] = [];
   /** Finger to the number of held presses per button. */
-  private readonly fingers = new Map<unknown, Map<unknown, number>>();
+  private readonly fingers = new Map<number | null, Map<string, number>>();
 
   get count(): number {
     return this.heap.length;
   }
 
   /** Lets go of every press that is not still held at `tick` (its end is not above it). */
-  releaseAt(tick: number): void {
+  releaseAt(tick: Ticks): void {
     while (this.heap.length > 0 && !((this.heap[0] as HeldPress).end > tick)) {
       const press = this.popFirst();
-      const buttons = this.fingers.get(press.finger) as Map<unknown, number>;
+      const buttons = this.fingers.get(press.finger) as Map<string, number>;
       const left = (buttons.get(press.button) as number) - 1;
       if (left > 0) buttons.set(press.button, left);
       else buttons.delete(press.button);
@@ -32,14 +33,14 @@ export class HeldPresses {
   }
 
   /** Whether `finger` holds a button other than `button`. */
-  fingerHoldsOther(finger: unknown, button: unknown): boolean {
+  fingerHoldsOther(finger: number | null, button: string): boolean {
     const buttons = this.fingers.get(finger);
     if (buttons === undefined) return false;
     return buttons.size > 1 || !buttons.has(button);
   }
 
-  add(button: unknown, finger: unknown, end: unknown): void {
-    const press = { button, finger, end: typeof end === 'number' && !Number.isNaN(end) ? end : -Infinity };
+  add(button: string, finger: number | null, end: Ticks): void {
+    const press = { button, finger, end: Number.isNaN(end) ? -Infinity : end };
     let buttons = this.fingers.get(finger);
     if (buttons === undefined) {
       buttons = new Map();

@@ -44,6 +44,11 @@ export function memberOrder(obj: object): string[] {
   return order;
 }
 
+/** Whether a parsed value is a JSON object (not null, not a list). */
+export function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
 /** Compact JSON text: no white space, members in document order, non-ASCII text unescaped. */
 export function compactJson(value: unknown): string {
   const out: string[] = [];

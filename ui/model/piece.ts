@@ -1,6 +1,6 @@
 // The operations on a whole piece that do not depend on how it was read, and the
 // failure that reading reports.
-import type { LeftModeChange, Piece, ValidationIssue } from './documents';
+import type { LeftModeChange, Piece, UncheckedPiece, ValidationIssue } from './documents';
 import { matchBuiltIn } from './recognition';
 import { lastAtOrBefore } from './tempo';
 import type { Ticks } from './units';
@@ -34,7 +34,7 @@ export function pieceVersions(piece: Piece): Piece[] {
 }
 
 /** The left-hand mode in force at a tick: the last change at or before it, else the hand's first mode. */
-export function leftModeAt(piece: Piece, tick: Ticks): string {
+export function leftModeAt(piece: UncheckedPiece, tick: Ticks): string {
   const changes = piece.score.leftMode;
   const i = lastAtOrBefore(changes, tick, (c) => c.tick);
   if (i >= 0) return (changes[i] as LeftModeChange).mode;
@@ -45,10 +45,10 @@ export function leftModeAt(piece: Piece, tick: Ticks): string {
  * Puts the built-in instrument in place of a recognised one and moves every press to
  * the built-in's button of the same pitch. Changes the piece and its events in place.
  */
-export function remapToBuiltIn(piece: Piece): void {
+export function remapToBuiltIn(piece: UncheckedPiece): void {
   const match = matchBuiltIn(piece.instrument);
   for (const event of piece.score.events) {
-    const hand: unknown = event.hand;
+    const hand = event.hand;
     if (hand !== 'R' && hand !== 'L') continue;
     // Modes are looked up while the file's own instrument is still the piece's.
     const mode = hand === 'R' ? 'main' : leftModeAt(piece, event.tick);

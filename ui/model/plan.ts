@@ -48,9 +48,9 @@ export function buildPlan(piece: Piece): PlaybackPlan {
 
   const presses = score.events.map((event): Press => {
     const hand: HandLetter = event.hand === 'R' ? 'R' : 'L';
-    const articulations = Array.isArray(event.articulations) ? event.articulations : [];
+    const articulations = event.articulations ?? [];
     const sounding = articulations.includes('staccato') ? Math.max(1, event.dur * 0.5) : event.dur;
-    const finger = event.finger ?? null;
+    const finger = event.finger;
     const press: Press = {
       id: event.id,
       hand,
@@ -69,8 +69,8 @@ export function buildPlan(piece: Piece): PlaybackPlan {
     return press;
   });
 
-  const lengthTicks = piece.manifest.lengthTicks;
-  let duration = Number.isFinite(lengthTicks) ? Math.max(0, sec(lengthTicks as number)) : 0;
+  const lengthTicks = piece.manifest.lengthTicks ?? 0;
+  let duration = Number.isFinite(lengthTicks) ? Math.max(0, sec(lengthTicks)) : 0;
   let maxPress = 0;
   for (const p of presses) {
     duration = Math.max(duration, p.end);

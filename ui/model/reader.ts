@@ -2,14 +2,32 @@
 // instrument's built-in in its place, validate, and read the optional variants.
 // Fails with a PieceError, or with a plain Error when a document lacks a member that
 // reading needs (the shell shows the latter as a generic load failure).
-import { decodeUtf8, parseJson } from './json';
-import type { Manifest, Piece, PieceLoadResult, Score, ValidationIssue, Variant } from './documents';
+//
+// This is the one place where parsed JSON becomes the typed documents. Members of the
+// wrong kind are not refused here but made neutral, so that the validator judges
+// their values: a number that is not one becomes NaN (which no check accepts), a
+// text that is not one becomes the empty text, a finger that is neither a number nor
+// null becomes NaN. Optional members of the wrong kind count as absent.
+import type {
+  EventId,
+  Manifest,
+  Piece,
+  PieceLoadResult,
+  Score,
+  UncheckedPiece,
+  UncheckedScore,
+  UncheckedScoreEvent,
+  ValidationIssue,
+  Variant,
+} from './documents';
+import { decodeUtf8, isRecord, parseJson } from './json';
 import { PieceError, remapToBuiltIn, supportedFormatVersion } from './piece';
-import type { Instrument } from './types';
+import type { Hand, HandLetter, Instrument, LocalizedText } from './types';
 import { validatePiece } from './validate';
 import { unzip } from './zip';
 
 type Entries = Map<string, Uint8Array>;
+type JsonRecord = Record<string, unknown>;
 
 export function readPiece(archive: Uint8Array | ArrayBuffer): PieceLoadResult {
   try {
@@ -45,14 +63,12 @@ function readArchive(bytes: Uint8Array): PieceLoadResult {
     throw new PieceError('too-new', `format version ${version} is newer than supported`);
   }
 
-  requireInstrument(instrument, 'instrument.json');
-  requireScore(score, 'score.json');
-  const piece: Piece = { manifest: manifest as unknown as Manifest, instrument, score };
-  remapToBuiltIn(piece);
-  requireRegisters(piece.instrument, 'instrument.json');
+  const piece = usablePiece(readManifest(manifest), instrument, score, 'instrument.json', 'score.json');
   const issues = validatePiece(piece);
-  const errors = issues.filter(isError);
-  if (errors.length > 0) throw new PieceError('invalid', `${errors.length} validation errors`, errors);
+  if (!isPlayable(piece, issues)) {
+    const errors = issues.filter(isError);
+    throw new PieceError('invalid', `${errors.length} validation errors`, errors);
+  }
 
   const variants = entries.get('variants.json');
   if (variants !== undefined) piece.variants = readVariants(variants, piece.manifest);
@@ -70,6 +86,29 @@ function parseEntry(entries: Entries, name: string): unknown {
 }
 
 /**
+ * The documents as a piece on the instrument in use, ready for validation: the file's
+ * instrument is recognised and replaced first, and the members that reading needs are
+ * then required of the instrument that stays.
+ */
+function usablePiece(manifest: Manifest, instrument: unknown, score: unknown, instrumentName: string, scoreName: string): UncheckedPiece {
+  requireHands(instrument, instrumentName);
+  const piece: UncheckedPiece = { manifest, instrument, score: readScore(score, scoreName) };
+  remapToBuiltIn(piece);
+  requireRegisters(piece.instrument, instrumentName);
+  requireFingers(piece, instrumentName);
+  return piece;
+}
+
+/**
+ * A piece whose findings hold no error is a `Piece`: the validator has found every
+ * event's hand to be "R" or "L" ("bad-hand") and every event's button to sound the
+ * event's pitches ("silent-button", "pitch-mismatch"; missing pitches fail reading).
+ */
+function isPlayable(piece: UncheckedPiece, issues: readonly ValidationIssue[]): piece is Piece {
+  return !issues.some(isError);
+}
+
+/**
  * The variants that survive: each is remapped like the main piece and kept only when
  * it validates without errors. Any other problem costs all of them, never the piece.
  */
@@ -82,14 +121,9 @@ function readVariants(bytes: Uint8Array, manifest: Manifest): Variant[] {
       if (!isRecord(entry)) throw new Error(`variants.json: entry ${i} is not a record`);
       if (entry.instrument === undefined || entry.instrument === null) return;
       if (!isRecord(entry.score) || !Array.isArray(entry.score.events)) return;
-      const { instrument, score } = entry;
-      requireInstrument(instrument, `variants.json[${i}].instrument`);
-      requireScore(score, `variants.json[${i}].score`);
-      const piece: Piece = { manifest, instrument, score };
-      remapToBuiltIn(piece);
-      requireRegisters(piece.instrument, `variants.json[${i}].instrument`);
-      entry.instrument = piece.instrument;
-      if (!validatePiece(piece).some(isError)) kept.push(entry as unknown as Variant);
+      const name = `variants.json[${i}]`;
+      const piece = usablePiece(manifest, entry.instrument, entry.score, `${name}.instrument`, `${name}.score`);
+      if (isPlayable(piece, validatePiece(piece))) kept.push({ instrument: piece.instrument, score: piece.score });
     });
     return kept;
   } catch {
@@ -99,21 +133,20 @@ function readVariants(bytes: Uint8Array, manifest: Manifest): Variant[] {
 
 const isError = (issue: ValidationIssue): boolean => issue.level === 'error';
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
+// ---- What the documents must hold: missing, it is a plain Error. ----------------------
+// Recognition, validation and the plan walk these without further checks: hands with
+// buttons and modes whose sounds carry pitches, reeds on the registers in use, fingers
+// on every hand that a press names, and the score's timed lists of records. The
+// instrument's descriptive members (names, positions, shapes) are taken as they stand.
 
-// What recognition, validation and the plan walk without further checks: hands with
-// buttons and modes whose sounds carry pitches, and the score's timed lists of records.
-
-function requireInstrument(value: unknown, name: string): asserts value is Instrument {
+function requireHands(value: unknown, name: string): asserts value is Instrument {
   if (!isRecord(value)) throw new Error(`${name}: not a record`);
   for (const side of ['rightHand', 'leftHand'] as const) {
     const hand = value[side];
     if (!isRecord(hand)) throw new Error(`${name}: ${side} is not a record`);
-    if (!isListOf(hand.buttons, hasId)) throw new Error(`${name}: ${side}.buttons must be records with an id`);
+    if (!isListOf(hand.buttons, hasId)) throw new Error(`${name}: ${side}.buttons must be records with a text id`);
     if (!isListOf(hand.modes, (m) => hasId(m) && isRecord(m.map) && Object.values(m.map).every(isSound))) {
-      throw new Error(`${name}: ${side}.modes must be records with an id and a map of sounds with pitches`);
+      throw new Error(`${name}: ${side}.modes must be records with a text id and a map of sounds with pitches`);
     }
   }
 }
@@ -122,34 +155,149 @@ function requireInstrument(value: unknown, name: string): asserts value is Instr
 function requireRegisters(instrument: Instrument, name: string): void {
   const registers: unknown = instrument.registers;
   if (registers === undefined || registers === null) return;
-  if (!isRecord(registers) || !isListOf(registers.right, hasId) || !isListOf(registers.left, hasId)) {
-    throw new Error(`${name}: registers must hold right and left lists of records with an id`);
+  const isRegister = (r: JsonRecord): boolean => hasId(r) && isListOf(r.reeds, (reed) => typeof reed.offset === 'number');
+  if (!isRecord(registers) || !isListOf(registers.right, isRegister) || !isListOf(registers.left, isRegister)) {
+    throw new Error(`${name}: registers must hold right and left lists of records with a text id and reeds with an offset`);
   }
 }
 
-function requireScore(value: unknown, name: string): asserts value is Score {
-  if (!isRecord(value)) throw new Error(`${name}: not a record`);
-  for (const member of ['tempo', 'timeSignatures', 'expression', 'leftMode', 'events'] as const) {
-    if (!isListOf(value[member], isAny)) throw new Error(`${name}: ${member} must be a list of records`);
-  }
-  const changes = value.registers;
-  if (changes === undefined || changes === null) return;
-  if (!isRecord(changes)) throw new Error(`${name}: registers must be a record`);
-  for (const side of ['right', 'left'] as const) {
-    const list = changes[side];
-    if (list !== undefined && list !== null && !isListOf(list, isAny)) {
-      throw new Error(`${name}: registers.${side} must be a list of records`);
-    }
+/**
+ * A list of fingers on each hand that a press names, on the instrument in use; an entry
+ * that is not a number becomes NaN, which no press can name. A hand nobody presses
+ * needs none and gets an empty list.
+ */
+function requireFingers(piece: UncheckedPiece, name: string): void {
+  const pressed = new Set(piece.score.events.map((e) => e.hand));
+  const hands: Array<[HandLetter, Hand]> = [
+    ['R', piece.instrument.rightHand],
+    ['L', piece.instrument.leftHand],
+  ];
+  for (const [letter, hand] of hands) {
+    const fingers: unknown = hand.fingers;
+    if (Array.isArray(fingers)) hand.fingers = fingers.map(number);
+    else if (pressed.has(letter)) throw new Error(`${name}: hand ${letter} has no list of fingers`);
+    else hand.fingers = [];
   }
 }
 
-const hasId = (r: Record<string, unknown>): boolean => r.id !== undefined;
-const isAny = (): boolean => true;
+const hasId = (r: JsonRecord): boolean => typeof r.id === 'string';
 
 function isSound(value: unknown): boolean {
   return isRecord(value) && Array.isArray(value.pitches) && value.pitches.every((p) => typeof p === 'number');
 }
 
-function isListOf(value: unknown, test: (item: Record<string, unknown>) => boolean): boolean {
+// ---- JSON to documents -----------------------------------------------------------------
+
+function readManifest(raw: JsonRecord): Manifest {
+  const manifest: Manifest = { format: text(raw.format) };
+  const version = raw.formatVersion;
+  if (typeof version === 'number' || version === null) manifest.formatVersion = version;
+  if (isRecord(raw.createdWith)) manifest.createdWith = { app: text(raw.createdWith.app), version: text(raw.createdWith.version) };
+  if (isRecord(raw.meta)) {
+    const meta: NonNullable<Manifest['meta']> = {};
+    if (isRecord(raw.meta.title)) meta.title = localizedText(raw.meta.title);
+    if (typeof raw.meta.composer === 'string') meta.composer = raw.meta.composer;
+    manifest.meta = meta;
+  }
+  if (typeof raw.lengthTicks === 'number') manifest.lengthTicks = raw.lengthTicks;
+  if (raw.signature === null) manifest.signature = null;
+  return manifest;
+}
+
+function readScore(raw: unknown, name: string): UncheckedScore {
+  if (!isRecord(raw)) throw new Error(`${name}: not a record`);
+  const list = (member: string): JsonRecord[] => {
+    const value = raw[member];
+    if (!isListOf(value, () => true)) throw new Error(`${name}: ${member} must be a list of records`);
+    return value;
+  };
+  const score: UncheckedScore = {
+    ppq: number(raw.ppq),
+    tempo: list('tempo').map((p) => ({ tick: number(p.tick), bpm: number(p.bpm) })),
+    timeSignatures: list('timeSignatures').map((s) => ({ tick: number(s.tick), num: number(s.num), den: number(s.den) })),
+    expression: list('expression').map((p) => ({ tick: number(p.tick), value: number(p.value), shape: text(p.shape) })),
+    leftMode: list('leftMode').map((c) => ({ tick: number(c.tick), mode: text(c.mode) })),
+    events: list('events').map(readEvent),
+  };
+  const registers = raw.registers;
+  if (registers !== undefined && registers !== null) {
+    if (!isRecord(registers)) throw new Error(`${name}: registers must be a record`);
+    score.registers = {};
+    for (const side of ['right', 'left'] as const) {
+      const changes = registers[side];
+      if (changes === undefined || changes === null) continue;
+      if (!isListOf(changes, () => true)) throw new Error(`${name}: registers.${side} must be a list of records`);
+      score.registers[side] = changes.map((c) => ({ tick: number(c.tick), register: text(c.register) }));
+    }
+  }
+  // What only the notation reads: entries that are not records, or that name no hand, are left out.
+  const keys = optionalList(raw.keySignatures, (k) => ({ tick: number(k.tick), fifths: number(k.fifths) }));
+  if (keys !== undefined) score.keySignatures = keys;
+  const slurs = optionalList(raw.slurs, (s) => (isEventId(s.from) && isEventId(s.to) ? { from: s.from, to: s.to } : undefined));
+  if (slurs !== undefined) score.slurs = slurs;
+  const dynamics = optionalList(raw.dynamics, (d) =>
+    typeof d.end === 'number' ? { tick: number(d.tick), mark: text(d.mark), end: d.end } : { tick: number(d.tick), mark: text(d.mark) },
+  );
+  if (dynamics !== undefined) score.dynamics = dynamics;
+  const bellows = optionalList(raw.bellows, (b) => ({ tick: number(b.tick), dir: text(b.dir) }));
+  if (bellows !== undefined) score.bellows = bellows;
+  const labels = optionalList(raw.labels, (l) => {
+    const hand = handLetter(l.hand);
+    return hand === undefined ? undefined : { tick: number(l.tick), hand, text: text(l.text) };
+  });
+  if (labels !== undefined) score.labels = labels;
+  const hints = optionalList(raw.hints, (h) => {
+    const hand = handLetter(h.hand);
+    if (hand === undefined) return undefined;
+    const hint: NonNullable<Score['hints']>[number] = { hand, tick: number(h.tick), pitch: number(h.pitch) };
+    if (typeof h.alter === 'number') hint.alter = h.alter;
+    return hint;
+  });
+  if (hints !== undefined) score.hints = hints;
+  if (typeof raw.chordNotes === 'string') score.chordNotes = raw.chordNotes;
+  return score;
+}
+
+function readEvent(raw: JsonRecord): UncheckedScoreEvent {
+  const finger = raw.finger;
+  const event: UncheckedScoreEvent = {
+    id: isEventId(raw.id) ? raw.id : '',
+    hand: text(raw.hand),
+    tick: number(raw.tick),
+    dur: number(raw.dur),
+    button: text(raw.button),
+    finger: typeof finger === 'number' || finger === null ? finger : Number.NaN,
+  };
+  if (Array.isArray(raw.pitches)) event.pitches = raw.pitches.map(number);
+  if (typeof raw.alter === 'number') event.alter = raw.alter;
+  if (Array.isArray(raw.articulations)) event.articulations = raw.articulations.filter((a) => typeof a === 'string');
+  if (Array.isArray(raw.written)) event.written = raw.written.filter((p) => typeof p === 'number');
+  return event;
+}
+
+/** The entries of a list that is present, each read or left out (undefined); none when it is not a list. */
+function optionalList<T>(value: unknown, read: (entry: JsonRecord) => T | undefined): T[] | undefined {
+  if (!Array.isArray(value)) return undefined;
+  const out: T[] = [];
+  for (const entry of value) {
+    const item = isRecord(entry) ? read(entry) : undefined;
+    if (item !== undefined) out.push(item);
+  }
+  return out;
+}
+
+function localizedText(raw: JsonRecord): LocalizedText {
+  const out: LocalizedText = {};
+  for (const [tag, value] of Object.entries(raw)) if (typeof value === 'string') out[tag] = value;
+  return out;
+}
+
+const number = (value: unknown): number => (typeof value === 'number' ? value : Number.NaN);
+const text = (value: unknown): string => (typeof value === 'string' ? value : '');
+const isEventId = (value: unknown): value is EventId => typeof value === 'number' || typeof value === 'string';
+const handLetter = (value: unknown): HandLetter | undefined => (value === 'R' || value === 'L' ? value : undefined);
+
+function isListOf(value: unknown, test: (item: JsonRecord) => boolean): value is JsonRecord[] {
   return Array.isArray(value) && value.every((item) => isRecord(item) && test(item));
 }
+

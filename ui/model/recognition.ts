@@ -3,7 +3,7 @@
 import { builtInInstruments, isBuiltInId } from './builtins';
 import type { BuiltInId } from './builtins';
 import { buttonSound, buttonsWithPitch, familyOf, findMode } from './instrument';
-import { compactJson } from './json';
+import { compactJson, isRecord } from './json';
 import type { Hand, Instrument } from './types';
 
 export interface InstrumentMatch {
@@ -12,21 +12,16 @@ export interface InstrumentMatch {
   button: (hand: string, modeId: string, id: string) => string;
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
+/** The hand, after a check that it has what the signature walks (a caller may hand in anything). */
 function checkedHand(instrument: Instrument, member: 'rightHand' | 'leftHand'): Hand {
   const hand: unknown = isRecord(instrument) ? instrument[member] : undefined;
   if (!isRecord(hand) || !Array.isArray(hand.buttons) || !Array.isArray(hand.modes)) {
     throw new TypeError(`instrument has no usable ${member}`);
   }
-  for (const mode of hand.modes as unknown[]) {
-    if (!isRecord(mode) || mode.map === undefined || mode.map === null) {
-      throw new TypeError(`a mode of ${member} has no map`);
-    }
+  if (!hand.modes.every((mode: unknown) => isRecord(mode) && mode.map !== undefined && mode.map !== null)) {
+    throw new TypeError(`a mode of ${member} has no map`);
   }
-  return hand as unknown as Hand;
+  return instrument[member];
 }
 
 /**

@@ -1,23 +1,22 @@
 // Checks that a piece can be played on its instrument. Reports findings instead of
-// failing; only a piece that lacks the members the checks walk makes it throw.
+// failing; only a piece that lacks the members the checks walk makes it throw. The
+// reader has made every member of the wrong kind neutral (NaN, the empty text), so
+// the checks here judge values only.
+import type { EventId, IssueLevel, RegisterChange, UncheckedPiece, ValidationCode, ValidationIssue } from './documents';
 import { HeldPresses } from './held-presses';
 import { buttonSound, registersOf } from './instrument';
-import type { EventId, IssueLevel, Piece, RegisterChange, ValidationCode, ValidationIssue } from './documents';
 import { leftModeAt } from './piece';
 import type { Hand, Register } from './types';
 
-const isFiniteNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
-
 /** The findings in the order found: whole-piece checks first, then each event's. */
-export function validatePiece(piece: Piece): ValidationIssue[] {
+export function validatePiece(piece: UncheckedPiece): ValidationIssue[] {
   const { score, instrument } = piece;
   const issues: ValidationIssue[] = [];
   const report = (level: IssueLevel, code: ValidationCode, message: string, eventId?: EventId): void => {
     issues.push(eventId === undefined ? { level, code, message } : { level, code, message, eventId });
   };
 
-  const ppq: unknown = score.ppq;
-  if (!(typeof ppq === 'number' && ppq > 0)) report('error', 'bad-ppq', 'ppq must be positive');
+  if (!(score.ppq > 0)) report('error', 'bad-ppq', 'ppq must be positive');
 
   for (const member of ['tempo', 'timeSignatures', 'expression'] as const) {
     if (score[member][0]?.tick !== 0) report('error', 'missing-start', `${member} must start at tick 0`);
@@ -26,27 +25,27 @@ export function validatePiece(piece: Piece): ValidationIssue[] {
   // A tempo or metre without a meaningful length makes time stand still or run
   // backwards, and loops over beats and bars would never end: refused here.
   score.tempo.forEach((p, i) => {
-    if (!isFiniteNumber(p.tick) || !isFiniteNumber(p.bpm) || p.bpm <= 0) {
+    if (!Number.isFinite(p.tick) || !Number.isFinite(p.bpm) || p.bpm <= 0) {
       report('error', 'bad-tempo', `tempo entry ${i} needs a tick and a bpm above 0`);
     }
   });
   score.timeSignatures.forEach((s, i) => {
-    if (!isFiniteNumber(s.tick) || !isFiniteNumber(s.num) || s.num < 1 || !isFiniteNumber(s.den) || s.den <= 0) {
+    if (!Number.isFinite(s.tick) || !Number.isFinite(s.num) || s.num < 1 || !Number.isFinite(s.den) || s.den <= 0) {
       report('error', 'bad-time-signature', `time signature entry ${i} needs a tick, a num of at least 1 and a den above 0`);
     }
   });
 
-  const leftModes = new Set<unknown>(instrument.leftHand.modes.map((m) => m.id));
+  const leftModes = new Set(instrument.leftHand.modes.map((m) => m.id));
   for (const change of score.leftMode) {
-    if (!leftModes.has(change.mode)) report('error', 'unknown-mode', `unknown left-hand mode "${String(change.mode)}"`);
+    if (!leftModes.has(change.mode)) report('error', 'unknown-mode', `unknown left-hand mode "${change.mode}"`);
   }
 
   const registers = registersOf(instrument);
   const checkRegisters = (side: 'right' | 'left', list: readonly Register[], changes: readonly RegisterChange[] | undefined): void => {
-    const ids = new Set<unknown>(list.map((r) => r.id));
+    const ids = new Set(list.map((r) => r.id));
     for (const change of changes ?? []) {
       if (!ids.has(change.register)) {
-        report('warning', 'unknown-register', `unknown ${side}-hand register "${String(change.register)}"`);
+        report('warning', 'unknown-register', `unknown ${side}-hand register "${change.register}"`);
       }
     }
   };
@@ -54,8 +53,8 @@ export function validatePiece(piece: Piece): ValidationIssue[] {
   checkRegisters('left', registers.left, score.registers?.left);
 
   const buttonIds = {
-    R: new Set<unknown>(instrument.rightHand.buttons.map((b) => b.id)),
-    L: new Set<unknown>(instrument.leftHand.buttons.map((b) => b.id)),
+    R: new Set(instrument.rightHand.buttons.map((b) => b.id)),
+    L: new Set(instrument.leftHand.buttons.map((b) => b.id)),
   };
   const hands = { R: instrument.rightHand, L: instrument.leftHand };
   const rightMode = instrument.rightHand.modes[0]?.id ?? '';
@@ -71,18 +70,17 @@ export function validatePiece(piece: Piece): ValidationIssue[] {
     if (tick < previousTick) report('error', 'unsorted', 'events must be sorted by tick', id);
     previousTick = tick;
 
-    const dur: unknown = event.dur;
-    if (!(typeof dur === 'number' && dur > 0)) report('error', 'bad-duration', 'duration must be positive', id);
+    if (!(event.dur > 0)) report('error', 'bad-duration', 'duration must be positive', id);
 
-    const letter: unknown = event.hand;
+    const letter = event.hand;
     if (letter !== 'R' && letter !== 'L') {
-      report('error', 'bad-hand', `unknown hand "${String(letter)}"`, id);
+      report('error', 'bad-hand', `unknown hand "${letter}"`, id);
       continue;
     }
     const hand = hands[letter];
     const button = event.button;
     if (!buttonIds[letter].has(button)) {
-      report('error', 'unknown-button', `button "${String(button)}" does not exist`, id);
+      report('error', 'unknown-button', `button "${button}" does not exist`, id);
       continue;
     }
 
@@ -94,11 +92,11 @@ export function validatePiece(piece: Piece): ValidationIssue[] {
       report('error', 'pitch-mismatch', `pitches do not match button "${button}"`, id);
     }
 
-    const finger: unknown = event.finger;
-    const handFingers = (fingers[letter] ??= fingersOf(hand, letter));
+    const finger = event.finger;
+    const handFingers = (fingers[letter] ??= fingersOf(hand));
     if (finger === null) report('warning', 'missing-finger', 'finger is not set', id);
     else if (!handFingers.allowed.has(finger)) {
-      report('error', 'bad-finger', `finger ${String(finger)} is not available`, id);
+      report('error', 'bad-finger', `finger ${finger} is not available`, id);
     }
 
     const end = tick + event.dur;
@@ -113,7 +111,7 @@ export function validatePiece(piece: Piece): ValidationIssue[] {
       report('error', 'too-many-buttons', 'more buttons than fingers', id);
     }
     if (finger !== null && holding.fingerHoldsOther(finger, button)) {
-      report('error', 'finger-conflict', `finger ${String(finger)} already holds another button`, id);
+      report('error', 'finger-conflict', `finger ${finger} already holds another button`, id);
     }
     holding.add(button, finger, end);
   }
@@ -121,22 +119,22 @@ export function validatePiece(piece: Piece): ValidationIssue[] {
 }
 
 interface Fingers {
-  allowed: ReadonlySet<unknown>;
+  /** The finger numbers a press may name (NaN, standing for an entry that was no number, is none). */
+  allowed: ReadonlySet<number>;
   /** The length of the hand's list, as the limit of buttons held at once. */
   count: number;
 }
 
-function fingersOf(hand: Hand, letter: string): Fingers {
-  if (!Array.isArray(hand.fingers)) throw new Error(`instrument: hand ${letter} has no list of fingers`);
-  return { allowed: new Set<unknown>(hand.fingers), count: hand.fingers.length };
+function fingersOf(hand: Hand): Fingers {
+  return { allowed: new Set(hand.fingers.filter((f) => !Number.isNaN(f))), count: hand.fingers.length };
 }
 
 /** Equal as ascending lists of numbers; the order in the file does not matter. */
-function samePitches(event: unknown, sound: readonly number[], id: EventId): boolean {
-  if (!Array.isArray(event)) throw new Error(`score: event ${String(id)} has no list of pitches`);
+function samePitches(event: readonly number[] | undefined, sound: readonly number[], id: EventId): boolean {
+  if (event === undefined) throw new Error(`score: event ${id} has no list of pitches`);
   if (event.length !== sound.length) return false;
   const ascending = (a: number, b: number): number => a - b;
-  const a = [...(event as number[])].sort(ascending);
+  const a = [...event].sort(ascending);
   const b = [...sound].sort(ascending);
   return a.every((p, i) => p === b[i]);
 }
