@@ -1,0 +1,425 @@
+// Engraving a list of timed notes for the grand staff: onsets on a thirty-second grid,
+// cleaned lengths, notes and rests cut into written values bar by bar with ties,
+// spelling and accidentals, beams, stems, and the marks placed beside them.
+import type { BellowsMark, Dynamic, EventId, Hint, KeySignature, Score, ScoreLabel, Slur } from '../model/piece';
+import { TempoMap } from '../model/tempo';
+import type { HandLetter } from '../model/types';
+import { barAt, barIndexAt, barSpans } from './notation-bars';
+import { hands, middleLineStep } from './notation-model';
+import type {
+  BarSpan,
+  GraceGroup,
+  Notation,
+  NotationEvent,
+  NotationHint,
+  NotationSegment,
+  NotationSlur,
+  NoteHead,
+  RegisterMark,
+} from './notation-model';
+import { splitDuration } from './note-values';
+import { estimateKey, keyAlterations, keyAt, spellInKey, spellWithAlter } from './spelling';
+import type { KeyEvidence } from './spelling';
+
+/** One press as the staff writes it. */
+export interface InputNote {
+  id: EventId;
+  hand: HandLetter;
+  tick: number;
+  dur: number;
+  /** The written pitches. */
+  pitches: readonly number[];
+  finger: number | null;
+  alter?: number;
+  articulations?: readonly string[];
+}
+
+export interface NotationExtras {
+  slurs?: readonly Slur[];
+  dynamics?: readonly Dynamic[];
+  bellows?: readonly BellowsMark[];
+  labels?: readonly ScoreLabel[];
+  hints?: readonly Hint[];
+  registers?: readonly RegisterMark[];
+}
+
+export type NotationScore = Pick<Score, 'ppq' | 'tempo' | 'timeSignatures' | 'keySignatures'>;
+
+/**
+ * More written pieces than one hand of any piece needs. A note lasting for hours is
+ * cut off here instead of being written as millions of tied whole notes.
+ */
+export const MAX_SEGMENTS = 250_000;
+
+/** The parts of a notation that spelling reads and writes. */
+export interface NotationDraft {
+  fifths: number;
+  keys: readonly KeySignature[];
+  bars: readonly BarSpan[];
+  events: readonly NotationEvent[];
+  segments: Record<HandLetter, NotationSegment[]>;
+  graces: Record<HandLetter, GraceGroup[]>;
+}
+
+interface OnsetNote {
+  pitch: number;
+  event: number;
+}
+
+/** Notes struck together on one grid tick, with every event merged in. */
+interface Onset {
+  start: number;
+  end: number;
+  notes: OnsetNote[];
+  events: number[];
+}
+
+const byTick = <T extends { tick: number }>(list: readonly T[]): T[] => [...list].sort((a, b) => a.tick - b.tick);
+
+export function buildNotation(notes: readonly InputNote[], score: NotationScore, extras: NotationExtras): Notation {
+  const ppq = score.ppq;
+  const grid = ppq / 8;
+  const snap = (tick: number): number => Math.floor(tick / grid + 0.5) * grid;
+
+  const events: NotationEvent[] = [];
+  const evidence: KeyEvidence[] = [];
+  const graces: Record<HandLetter, GraceGroup[]> = { R: [], L: [] };
+  const onsets: Record<HandLetter, Onset[]> = { R: [], L: [] };
+  let rawEnd = 0;
+
+  for (const note of [...notes].sort((a, b) => a.tick - b.tick)) {
+    const event = events.length;
+    events.push(notationEvent(note));
+    evidence.push({ pitches: note.pitches, dur: note.dur });
+    rawEnd = Math.max(rawEnd, note.tick + note.dur);
+    const start = snap(note.tick);
+    if (note.dur < ppq / 12) {
+      const handGraces = graces[note.hand];
+      let group = handGraces[handGraces.length - 1];
+      if (group?.tick !== start) {
+        group = { hand: note.hand, tick: start, heads: [] };
+        handGraces.push(group);
+      }
+      for (const pitch of note.pitches) group.heads.push(unspelledHead(pitch, event, false));
+      continue;
+    }
+    const end = Math.max(start + grid, snap(note.tick + note.dur));
+    const handOnsets = onsets[note.hand];
+    const last = handOnsets[handOnsets.length - 1];
+    if (last?.start === start) {
+      last.end = Math.max(last.end, end);
+      last.events.push(event);
+      for (const pitch of note.pitches) {
+        if (!last.notes.some((n) => n.pitch === pitch)) last.notes.push({ pitch, event });
+      }
+    } else {
+      const onsetNotes: OnsetNote[] = [];
+      for (const pitch of note.pitches) {
+        if (!onsetNotes.some((n) => n.pitch === pitch)) onsetNotes.push({ pitch, event });
+      }
+      handOnsets.push({ start, end, notes: onsetNotes, events: [event] });
+    }
+  }
+
+  const keys: readonly KeySignature[] =
+    score.keySignatures !== undefined && score.keySignatures.length > 0
+      ? score.keySignatures
+      : [{ tick: 0, fifths: estimateKey(evidence) }];
+  const fifths = (keys[0] as KeySignature).fifths;
+
+  // The bars reach past every cleaned end, which rounding can move beyond the raw ones.
+  let endTick = rawEnd;
+  for (const hand of hands) {
+    cleanLengths(onsets[hand], ppq);
+    for (const onset of onsets[hand]) endTick = Math.max(endTick, onset.end);
+  }
+  const bars = barSpans(score.timeSignatures, ppq, endTick);
+
+  const segments: Record<HandLetter, NotationSegment[]> = { R: [], L: [] };
+  for (const hand of hands) segments[hand] = handSegments(hand, onsets[hand], bars, events, ppq);
+
+  const draft: NotationDraft = { fifths, keys, bars, events, segments, graces };
+  for (const hand of hands) {
+    spellHand(draft, hand);
+    beamHand(segments[hand], bars, ppq);
+    setStems(hand, segments[hand]);
+  }
+
+  let maxLen = 1;
+  for (const hand of hands) for (const s of segments[hand]) maxLen = Math.max(maxLen, s.len);
+
+  const slurs = placeSlurs(extras.slurs ?? [], segments, events);
+  let maxSlurTicks = 0;
+  for (const slur of slurs) maxSlurTicks = Math.max(maxSlurTicks, slur.to - slur.from);
+
+  const dynamics = byTick(extras.dynamics ?? []);
+  let maxHairpinTicks = 0;
+  for (const d of dynamics) if (d.end !== undefined) maxHairpinTicks = Math.max(maxHairpinTicks, d.end - d.tick);
+
+  const hints = byTick(extras.hints ?? []).map((hint): NotationHint => {
+    const spelled = spellWithAlter(hint.pitch, keyAt(keys, fifths, hint.tick), hint.alter);
+    return { hand: hint.hand, tick: hint.tick, step: spelled.step, alter: spelled.alteration };
+  });
+
+  return {
+    ppq,
+    tempo: new TempoMap(ppq, score.tempo),
+    fifths,
+    keys,
+    bars,
+    events,
+    segments,
+    graces,
+    slurs,
+    dynamics,
+    bellows: byTick(extras.bellows ?? []),
+    labels: byTick(extras.labels ?? []),
+    hints,
+    registers: byTick(extras.registers ?? []),
+    maxLen,
+    maxSlurTicks,
+    maxHairpinTicks,
+  };
+}
+
+function notationEvent(note: InputNote): NotationEvent {
+  const event: NotationEvent = {
+    hand: note.hand,
+    tick: note.tick,
+    end: note.tick + note.dur,
+    finger: note.finger,
+    id: note.id,
+  };
+  if (note.alter !== undefined && note.pitches.length === 1) event.alter = note.alter;
+  if (note.articulations !== undefined) event.articulations = note.articulations;
+  return event;
+}
+
+function unspelledHead(pitch: number, event: number, tieToNext: boolean): NoteHead {
+  return { step: 0, pitch, alter: 0, event, tieToNext };
+}
+
+/**
+ * Each onset against the next one of its hand: overlaps are cut and short rests
+ * closed; any other length is rounded to sixteenths (eighth notes and longer) or
+ * thirty-seconds.
+ */
+function cleanLengths(onsets: Onset[], ppq: number): void {
+  onsets.forEach((onset, i) => {
+    const next = onsets[i + 1];
+    if (next !== undefined) {
+      const gap = next.start - onset.end;
+      const nearlyHeld = onset.end >= onset.start + 0.75 * (next.start - onset.start) && gap <= ppq / 2;
+      if (gap < ppq / 4 || nearlyHeld) {
+        onset.end = next.start;
+        return;
+      }
+    }
+    const length = onset.end - onset.start;
+    const quantum = length >= ppq / 2 ? ppq / 4 : ppq / 8;
+    onset.end = onset.start + Math.max(quantum, Math.round(length / quantum) * quantum);
+  });
+}
+
+/** One hand's notes and the rests between them; a hand without notes has neither. */
+function handSegments(
+  hand: HandLetter,
+  onsets: readonly Onset[],
+  bars: readonly BarSpan[],
+  events: readonly NotationEvent[],
+  ppq: number,
+): NotationSegment[] {
+  const out: NotationSegment[] = [];
+  if (onsets.length === 0) return out;
+
+  /** Writes from..to bar by bar; every step must advance, so the walk always ends. */
+  const fill = (from: number, to: number, onset: Onset | undefined): void => {
+    const first = out.length;
+    for (let at = from; at < to && out.length < MAX_SEGMENTS; ) {
+      const bar = barAt(bars, at);
+      const stop = Math.min(to, bar.end);
+      if (!(stop > at)) break;
+      if (onset === undefined && at === bar.tick && stop === bar.end) {
+        out.push({ hand, tick: at, len: bar.end - bar.tick, value: 4, dots: 0, rest: true, wholeBar: true, heads: [], stemUp: true });
+      } else {
+        for (const piece of splitDuration(at, stop, bar.tick, bar.end, ppq, onset === undefined)) {
+          const heads = onset === undefined ? [] : onset.notes.map((n) => unspelledHead(n.pitch, n.event, true));
+          out.push({ hand, ...piece, rest: onset === undefined, wholeBar: false, heads, stemUp: true });
+        }
+      }
+      at = stop;
+    }
+    if (onset === undefined || out.length === first) return;
+    for (const head of (out[out.length - 1] as NotationSegment).heads) head.tieToNext = false;
+    const articulations = new Set<string>();
+    for (const event of onset.events) for (const a of events[event]?.articulations ?? []) articulations.add(a);
+    if (articulations.size > 0) (out[first] as NotationSegment).articulations = [...articulations];
+  };
+
+  let cursor = (bars[0] as BarSpan).tick;
+  onsets.forEach((onset, i) => {
+    if (onset.start > cursor) fill(cursor, onset.start, undefined);
+    const next = onsets[i + 1];
+    const stop = next === undefined ? onset.end : Math.min(onset.end, next.start);
+    fill(onset.start, stop, onset);
+    cursor = stop;
+  });
+  // The bar that holds the last written tick is closed with rest.
+  let last = barIndexAt(bars, cursor);
+  if ((bars[last] as BarSpan).tick >= cursor && last > 0) last--;
+  const lastBar = bars[last] as BarSpan;
+  if (cursor < lastBar.end) fill(cursor, lastBar.end, undefined);
+  return out;
+}
+
+/**
+ * Letters and accidentals of one hand. An accidental shows where the spelled
+ * alteration differs from what the bar has shown on that step (or the key gives the
+ * letter), except on a note tied in from the previous segment; grace notes are
+ * spelled against the key alone and leave the bar's memory untouched.
+ */
+export function spellHand(draft: NotationDraft, hand: HandLetter): void {
+  const { bars, keys, fifths, events } = draft;
+  const alterationsOf = new Map<number, number[]>();
+  const keyAlterationsAt = (tick: number): { key: number; alterations: number[] } => {
+    const key = keyAt(keys, fifths, tick);
+    let alterations = alterationsOf.get(key);
+    if (alterations === undefined) {
+      alterations = keyAlterations(key);
+      alterationsOf.set(key, alterations);
+    }
+    return { key, alterations };
+  };
+
+  let memory = new Map<number, number>();
+  let barIndex = -1;
+  let tiedIn = new Set<number>();
+  for (const segment of draft.segments[hand]) {
+    const index = barIndexAt(bars, segment.tick);
+    if (index !== barIndex) {
+      memory = new Map();
+      barIndex = index;
+    }
+    const { key, alterations } = keyAlterationsAt((bars[index] as BarSpan).tick);
+    for (const head of segment.heads) {
+      const spelled = spellWithAlter(head.pitch, key, events[head.event]?.alter);
+      const shown = memory.get(spelled.step) ?? (alterations[spelled.letter] as number);
+      if (spelled.alteration !== shown && !tiedIn.has(head.pitch)) head.accidental = spelled.alteration;
+      else delete head.accidental;
+      memory.set(spelled.step, spelled.alteration);
+      head.step = spelled.step;
+      head.alter = spelled.alteration;
+    }
+    segment.heads.sort((a, b) => a.step - b.step);
+    tiedIn = new Set(segment.heads.filter((h) => h.tieToNext).map((h) => h.pitch));
+  }
+
+  for (const group of draft.graces[hand]) {
+    const { key, alterations } = keyAlterationsAt(group.tick);
+    for (const head of group.heads) {
+      const spelled = spellInKey(head.pitch, key);
+      if (spelled.alteration !== alterations[spelled.letter]) head.accidental = spelled.alteration;
+      else delete head.accidental;
+      head.step = spelled.step;
+      head.alter = spelled.alteration;
+    }
+    group.heads.sort((a, b) => a.step - b.step);
+  }
+}
+
+/**
+ * Eighths and shorter are beamed within one beat group of one bar: a dotted quarter
+ * in compound metres (3/8, 6/8, 9/8, 12/8), else one beat. Rests break groups.
+ */
+function beamHand(segments: readonly NotationSegment[], bars: readonly BarSpan[], ppq: number): void {
+  let number = 0;
+  let open: NotationSegment[] = [];
+  let openBar = -1;
+  let openGroup = -1;
+  const close = (): void => {
+    if (open.length >= 2) {
+      number++;
+      for (const member of open) member.beam = number;
+    }
+    open = [];
+  };
+  for (const segment of segments) {
+    const index = barIndexAt(bars, segment.tick);
+    const bar = bars[index] as BarSpan;
+    const groupLength = bar.den === 8 && bar.num % 3 === 0 ? 1.5 * ppq : (4 * ppq) / bar.den;
+    // A hair of tolerance keeps fractional group lengths from flooring a tick into the group before.
+    const group = Math.floor((segment.tick - bar.tick) / groupLength + 1e-9);
+    const beamable = !segment.rest && segment.value < 1;
+    if (!beamable || (open.length > 0 && (openBar !== index || openGroup !== group))) close();
+    if (beamable) {
+      open.push(segment);
+      openBar = index;
+      openGroup = group;
+    }
+  }
+  close();
+}
+
+/** Up when the middle of the notes (over a whole beam group) lies below the middle line. */
+function setStems(hand: HandLetter, segments: readonly NotationSegment[]): void {
+  const middle = middleLineStep[hand];
+  for (let i = 0; i < segments.length; ) {
+    const first = segments[i] as NotationSegment;
+    let j = i + 1;
+    if (first.beam !== undefined) while (segments[j]?.beam === first.beam) j++;
+    let low = Infinity;
+    let high = -Infinity;
+    for (let k = i; k < j; k++) {
+      for (const head of (segments[k] as NotationSegment).heads) {
+        low = Math.min(low, head.step);
+        high = Math.max(high, head.step);
+      }
+    }
+    if (low <= high) {
+      const up = (low + high) / 2 < middle;
+      for (let k = i; k < j; k++) (segments[k] as NotationSegment).stemUp = up;
+    }
+    i = j;
+  }
+}
+
+/**
+ * Slurs between the first segments holding the two events (right hand first); kept
+ * only within one hand and running forward. Each end sits on the outer head on the
+ * slur's side, which is opposite the first segment's stem.
+ */
+function placeSlurs(
+  slurs: readonly Slur[],
+  segments: Readonly<Record<HandLetter, readonly NotationSegment[]>>,
+  events: readonly NotationEvent[],
+): NotationSlur[] {
+  const firstSegment = new Map<EventId, NotationSegment>();
+  for (const hand of hands) {
+    for (const segment of segments[hand]) {
+      for (const head of segment.heads) {
+        const id = (events[head.event] as NotationEvent).id;
+        if (!firstSegment.has(id)) firstSegment.set(id, segment);
+      }
+    }
+  }
+  const outerStep = (segment: NotationSegment, above: boolean): number => {
+    const heads = segment.heads;
+    return (above ? heads[heads.length - 1] : heads[0])?.step ?? 0;
+  };
+  const placed: NotationSlur[] = [];
+  for (const slur of slurs) {
+    const from = firstSegment.get(slur.from);
+    const to = firstSegment.get(slur.to);
+    if (from === undefined || to === undefined || from.hand !== to.hand || !(to.tick > from.tick)) continue;
+    const above = !from.stemUp;
+    placed.push({
+      hand: from.hand,
+      from: from.tick,
+      to: to.tick,
+      fromStep: outerStep(from, above),
+      toStep: outerStep(to, above),
+      above,
+    });
+  }
+  return placed.sort((a, b) => a.from - b.from);
+}

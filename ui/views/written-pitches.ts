@@ -1,0 +1,34 @@
+// What the staff writes for a button press. A single note is written as it sounds; a
+// Stradella bass or chord button sounds pitch classes over several octaves, so it is
+// written in one octave chosen for the bass staff: basses from G2, chord tones from G3.
+import { pitchAtOrAbove, positiveMod } from '../model/instrument';
+import type { Sound } from '../model/types';
+import type { ChordType } from './chord-labels';
+
+const lowestBass = 43;
+const lowestChordTone = 55;
+
+/** Each pitch class of the sound at its lowest pitch from G3 up, without repeats, ascending. */
+export function chordTones(pitches: readonly number[]): number[] {
+  const tones = new Set(pitches.map((p) => pitchAtOrAbove(positiveMod(p, 12), lowestChordTone)));
+  return [...tones].sort((a, b) => a - b);
+}
+
+/** The Stradella chord a sound plays, when it is one. */
+export function chordTypeOf(sound: Sound | undefined): ChordType | undefined {
+  if (sound === undefined || sound.match !== 'pitchClass' || sound.root === undefined) return undefined;
+  const role = sound.role;
+  return role === 'major' || role === 'minor' || role === 'seventh' || role === 'diminished' ? role : undefined;
+}
+
+/** The pitches written for a press of a button with this sound, when the score names none. */
+export function defaultWriting(sound: Sound | undefined, pitches: readonly number[]): number[] {
+  if (sound === undefined || sound.match !== 'pitchClass' || sound.root === undefined) return [...pitches];
+  if (sound.role === 'bass' || sound.role === 'counterbass') return [pitchAtOrAbove(sound.root, lowestBass)];
+  return chordTones(sound.pitches);
+}
+
+/** A chord written as its root alone. */
+export function chordRoot(root: number): number {
+  return pitchAtOrAbove(positiveMod(root, 12), lowestChordTone);
+}
