@@ -41,8 +41,10 @@ export function barSpans(signatures: readonly TimeSignature[], ppq: number, endT
 
 /** Index of the bar that holds a tick; ticks before the first bar belong to it. */
 export function barIndexAt(bars: readonly BarSpan[], tick: number): number {
-  return Math.max(0, lastAtOrBefore(bars, tick, (b) => b.tick));
+  return Math.max(0, lastAtOrBefore(bars, tick, barTick));
 }
+
+const barTick = (bar: BarSpan): number => bar.tick;
 
 export function barAt(bars: readonly BarSpan[], tick: number): BarSpan {
   return bars[barIndexAt(bars, tick)] as BarSpan;

@@ -242,9 +242,10 @@ function handSegments(
       if (onset === undefined && at === bar.tick && stop === bar.end) {
         out.push({ hand, tick: at, len: bar.end - bar.tick, value: 4, dots: 0, rest: true, wholeBar: true, heads: [], stemUp: true });
       } else {
-        for (const piece of splitDuration(at, stop, bar.tick, bar.end, ppq, onset === undefined)) {
-          const heads = onset === undefined ? [] : onset.notes.map((n) => unspelledHead(n.pitch, n.event, true));
-          out.push({ hand, ...piece, rest: onset === undefined, wholeBar: false, heads, stemUp: true });
+        for (const { tick, len, value, dots } of splitDuration(at, stop, bar.tick, bar.end, ppq, onset === undefined)) {
+          const heads: NoteHead[] = [];
+          if (onset !== undefined) for (const n of onset.notes) heads.push(unspelledHead(n.pitch, n.event, true));
+          out.push({ hand, tick, len, value, dots, rest: onset === undefined, wholeBar: false, heads, stemUp: true });
         }
       }
       at = stop;
@@ -293,7 +294,7 @@ export function spellHand(draft: NotationDraft, hand: HandLetter): void {
 
   let memory = new Map<number, number>();
   let barIndex = -1;
-  let tiedIn = new Set<number>();
+  let tiedIn: number[] = [];
   for (const segment of draft.segments[hand]) {
     const index = barIndexAt(bars, segment.tick);
     if (index !== barIndex) {
@@ -304,14 +305,15 @@ export function spellHand(draft: NotationDraft, hand: HandLetter): void {
     for (const head of segment.heads) {
       const spelled = spellWithAlter(head.pitch, key, events[head.event]?.alter);
       const shown = memory.get(spelled.step) ?? (alterations[spelled.letter] as number);
-      if (spelled.alteration !== shown && !tiedIn.has(head.pitch)) head.accidental = spelled.alteration;
+      if (spelled.alteration !== shown && !tiedIn.includes(head.pitch)) head.accidental = spelled.alteration;
       else delete head.accidental;
       memory.set(spelled.step, spelled.alteration);
       head.step = spelled.step;
       head.alter = spelled.alteration;
     }
     segment.heads.sort((a, b) => a.step - b.step);
-    tiedIn = new Set(segment.heads.filter((h) => h.tieToNext).map((h) => h.pitch));
+    tiedIn = [];
+    for (const head of segment.heads) if (head.tieToNext) tiedIn.push(head.pitch);
   }
 
   for (const group of draft.graces[hand]) {
@@ -393,6 +395,7 @@ function placeSlurs(
   segments: Readonly<Record<HandLetter, readonly NotationSegment[]>>,
   events: readonly NotationEvent[],
 ): NotationSlur[] {
+  if (slurs.length === 0) return [];
   const firstSegment = new Map<EventId, NotationSegment>();
   for (const hand of hands) {
     for (const segment of segments[hand]) {

@@ -37,18 +37,23 @@ export function splitDuration(
   const pieces: NotePiece[] = [];
   let cursor = start;
   while (end - cursor >= halfGrid) {
-    const offset = cursor - barStart;
-    const mayStart = (row: NoteValue): boolean => {
-      if (row.dots > 0) {
-        return !noDots && (multipleOf(offset, 2 * row.value * ppq) || multipleOf(offset, row.len * ppq));
+    let row = thirtySecond;
+    for (const candidate of noteValues) {
+      if (candidate.len * ppq <= end - cursor + halfGrid && mayStart(candidate, cursor, barStart, barEnd, ppq, noDots)) {
+        row = candidate;
+        break;
       }
-      if (multipleOf(offset, row.value * ppq)) return true;
-      return row === half && multipleOf(offset, ppq) && Math.abs(cursor + row.len * ppq - barEnd) <= halfGrid;
-    };
-    const row = noteValues.find((r) => r.len * ppq <= end - cursor + halfGrid && mayStart(r)) ?? thirtySecond;
+    }
     const len = Math.min(row.len * ppq, end - cursor);
     pieces.push({ tick: cursor, len, value: row.value, dots: row.dots });
     cursor += len;
   }
   return pieces;
+}
+
+function mayStart(row: NoteValue, cursor: number, barStart: number, barEnd: number, ppq: number, noDots: boolean): boolean {
+  const offset = cursor - barStart;
+  if (row.dots > 0) return !noDots && (multipleOf(offset, 2 * row.value * ppq) || multipleOf(offset, row.len * ppq));
+  if (multipleOf(offset, row.value * ppq)) return true;
+  return row === half && multipleOf(offset, ppq) && Math.abs(cursor + row.len * ppq - barEnd) <= ppq / 16;
 }

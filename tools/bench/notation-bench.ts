@@ -1,0 +1,40 @@
+// Figures for the grand-staff layout: `layoutNotation` of a 200-bar piece and of the
+// generated 20,000-event piece, in each chord-notes mode. The layout is cached per
+// piece, so every run lays out a fresh copy of the piece record. Prints timings only.
+// Run: npx tsx tools/bench/notation-bench.ts
+import { performance } from 'node:perf_hooks';
+import type { Piece } from '../../ui/model/piece';
+import { samplePieceDocs } from '../../ui/model/testing/piece-fixture';
+import { layoutNotation } from '../../ui/views/notation-layout';
+import type { ChordNotesMode } from '../../ui/views/notation-layout';
+
+function measure(label: string, repeat: number, run: () => void): void {
+  run(); // warm-up
+  const times: number[] = [];
+  for (let i = 0; i < repeat; i++) {
+    const started = performance.now();
+    run();
+    times.push(performance.now() - started);
+  }
+  times.sort((a, b) => a - b);
+  const median = times[Math.floor(times.length / 2)] ?? 0;
+  const worst = times[times.length - 1] ?? 0;
+  console.log(`${label.padEnd(52)} median ${median.toFixed(2).padStart(8)} ms   max ${worst.toFixed(2).padStart(8)} ms  (${repeat} runs)`);
+}
+
+// The fixture writes a bar of 3/4 as six eighths in each hand: twelve presses a bar.
+const pieces: Array<[string, Piece]> = [
+  ['200 bars (2,400 presses)', samplePieceDocs(200 * 12)],
+  ['20,000 presses (1,667 bars)', samplePieceDocs(20_000)],
+];
+
+for (const [name, piece] of pieces) {
+  const notation = layoutNotation({ ...piece });
+  const segments = notation.segments.R.length + notation.segments.L.length;
+  console.log(`${name}: ${notation.bars.length} bars, ${segments} segments`);
+  for (const mode of [undefined, 'full', 'single'] as Array<ChordNotesMode | undefined>) {
+    measure(`layoutNotation ${name}, mode ${mode ?? 'of the piece'}`, 20, () => {
+      layoutNotation({ ...piece }, mode);
+    });
+  }
+}
