@@ -1,11 +1,13 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
+import { pluralCategories } from '../locales/testing/plural-categories';
 import { parseJson } from '../model/json';
 import {
   LANGUAGE_KEY,
   type MessageKey,
   currentLanguage,
   detectLanguage,
+  formatMessage,
   languages,
   localText,
   setLanguage,
@@ -20,50 +22,123 @@ afterEach(() => setLanguage('en', stored()));
 
 describe('the language at start', () => {
   it.each([
-    ['a stored listed code', 'en', ['uk'], 'en'],
-    ['a stored code in other letter case', 'EN', ['nb-NO'], 'en'],
+    ['a stored listed code', 'de', ['uk'], 'de'],
+    ['a stored code in other letter case', 'EN', ['fr-CA'], 'fr'],
+    ['a stored code that is not listed', 'pt-br', ['nb-NO'], 'en'],
+    ['a language listed only for another region', undefined, ['pt-PT', 'de'], 'pt-BR'],
+    ['a language by its bare code', undefined, ['pt'], 'pt-BR'],
+    ['a tag with a script and a region', undefined, ['sr-Latn-RS'], 'sr'],
     ['English in other letter case', undefined, ['EN-gb'], 'en'],
+    ['the first preferred language that is listed', undefined, ['zh-CN', 'sl-SI', 'de'], 'sl'],
     ['an unlisted language alone', undefined, ['nb-NO'], 'en'],
-    ['an empty entry', undefined, [''], 'en'],
+    ['an empty entry', undefined, ['', 'uk-UA'], 'uk'],
     ['no preferred language', undefined, [], 'en'],
   ])('%s', (_, code, preferred, expected) => {
     expect(detectLanguage(stored(code), preferred)).toBe(expected);
   });
 
   it('goes on with the preferred languages when storage refuses access', () => {
-    expect(detectLanguage(refusingStorage, ['en-US'])).toBe('en');
+    expect(detectLanguage(refusingStorage, ['it-CH'])).toBe('it');
   });
 });
 
 describe('choosing a language', () => {
-  it('stores a listed code and tells the listeners', () => {
+  it('stores a listed code, switches every text to it and tells the listeners', () => {
     const storage = stored();
     const heard: string[] = [];
     const stop = subscribeLanguage((code) => heard.push(code));
-    setLanguage('en', storage);
+    setLanguage('de', storage);
     stop();
-    expect(storage.getItem(LANGUAGE_KEY)).toBe('en');
-    expect(heard).toEqual(['en']);
-    expect(currentLanguage()).toBe('en');
+    expect(storage.getItem(LANGUAGE_KEY)).toBe('de');
+    expect(heard).toEqual(['de']);
+    expect(currentLanguage()).toBe('de');
+    expect(translate('settings')).toBe('Einstellungen');
+    expect(translate('immersiveDelay', { count: 3 })).toBe('Verzögerung vor dem Spielen: 3 s');
   });
 
   it('ignores a code that is not listed', () => {
     const storage = stored();
     setLanguage('xx', storage);
+    setLanguage('EN', storage);
     expect(currentLanguage()).toBe('en');
     expect(storage.getItem(LANGUAGE_KEY)).toBeNull();
   });
 
   it('still switches when storage refuses to keep it', () => {
-    expect(() => setLanguage('en', refusingStorage)).not.toThrow();
+    setLanguage('uk', refusingStorage);
+    expect(currentLanguage()).toBe('uk');
+    expect(translate('appTitle')).toBe('Велмора-плеєр');
   });
 
   it('lists every language under its own name, Ukrainian and English first, then by code', () => {
-    const codes = languages.map((l) => l.code);
-    const rest = codes.filter((c) => c !== 'uk' && c !== 'en');
-    expect(codes.slice(0, codes.length - rest.length)).toEqual(['uk', 'en'].filter((c) => codes.includes(c)));
-    expect(rest).toEqual([...rest].sort());
-    expect(languages.find((l) => l.code === 'en')?.name).toBe('English');
+    expect(languages).toEqual([
+      { code: 'uk', name: 'Українська' },
+      { code: 'en', name: 'English' },
+      { code: 'cs', name: 'Čeština' },
+      { code: 'de', name: 'Deutsch' },
+      { code: 'es', name: 'Español' },
+      { code: 'fi', name: 'Suomi' },
+      { code: 'fr', name: 'Français' },
+      { code: 'it', name: 'Italiano' },
+      { code: 'pl', name: 'Polski' },
+      { code: 'pt-BR', name: 'Português (Brasil)' },
+      { code: 'sl', name: 'Slovenščina' },
+      { code: 'sr', name: 'Srpski' },
+    ]);
+  });
+});
+
+describe('plural forms', () => {
+  // A table whose forms tell which category was chosen; German has no family of its own.
+  const tables: Record<string, Record<string, string>> = Object.fromEntries(
+    Object.entries(pluralCategories).map(([code, forms]) => [
+      code,
+      Object.fromEntries(forms.map((form) => [`delay_${form}`, `${form}: {{count}}`])),
+    ]),
+  );
+  tables.de = {};
+
+  it.each([
+    ['en', 0, 'other: 0'],
+    ['fr', 0, 'one: 0'],
+    ['pt-BR', 0, 'one: 0'],
+    ['pl', 0, 'many: 0'],
+    ['uk', 0, 'many: 0'],
+    ['sr', 0, 'other: 0'],
+    ['sl', 0, 'other: 0'],
+    ['sl', 2, 'two: 2'],
+    ['sl', 3, 'few: 3'],
+    ['sl', 101, 'one: 101'],
+    ['cs', 2, 'few: 2'],
+    ['cs', 1.5, 'many: 1.5'],
+    ['uk', 1, 'one: 1'],
+    ['uk', 22, 'few: 22'],
+    ['uk', 11, 'many: 11'],
+    ['pl', 22, 'few: 22'],
+    ['pl', 12, 'many: 12'],
+    ['sr', 21, 'one: 21'],
+    ['fr', 1000000, 'many: 1000000'],
+    ['es', 1, 'one: 1'],
+    ['it', 5, 'other: 5'],
+    ['de', 1, 'one: 1'],
+    ['de', 5, 'other: 5'],
+  ])('%s with count %d gives "%s"', (code, count, text) => {
+    expect(formatMessage(tables, code, 'delay', { count })).toBe(text);
+  });
+
+  it('falls back to the English family by the English rules', () => {
+    expect(formatMessage({ en: { d_one: 'en one', d_other: 'en other' }, uk: {} }, 'uk', 'd', { count: 1 })).toBe('en one');
+    expect(formatMessage({ en: { d_one: 'en one', d_other: 'en other' }, uk: {} }, 'uk', 'd', { count: 0 })).toBe('en other');
+  });
+
+  it('uses the bare key when the language has no family for it', () => {
+    expect(formatMessage({ en: { d: 'plain {{count}}' } }, 'en', 'd', { count: 4 })).toBe('plain 4');
+    expect(formatMessage({ en: { d_other: 'other' } }, 'en', 'd', { count: '4' })).toBe('d');
+  });
+
+  it("prefers the language's own text over English, message by message", () => {
+    const tables = { en: { a: 'A', b: 'B', error: { load: 'L' } }, fr: { a: 'à', error: {} } };
+    expect(['a', 'b', 'error.load', 'c'].map((key) => formatMessage(tables, 'fr', key))).toEqual(['à', 'B', 'L', 'c']);
   });
 });
 

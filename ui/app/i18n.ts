@@ -13,6 +13,8 @@ export type { MessageKey } from '../locales/types';
 export const LANGUAGE_KEY = 'velmora-player.lang';
 const FALLBACK = 'en';
 
+type MessageTables = Readonly<Record<string, MessageTable>>;
+
 export interface Language {
   readonly code: string;
   /** The language's own name. */
@@ -129,8 +131,8 @@ function lookup(table: MessageTable | undefined, key: string): string | undefine
   return typeof text === 'string' ? text : undefined;
 }
 
-function textIn(code: string, key: string, count: number | undefined): string | undefined {
-  const table = messageTables[code];
+function textIn(tables: MessageTables, code: string, key: string, count: number | undefined): string | undefined {
+  const table = tables[code];
   if (count !== undefined) {
     const plural = lookup(table, `${key}_${pluralCategory(code, count)}`);
     if (plural !== undefined) return plural;
@@ -139,17 +141,22 @@ function textIn(code: string, key: string, count: number | undefined): string | 
 }
 
 /**
- * The text of `key` in the current language, else in English, else the key itself, with every
- * "{{name}}" filled from `values`. A numeric `count` also picks the plural form. Values go in
- * unchanged: the result is text, never markup.
+ * The text of `key` in the language `code` of `tables`, else in English, else the key itself,
+ * with every "{{name}}" filled from `values`. A numeric `count` also picks the plural form by
+ * the language's own rules. Values go in unchanged: the result is text, never markup.
  */
-export function translate(key: MessageKey, values?: object): string {
+export function formatMessage(tables: MessageTables, code: string, key: string, values?: object): string {
   const named = (values ?? {}) as Record<string, unknown>;
   const count = typeof named.count === 'number' ? named.count : undefined;
-  const text = textIn(current, key, count) ?? textIn(FALLBACK, key, count) ?? key;
+  const text = textIn(tables, code, key, count) ?? textIn(tables, FALLBACK, key, count) ?? key;
   return text.replace(/\{\{(\w+)\}\}/g, (placeholder, name: string) =>
     Object.hasOwn(named, name) && named[name] !== undefined ? String(named[name]) : placeholder,
   );
+}
+
+/** The text of a message in the current language (see `formatMessage`). */
+export function translate(key: MessageKey, values?: object): string {
+  return formatMessage(messageTables, current, key, values);
 }
 
 /** A piece's text in the language: its own entry, else English, else its first entry, else empty. */

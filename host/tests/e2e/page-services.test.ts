@@ -4,6 +4,7 @@
 import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import { pluralCategories } from '../../../ui/locales/testing/plural-categories';
 import {
   type Display,
   type PlainProgram,
@@ -23,6 +24,9 @@ let workspace: Workspace | undefined;
 let display: Display;
 let home: string;
 let openedFile: string;
+
+// The language the first of two runs chooses; the second must find it.
+const chosenLanguage = 'de';
 
 beforeAll(async () => {
   workspace = await openWorkspace();
@@ -131,7 +135,40 @@ describe('one run', () => {
       const found = {};
       for (const code of args[0]) found[code] = new Intl.PluralRules(code).resolvedOptions().pluralCategories.sort();
       return found;`, Object.keys(pluralCategories));
-    expect(categories).toEqual(pluralCategories);
+    const wanted = Object.fromEntries(Object.entries(pluralCategories).map(([code, forms]) => [code, [...forms].sort()]));
+    expect(categories).toEqual(wanted);
+  });
+
+  it('renders components again when the language or a setting changes, and saves the settings after the first render', async () => {
+    const seen = await program.session.run<string[]>(`
+      const { h, render } = velmoraApp.preact;
+      const { i18n, settings } = velmoraApp;
+      const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+      localStorage.removeItem('velmora-player.settings');
+      let store;
+      const Panel = () => {
+        i18n.useLanguage();
+        const [current, owner] = settings.useSettingsStore();
+        store = owner;
+        return h('p', null, i18n.translate('metronome') + ': ' + current.metronome);
+      };
+      const box = document.createElement('div');
+      document.body.append(box);
+      const seen = [];
+      render(h(Panel, null), box);
+      await frame();
+      seen.push(box.textContent, JSON.parse(localStorage.getItem('velmora-player.settings')).metronome);
+      i18n.setLanguage('fr');
+      await frame();
+      seen.push(box.textContent);
+      store.patch({ metronome: true });
+      await frame();
+      seen.push(box.textContent, JSON.parse(localStorage.getItem('velmora-player.settings')).metronome);
+      render(null, box);
+      box.remove();
+      i18n.setLanguage('en');
+      return seen;`);
+    expect(seen).toEqual(['Metronome: false', false, 'Métronome: false', 'Métronome: true', true]);
   });
 
   it('shows a value holding markup as text', async () => {
@@ -174,7 +211,8 @@ describe('the next run', () => {
 
     const second = runWith(`
       const current = new settings.SettingsStore().current;
-      const found = { lang: document.documentElement.lang, current: i18n.currentLanguage(), metronome: current.metronome,
+      const found = { lang: document.documentElement.lang, current: i18n.currentLanguage(),
+                      stored: localStorage.getItem('velmora-player.lang'), metronome: current.metronome,
                       view: current.view, zoomAreas: current.zoomAreas, lanes: current.lanes };
       await host.openUrl('https://velmora.kestrune.com/?found=' + encodeURIComponent(JSON.stringify(found)));
       host.quitApp();`);
@@ -183,6 +221,7 @@ describe('the next run', () => {
     expect(JSON.parse(decodeURIComponent(new URL(found).searchParams.get('found') ?? 'null'))).toEqual({
       lang: chosenLanguage,
       current: chosenLanguage,
+      stored: chosenLanguage,
       metronome: true,
       view: 'player',
       zoomAreas: { 'button-bc|player': { x: 0.25, y: 0.5, w: 0.3 } },
@@ -190,20 +229,3 @@ describe('the next run', () => {
     });
   });
 });
-
-const chosenLanguage = 'en';
-
-const pluralCategories: Record<string, string[]> = {
-  uk: ['few', 'many', 'one', 'other'],
-  en: ['one', 'other'],
-  cs: ['few', 'many', 'one', 'other'],
-  de: ['one', 'other'],
-  es: ['many', 'one', 'other'],
-  fi: ['one', 'other'],
-  fr: ['many', 'one', 'other'],
-  it: ['many', 'one', 'other'],
-  pl: ['few', 'many', 'one', 'other'],
-  'pt-BR': ['many', 'one', 'other'],
-  sl: ['few', 'one', 'other', 'two'],
-  sr: ['few', 'one', 'other'],
-};
