@@ -123,6 +123,8 @@ struct Field {
   std::string_view key;
   T R::*member;
 };
+template <class R, class T>
+Field(std::string_view, T R::*) -> Field<R, T>;
 
 // Each record's name in errors, whether its array form may stop before its last field, and
 // its fields in order.
