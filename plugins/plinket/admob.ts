@@ -1,5 +1,6 @@
 // The ad service's script interface: one method per command of the host's `plinket` plugin,
 // and `on` for its events. Loaded on demand, and only on a mobile device inside the host.
+import { hostBridge, invokeHost } from '../../ui/app/host';
 
 export type Platform = 'android' | 'ios' | 'windows' | 'macos' | 'linux';
 export type ConsentStatus = 'unknown' | 'required' | 'notRequired' | 'obtained';
@@ -185,3 +186,14 @@ export function createAdInterface(host: AdHost) {
 }
 
 export type AdMobApi = ReturnType<typeof createAdInterface>['AdMob'];
+
+const bridgeHost: AdHost = {
+  invoke: (command, args) => invokeHost(command, args),
+  listen: (event, handler) => {
+    const bridge = hostBridge();
+    return bridge ? bridge.listen(event, handler) : Promise.reject(new Error(`no host to listen for ${event}`));
+  },
+};
+
+export const { AdMob, callAdCommand, isSupportedOnce } = createAdInterface(bridgeHost);
+export default AdMob;

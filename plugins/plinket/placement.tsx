@@ -1,6 +1,8 @@
 // Whether the interface shows ads at all, the one-time preparation of the ad script interface,
 // and the banner that the shell asks for. Ads run only on a mobile device inside the host: on
 // the desktop nothing here loads the script interface or sends a request.
+import { inHost, isIos, isMobile } from '../../ui/app/host';
+import * as adSettings from './ad-settings';
 import type { AdMobApi } from './admob';
 import './placement.css';
 
@@ -86,6 +88,12 @@ export function createAdPlacement(
     setBannerShown,
   };
 }
+
+export const { webAdsConfigured, adsEnabled, loadAdApi, setBannerShown } = createAdPlacement(
+  { inHost, isMobile, isIos },
+  adSettings,
+  async () => (await import('./admob')).AdMob,
+);
 
 // The web banner of a plain browser. This program always runs inside the host and has no web ad
 // settings, so there is no web banner to draw.
