@@ -1,10 +1,13 @@
 #include "config/app_config.hpp"
 
+#include "host/framework/ipc_protocol.hpp"
+
 namespace velmora {
 namespace {
 
 constexpr std::string_view kProductName = "Velmora Player";
-constexpr std::string_view kVersion = "0.2.0";
+// Written once, in the top CMakeLists.txt; the build passes it in.
+constexpr std::string_view kVersion = VELMORA_VERSION;
 
 }  // namespace
 
@@ -40,7 +43,7 @@ AppConfig make_app_config() {
   // No script-src here: the asset protocol adds it with the embedded scripts' hashes.
   config.content_security_policy = {
       {"default-src", {"'self'"}},
-      {"connect-src", {"'self'", "ipc:", std::string(kIpcOrigin), std::string(kServiceSite)}},
+      {"connect-src", {"'self'", "ipc:", std::string(ipc::origin), std::string(kServiceSite)}},
       {"img-src", {"'self'", "data:", "blob:"}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"media-src", {"'self'", "blob:"}},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/semver.hpp"
+#include "host/framework/window_settings.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -12,38 +13,10 @@
 
 namespace velmora {
 
-// The application's own scheme serves the page and its files; the IPC scheme carries host calls.
-inline constexpr std::string_view kAppOrigin = "velmora://localhost";
-inline constexpr std::string_view kIpcOrigin = "ipc://localhost";
+// The application's own scheme: it serves the page and its files from "velmora://localhost".
+inline constexpr std::string_view kAppScheme = "velmora";
 // The account and library service; the only outside origin the page may reach.
 inline constexpr std::string_view kServiceSite = "https://velmora.kestrune.com";
-
-struct Rgba {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  std::uint8_t alpha = 0;
-
-  bool operator==(const Rgba&) const = default;
-};
-
-// One window as the framework creates it; the member defaults are the framework's defaults.
-struct WindowSettings {
-  std::string label = "main";
-  std::string url = "index.html";  // a page of the application's own origin
-  std::string title;
-  int width = 800;  // logical pixels
-  int height = 600;
-  std::optional<int> min_width;
-  std::optional<int> min_height;
-  bool center = false;
-  std::optional<Rgba> background_color;
-  bool resizable = true;
-  bool decorations = true;
-  bool visible = true;
-  bool fullscreen = false;
-  bool maximized = false;
-};
 
 struct CspDirective {
   std::string name;

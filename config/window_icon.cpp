@@ -1,21 +1,16 @@
 #include "config/window_icon.hpp"
 
+#include "host/framework/gobject_ref.hpp"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace velmora {
-namespace {
-
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, decltype(&g_object_unref)>;
-
-}  // namespace
 
 std::optional<WindowIcon> decode_window_icon(std::span<const std::uint8_t> image) {
   if (image.empty()) return std::nullopt;
-  const GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new(), &g_object_unref);
+  const auto loader = GRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
   // A failed write closes the loader itself; closing it again would only complain.
   const bool written = gdk_pixbuf_loader_write(loader.get(), image.data(), image.size(), nullptr) != FALSE;
   if (!written || gdk_pixbuf_loader_close(loader.get(), nullptr) == FALSE) return std::nullopt;
@@ -23,7 +18,7 @@ std::optional<WindowIcon> decode_window_icon(std::span<const std::uint8_t> image
   GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
   if (decoded == nullptr || gdk_pixbuf_get_bits_per_sample(decoded) != 8) return std::nullopt;
   // A copy with an alpha channel, whatever the file had.
-  const GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0), &g_object_unref);
+  const auto pixbuf = GRef<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
   if (!pixbuf) return std::nullopt;
 
   WindowIcon icon;

@@ -1,6 +1,7 @@
 #include "host/app_main.hpp"
 
 #include "config/app_context.hpp"
+#include "host/app_settings.hpp"
 #include "host/framework/app.hpp"
 #include "host/framework/bridge_script.hpp"
 #include "host/framework/plugin.hpp"
@@ -96,9 +97,12 @@ void app_main(TestHooks hooks) {
 
   builder.invoke_handler(app_invoke_handler);
 
-  AppContext context = build_context_on_large_stack(embedded_assets());
+  // The application owns the context until the process ends; plugins reach it as managed state.
+  auto context = std::make_shared<AppContext>(build_context_on_large_stack(embedded_assets()));
+  context->assets.setup();
+  builder.manage(context);
   try {
-    builder.run(std::move(context), std::move(hooks));
+    builder.run(app_settings(context), std::move(hooks));
   } catch (const std::exception& error) {
     fatal(std::string("error while running velmora player: ") + error.what());
   }

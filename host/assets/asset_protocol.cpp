@@ -1,6 +1,6 @@
 #include "host/assets/asset_protocol.hpp"
 
-#include "host/assets/percent_decode.hpp"
+#include "host/framework/percent_decode.hpp"
 
 #include <algorithm>
 #include <array>

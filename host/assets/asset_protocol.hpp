@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/assets/asset_table.hpp"
+#include "host/framework/app_settings.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -11,13 +12,6 @@
 #include <vector>
 
 namespace velmora {
-
-struct AssetResponse {
-  int status = 200;
-  std::string content_type;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::vector<std::uint8_t> body;
-};
 
 // Answers one request of the application's own scheme from the table. `uri` is the full request
 // address, `origin` the requesting window's origin and `csp` the configured policy text. Unknown

@@ -1,6 +1,5 @@
 #include "host/framework/running_app.hpp"
 
-#include "host/assets/asset_protocol.hpp"
 #include "host/framework/automation.hpp"
 #include "host/framework/event_plugin.hpp"
 #include "host/framework/ipc_protocol.hpp"
@@ -17,6 +16,8 @@
 namespace velmora {
 namespace detail {
 namespace {
+
+using UserScriptPtr = Owned<WebKitUserScript, webkit_user_script_unref, webkit_user_script_ref>;
 
 // Facts about one web view that its scripts need before the page runs.
 std::string label_script(std::string_view window_label, std::string_view webview_label) {
@@ -37,12 +38,10 @@ void prefer_software_rendering() {
 void RunningApp::build() {
   prefer_software_rendering();
   // The window's class and the desktop entry's name are the identifier.
-  g_set_prgname(context_.config.identifier.c_str());
-  g_set_application_name(context_.config.product_name.c_str());
+  g_set_prgname(settings_.identifier.c_str());
+  g_set_application_name(settings_.product_name.c_str());
   if (!gtk_init_check()) throw std::runtime_error("cannot open a display");
 
-  csp_ = context_.config.content_security_policy_text();
-  context_.assets.setup();
   // The framework's own plugins come before the application's.
   plugins_.insert(plugins_.begin(), make_event_plugin());
   plugins_.insert(plugins_.begin(), make_window_plugin());
@@ -52,32 +51,35 @@ void RunningApp::build() {
   // One local page: no back-forward cache and small memory caches.
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
-  for (const char* scheme : {"velmora", "ipc"}) {
-    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  const std::string ipc_scheme(ipc::scheme);
+  for (const std::string& scheme : {settings_.scheme, ipc_scheme}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   }
   webkit_web_context_register_uri_scheme(
-      web_context_, "velmora",
+      web_context_, settings_.scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer self) {
         static_cast<RunningApp*>(self)->serve_asset_request(request);
       },
       this, nullptr);
   webkit_web_context_register_uri_scheme(
-      web_context_, "ipc",
+      web_context_, ipc_scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer self) {
         static_cast<RunningApp*>(self)->serve_ipc_request(request);
       },
       this, nullptr);
 
-  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + context_.config.identifier;
-  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + context_.config.identifier;
+  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + settings_.identifier;
+  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + settings_.identifier;
   network_session_ = GRef<WebKitNetworkSession>::adopt(webkit_network_session_new(data_dir.c_str(), cache_dir.c_str()));
   policies_ = GRef<WebKitWebsitePolicies>::adopt(
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
 
-  if (hooks_.automation) enable_automation(web_context_, [this] { return views_.empty() ? nullptr : views_.front()->view; });
+  if (hooks_.automation)
+    enable_automation(web_context_, settings_.package_name, settings_.version,
+                      [this] { return views_.empty() ? nullptr : views_.front()->view; });
 
-  for (const WindowSettings& settings : context_.config.windows) create_window(settings);
+  for (const WindowSettings& window : settings_.windows) create_window(window);
 }
 
 void RunningApp::create_window(const WindowSettings& settings) {
@@ -89,16 +91,15 @@ void RunningApp::create_window(const WindowSettings& settings) {
       GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   // The bridge carries the invoke key: only the app's own pages get the host's scripts, never a
   // page of another origin the view may come to show.
-  const std::string own_pages = std::string(kAppOrigin) + "/*";
+  const std::string own_pages = origin_ + "/*";
   const char* const allowed[] = {own_pages.c_str(), nullptr};
   auto add_script = [&](std::string_view source) {
     if (source.empty()) return;
     const std::string text(source);
-    WebKitUserScript* script =
-        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
-    webkit_user_content_manager_add_script(content.get(), script);
-    webkit_user_script_unref(script);
+    const auto script = UserScriptPtr::adopt(webkit_user_script_new(
+        text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed,
+        nullptr));
+    webkit_user_content_manager_add_script(content.get(), script.get());
   };
   add_script(label_script(settings.label, settings.label));
   add_script(bridge_script_);
@@ -131,8 +132,7 @@ void RunningApp::create_window(const WindowSettings& settings) {
     webkit_web_view_set_background_color(view, &*look.background);
   }
   std::optional<IconPixels> icon;
-  if (const auto& image = context_.default_window_icon)
-    icon = IconPixels{image->rgba, static_cast<int>(image->width), static_cast<int>(image->height)};
+  if (const auto& image = settings_.window_icon) icon = IconPixels{image->rgba, image->width, image->height};
   record->window = create_native_window(look, GTK_WIDGET(view), icon);
   gtk_window_set_resizable(record->window, settings.resizable);
   gtk_window_set_decorated(record->window, settings.decorations);
@@ -149,27 +149,28 @@ void RunningApp::create_window(const WindowSettings& settings) {
                    }),
                    record.get());
 
-  const std::string url = std::string(kAppOrigin) + "/" + settings.url;
+  const std::string url = origin_ + "/" + settings.url;
   webkit_web_view_load_uri(view, url.c_str());
   if (settings.visible) gtk_window_present(record->window);
   views_.push_back(std::move(record));
 }
 
 void RunningApp::run() {
-  loop_ = g_main_loop_new(nullptr, FALSE);
-  g_main_loop_run(loop_);
+  loop_ = GMainLoopPtr::adopt(g_main_loop_new(nullptr, FALSE));
+  g_main_loop_run(loop_.get());
+  loop_.reset();
   exit_now(exit_code_);
 }
 
 bool RunningApp::request_exit(int code) {
-  if (!loop_ || !g_main_loop_is_running(loop_)) return false;
+  if (!loop_ || !g_main_loop_is_running(loop_.get())) return false;
   exit_code_ = code;
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer self) -> gboolean {
         auto* app = static_cast<RunningApp*>(self);
         app->close_windows();
-        g_main_loop_quit(app->loop_);
+        g_main_loop_quit(app->loop_.get());
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
@@ -206,8 +207,10 @@ void RunningApp::emit(std::string_view event, const nlohmann::json& payload) {
 void RunningApp::serve_asset_request(WebKitURISchemeRequest* request) {
   WebViewRecord* record = record_of(webkit_uri_scheme_request_get_web_view(request));
   std::string origin = record ? page_origin(*record) : std::string();
-  if (origin.empty()) origin = kAppOrigin;
-  auto response = serve_asset(context_.assets, webkit_uri_scheme_request_get_uri(request), origin, csp_);
+  if (origin.empty()) origin = origin_;
+  auto response = settings_.serve_asset({.uri = webkit_uri_scheme_request_get_uri(request),
+                                         .origin = origin,
+                                         .content_security_policy = settings_.content_security_policy});
   if (!response) {
     finish_with_error(request, "no such asset");
     return;
@@ -231,10 +234,11 @@ AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler) {
   return *this;
 }
 
-void AppBuilder::run(AppContext context, TestHooks hooks) {
+void AppBuilder::run(AppSettings settings, TestHooks hooks) {
   // run() ends the process from inside the event loop, so the application is never destroyed.
-  auto app = std::make_unique<detail::RunningApp>(std::move(context), std::move(invoke_key_), std::move(bridge_script_),
-                                                  std::move(plugins_), std::move(invoke_handler_), std::move(hooks));
+  auto app = std::make_unique<detail::RunningApp>(std::move(settings), std::move(states_), std::move(invoke_key_),
+                                                  std::move(bridge_script_), std::move(plugins_),
+                                                  std::move(invoke_handler_), std::move(hooks));
   app->build();
   app->run();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/framework/app_settings.hpp"
 #include "host/framework/invocation.hpp"
 #include "host/framework/plugin.hpp"
 #include "host/framework/task_pool.hpp"
@@ -17,7 +18,8 @@
 
 namespace velmora {
 
-struct AppContext;
+// Managed state: one value per type.
+using ManagedStates = std::map<std::type_index, std::shared_ptr<void>>;
 
 // What a test build may switch on; the shipped program uses none of it.
 struct TestHooks {
@@ -33,24 +35,30 @@ class AppBuilder {
 
   AppBuilder& plugin(std::unique_ptr<Plugin> plugin);
   AppBuilder& invoke_handler(InvokeHandler handler);
+  // State the program hands over; the application owns it until the process ends. It is in
+  // place before any plugin's setup runs; the first value of a type wins.
+  template <class T>
+  AppBuilder& manage(std::shared_ptr<T> value) {
+    states_.try_emplace(std::type_index(typeid(T)), std::move(value));
+    return *this;
+  }
 
-  // Creates the window and its web view and runs the event loop; the process ends inside
+  // Creates the windows and their web views and runs the event loop; the process ends inside
   // the loop with the exit request's code. Throws std::runtime_error when building fails.
-  [[noreturn]] void run(AppContext context, TestHooks hooks = {});
+  [[noreturn]] void run(AppSettings settings, TestHooks hooks = {});
 
  private:
   std::string invoke_key_;
   std::string bridge_script_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   InvokeHandler invoke_handler_;
+  ManagedStates states_;
 };
 
 // The running application as commands see it.
 class App {
  public:
   virtual ~App() = default;
-
-  virtual const AppContext& context() const = 0;
 
   // Managed state: one value per type; the first registration of a type wins.
   template <class T>
@@ -72,8 +80,11 @@ class App {
   virtual void spawn(std::function<void()> task) = 0;
   virtual GtkWindow* window(std::string_view label) const = 0;
 
+ protected:
+  explicit App(ManagedStates states) : states_(std::move(states)) {}
+
  private:
-  std::map<std::type_index, std::shared_ptr<void>> states_;
+  ManagedStates states_;
 };
 
 }  // namespace velmora

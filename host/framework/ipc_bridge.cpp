@@ -33,7 +33,7 @@ void RunningApp::serve_ipc_request(WebKitURISchemeRequest* request) {
       return;
     case ipc::Verdict::wrong_key:
       // Dropped: the request is never finished, so the caller learns nothing.
-      std::fprintf(stderr, "velmora-player: dropped an IPC request to %s with a wrong key\n",
+      std::fprintf(stderr, "%s: dropped an IPC request to %s with a wrong key\n", settings_.package_name.c_str(),
                    webkit_uri_scheme_request_get_uri(request));
       return;
     case ipc::Verdict::preflight:
@@ -87,9 +87,8 @@ void RunningApp::read_body(std::unique_ptr<BodyRead> read) {
       G_PRIORITY_DEFAULT, nullptr,
       [](GObject* stream, GAsyncResult* result, gpointer data) {
         auto read = take_from_glib<BodyRead>(data);
-        GError* raw_error = nullptr;
-        const gssize got = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, &raw_error);
-        GErrorPtr error(raw_error);
+        GErrorPtr error;
+        const gssize got = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, error.out());
         if (got < 0) {
           finish_with_error(read->request.get(), error ? error->message : "reading the request failed");
           return;
@@ -127,15 +126,15 @@ void RunningApp::finish_body(BodyRead& read) {
 
 gboolean RunningApp::on_script_message(WebViewRecord& record, JSCValue* message,
                                        WebKitScriptMessageReply* reply) {
-  GCharPtr json_text(jsc_value_to_json(message, 0));
+  const auto json_text = GCharPtr::adopt(jsc_value_to_json(message, 0));
   nlohmann::json envelope = json_text ? nlohmann::json::parse(json_text.get(), nullptr, false) : nlohmann::json();
   const std::string key = envelope.is_object() && envelope.value("key", nlohmann::json()).is_string()
                               ? envelope["key"].get<std::string>()
                               : std::string();
   const std::string origin = page_origin(record);
   if (origin.empty() || !ipc::keys_equal(key, invoke_key_) || !envelope.value("cmd", nlohmann::json()).is_string()) {
-    std::fprintf(stderr, "velmora-player: dropped an IPC message with a wrong key\n");
-    record.unanswered.emplace_back(webkit_script_message_reply_ref(reply), webkit_script_message_reply_unref);
+    std::fprintf(stderr, "%s: dropped an IPC message with a wrong key\n", settings_.package_name.c_str());
+    record.unanswered.push_back(ScriptReplyPtr::share(reply));
     return TRUE;
   }
 
@@ -162,13 +161,12 @@ gboolean RunningApp::on_script_message(WebViewRecord& record, JSCValue* message,
     call.arguments.json = std::move(payload);
   }
 
-  webkit_script_message_reply_ref(reply);
-  Responder responder([reply, context = GRef<JSCContext>::share(jsc_value_get_context(message))](Reply answer) {
+  Responder responder([reply = ScriptReplyPtr::share(reply),
+                        context = GRef<JSCContext>::share(jsc_value_get_context(message))](Reply answer) {
     const std::string text = nlohmann::json{{"ok", answer.ok}, {"value", answer.value}}.dump(
         -1, ' ', false, nlohmann::json::error_handler_t::replace);
-    GRef<JSCValue> value = GRef<JSCValue>::adopt(jsc_value_new_from_json(context.get(), text.c_str()));
-    webkit_script_message_reply_return_value(reply, value.get());
-    webkit_script_message_reply_unref(reply);
+    const auto value = GRef<JSCValue>::adopt(jsc_value_new_from_json(context.get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply.get(), value.get());
   });
   dispatch(Invocation{*this, std::move(call), std::move(responder)});
   return TRUE;
@@ -185,11 +183,11 @@ void RunningApp::dispatch(Invocation&& invocation) {
     return;
   }
   const InvokeRequest& call = invocation.request;
-  const CallOrigin origin = call.origin == kAppOrigin ? CallOrigin::app() : CallOrigin::remote(call.page_url);
-  if (const AccessDecision decision =
-          context_.access_policy.check(command, call.window_label, call.webview_label, origin);
-      !decision.allowed()) {
-    invocation.responder.reject(decision.refusal);
+  if (auto refusal = settings_.check_access(command, {.window_label = call.window_label,
+                                                      .webview_label = call.webview_label,
+                                                      .own_origin = call.origin == origin_,
+                                                      .page_url = call.page_url})) {
+    invocation.responder.reject(std::move(*refusal));
     return;
   }
   const std::string_view rest = std::string_view(command).substr(ipc::plugin_prefix.size());

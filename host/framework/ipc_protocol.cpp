@@ -1,6 +1,6 @@
 #include "host/framework/ipc_protocol.hpp"
 
-#include "host/assets/percent_decode.hpp"
+#include "host/framework/percent_decode.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -34,9 +34,8 @@ std::string origin_of(std::string_view url) {
 }
 
 std::optional<std::string> command_of(std::string_view uri) {
-  constexpr std::string_view base = "ipc://localhost/";
-  if (!uri.starts_with(base)) return std::nullopt;
-  std::string_view path = uri.substr(base.size());
+  if (!uri.starts_with(origin) || !uri.substr(origin.size()).starts_with('/')) return std::nullopt;
+  std::string_view path = uri.substr(origin.size() + 1);
   path = path.substr(0, path.find_first_of("?#"));
   if (path.empty()) return std::nullopt;
   return percent_decode(path);

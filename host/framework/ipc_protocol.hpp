@@ -15,6 +15,7 @@
 namespace velmora::ipc {
 
 inline constexpr std::string_view scheme = "ipc";
+inline constexpr std::string_view origin = "ipc://localhost";
 inline constexpr std::string_view key_header = "Velmora-Invoke-Key";
 inline constexpr std::string_view status_header = "Velmora-Ipc-Status";
 inline constexpr std::string_view message_handler = "velmoraIpc";

@@ -25,10 +25,9 @@ struct WindowExtras {
 std::optional<std::pair<int, int>> centred_corner(GdkSurface* surface, const WindowLook& look) {
   GListModel* monitors = gdk_display_get_monitors(gdk_surface_get_display(surface));
   if (g_list_model_get_n_items(monitors) == 0) return std::nullopt;
-  auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0));
+  const auto monitor = GRef<GdkMonitor>::adopt(static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0)));
   GdkRectangle area;
-  gdk_monitor_get_geometry(monitor, &area);
-  g_object_unref(monitor);
+  gdk_monitor_get_geometry(monitor.get(), &area);
   const int scale = gdk_surface_get_scale_factor(surface);
   return std::pair(std::max(0, (area.x + (area.width - look.width) / 2) * scale),
                    std::max(0, (area.y + (area.height - look.height) / 2) * scale));
@@ -97,13 +96,12 @@ GtkWindow* create_native_window(const WindowLook& look, GtkWidget* child, std::o
 
   if (look.background) {
     // Painted by the window itself until the page draws its first frame.
-    GCharPtr colour(gdk_rgba_to_string(&*look.background));
+    const auto colour = GCharPtr::adopt(gdk_rgba_to_string(&*look.background));
     const std::string css = std::string("window.velmora-window { background-color: ") + colour.get() + "; }";
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()));
-    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider),
+    const auto provider = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), css.c_str(), static_cast<gssize>(css.size()));
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider.get()),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
     gtk_widget_add_css_class(GTK_WIDGET(window), "velmora-window");
   }
 

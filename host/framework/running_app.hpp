@@ -3,7 +3,6 @@
 // The running application behind App: shared by the window side (app.cpp) and the IPC side
 // (ipc_bridge.cpp) of the framework. Not for plugins.
 
-#include "config/app_context.hpp"
 #include "host/framework/app.hpp"
 #include "host/framework/gobject_ref.hpp"
 
@@ -16,6 +15,8 @@
 
 namespace velmora::detail {
 
+using ScriptReplyPtr = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref, webkit_script_message_reply_ref>;
+
 class RunningApp;
 
 struct WebViewRecord {
@@ -26,7 +27,7 @@ struct WebViewRecord {
   std::deque<nlohmann::json> events;  // waiting for the page to fetch them
   bool woken = false;
   // Messages with a wrong key: held, never answered, so the sender's promise stays pending.
-  std::vector<std::unique_ptr<WebKitScriptMessageReply, decltype(&webkit_script_message_reply_unref)>> unanswered;
+  std::vector<ScriptReplyPtr> unanswered;
 };
 
 struct BodyRead {
@@ -41,17 +42,17 @@ struct BodyRead {
 
 class RunningApp final : public App {
  public:
-  RunningApp(AppContext context, std::string invoke_key, std::string bridge_script,
+  RunningApp(AppSettings settings, ManagedStates states, std::string invoke_key, std::string bridge_script,
              std::vector<std::unique_ptr<Plugin>> plugins, InvokeHandler handler, TestHooks hooks)
-      : context_(std::move(context)),
+      : App(std::move(states)),
+        settings_(std::move(settings)),
+        origin_(app_origin(settings_.scheme)),
         invoke_key_(std::move(invoke_key)),
         bridge_script_(std::move(bridge_script)),
         plugins_(std::move(plugins)),
         handler_(std::move(handler)),
         hooks_(std::move(hooks)),
-        tasks_(std::max(2u, std::thread::hardware_concurrency())) {}
-
-  const AppContext& context() const override { return context_; }
+        tasks_(std::max(2u, std::thread::hardware_concurrency()), settings_.package_name) {}
 
   void build();
   [[noreturn]] void run();
@@ -89,19 +90,19 @@ class RunningApp final : public App {
   void dispatch(Invocation&& invocation);
   void answer_channel_data(Invocation& invocation);
 
-  AppContext context_;
+  AppSettings settings_;
+  std::string origin_;  // the application's own origin
   std::string invoke_key_;
   std::string bridge_script_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   InvokeHandler handler_;
   TestHooks hooks_;
   TaskPool tasks_;
-  std::string csp_;
   WebKitWebContext* web_context_ = nullptr;
   GRef<WebKitNetworkSession> network_session_;
   GRef<WebKitWebsitePolicies> policies_;
   std::vector<std::unique_ptr<WebViewRecord>> views_;
-  GMainLoop* loop_ = nullptr;
+  GMainLoopPtr loop_;
   bool exiting_ = false;
   int exit_code_ = 0;
 };

@@ -5,7 +5,7 @@
 
 namespace velmora {
 
-TaskPool::TaskPool(unsigned workers) {
+TaskPool::TaskPool(unsigned workers, std::string log_name) : log_name_(std::move(log_name)) {
   workers_.reserve(workers);
   for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
 }
@@ -40,7 +40,7 @@ void TaskPool::work() {
       task();
     } catch (const std::exception& error) {
       // A task answers its own caller; an escaped exception must not take the pool down.
-      std::fprintf(stderr, "velmora-player: task failed: %s\n", error.what());
+      std::fprintf(stderr, "%s: task failed: %s\n", log_name_.c_str(), error.what());
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace velmora {
 // A fixed set of worker threads that run the plugins' asynchronous commands.
 class TaskPool {
  public:
-  explicit TaskPool(unsigned workers);
+  // `log_name` prefixes the error stream's line about a task that failed.
+  TaskPool(unsigned workers, std::string log_name);
   ~TaskPool();
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
@@ -22,6 +24,7 @@ class TaskPool {
  private:
   void work();
 
+  std::string log_name_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;

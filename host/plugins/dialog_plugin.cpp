@@ -1,8 +1,8 @@
 #include "host/plugins/dialog_plugin.hpp"
 
 #include "host/framework/app.hpp"
-#include "host/framework/embedded_scripts.hpp"
 #include "host/framework/gobject_ref.hpp"
+#include "host/plugins/plugin_scripts.hpp"
 #include "host/plugins/write_scope.hpp"
 
 #include <filesystem>
@@ -11,6 +11,7 @@ namespace velmora {
 namespace {
 
 struct PendingSave {
+  GRef<GtkFileChooserNative> chooser;
   Responder responder;
   std::shared_ptr<WriteScope> scope;
 };
@@ -28,31 +29,30 @@ void apply_options(GtkFileChooser* chooser, const nlohmann::json& options) {
   if (const auto filters = options.value("filters", nlohmann::json()); filters.is_array()) {
     for (const auto& item : filters) {
       if (!item.is_object()) continue;
-      GtkFileFilter* filter = gtk_file_filter_new();
+      const auto filter = GRef<GtkFileFilter>::adopt(gtk_file_filter_new());
       if (const auto name = item.value("name", nlohmann::json()); name.is_string())
-        gtk_file_filter_set_name(filter, name.get<std::string>().c_str());
+        gtk_file_filter_set_name(filter.get(), name.get<std::string>().c_str());
       if (const auto extensions = item.value("extensions", nlohmann::json()); extensions.is_array())
         for (const auto& extension : extensions)
-          if (extension.is_string()) gtk_file_filter_add_suffix(filter, extension.get<std::string>().c_str());
-      gtk_file_chooser_add_filter(chooser, filter);
-      g_object_unref(filter);
+          if (extension.is_string()) gtk_file_filter_add_suffix(filter.get(), extension.get<std::string>().c_str());
+      gtk_file_chooser_add_filter(chooser, filter.get());
     }
   }
 }
 
 void on_save_response(GtkNativeDialog* dialog, int response, gpointer data) {
+  // The pending save holds the dialog's only reference: taking it back frees the dialog.
   const auto pending = take_from_glib<PendingSave>(data);
   nlohmann::json answer = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
-    auto file = GRef<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
-    GCharPtr path(file ? g_file_get_path(file.get()) : nullptr);
+    const auto file = GRef<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
+    const auto path = GCharPtr::adopt(file ? g_file_get_path(file.get()) : nullptr);
     if (path) {
       pending->scope->admit(path.get());
       answer = path.get();
     }
   }
   gtk_native_dialog_destroy(dialog);
-  g_object_unref(dialog);
   pending->responder.resolve(std::move(answer));
 }
 
@@ -68,14 +68,16 @@ class DialogPlugin final : public Plugin {
     const nlohmann::json& args = call.request.arguments.json;
     const nlohmann::json options = args.is_object() ? args.value("options", nlohmann::json::object()) : nlohmann::json();
     const nlohmann::json title = options.is_object() ? options.value("title", nlohmann::json()) : nlohmann::json();
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+    auto chooser = GRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
         title.is_string() ? title.get<std::string>().c_str() : "Save File", call.app.window(call.request.window_label),
-        GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    apply_options(GTK_FILE_CHOOSER(chooser), options);
-    g_signal_connect(chooser, "response", G_CALLBACK(on_save_response),
-                     give_to_glib(std::make_unique<PendingSave>(PendingSave{call.responder, call.app.state<WriteScope>()})));
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+        GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
+    GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(chooser.get());
+    gtk_native_dialog_set_modal(dialog, TRUE);
+    apply_options(GTK_FILE_CHOOSER(dialog), options);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_save_response),
+                     give_to_glib(std::make_unique<PendingSave>(
+                         PendingSave{std::move(chooser), call.responder, call.app.state<WriteScope>()})));
+    gtk_native_dialog_show(dialog);
   }
 };
 

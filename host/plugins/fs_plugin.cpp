@@ -1,6 +1,6 @@
 #include "host/plugins/fs_plugin.hpp"
 
-#include "host/assets/percent_decode.hpp"
+#include "host/framework/percent_decode.hpp"
 
 #include "host/framework/app.hpp"
 #include "host/plugins/write_scope.hpp"

@@ -2,8 +2,8 @@
 
 #include "config/app_context.hpp"
 #include "host/framework/app.hpp"
-#include "host/framework/embedded_scripts.hpp"
 #include "host/framework/gobject_ref.hpp"
+#include "host/plugins/plugin_scripts.hpp"
 
 #include <gio/gio.h>
 
@@ -22,7 +22,7 @@ class OpenerPlugin final : public Plugin {
       return;
     }
     const std::string url = args["url"].get<std::string>();
-    if (auto refusal = call.app.context().access_policy.open_url_refusal(url)) {
+    if (auto refusal = call.app.state<AppContext>()->access_policy.open_url_refusal(url)) {
       call.responder.reject(*refusal);
       return;
     }
@@ -30,12 +30,11 @@ class OpenerPlugin final : public Plugin {
         url.c_str(), nullptr, nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
           const auto responder = take_from_glib<Responder>(data);
-          GError* raw_error = nullptr;
-          if (g_app_info_launch_default_for_uri_finish(result, &raw_error)) {
+          GErrorPtr error;
+          if (g_app_info_launch_default_for_uri_finish(result, error.out())) {
             responder->resolve(nullptr);
             return;
           }
-          GErrorPtr error(raw_error);
           responder->reject(error ? error->message : "the address could not be opened");
         },
         give_to_glib(std::make_unique<Responder>(call.responder)));

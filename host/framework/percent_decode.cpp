@@ -1,4 +1,4 @@
-#include "host/assets/percent_decode.hpp"
+#include "host/framework/percent_decode.hpp"
 
 namespace velmora {
 namespace {

@@ -1,0 +1,40 @@
+#include "host/app_settings.hpp"
+
+#include "host/assets/asset_protocol.hpp"
+
+#include <utility>
+
+namespace velmora {
+
+AppSettings app_settings(std::shared_ptr<const AppContext> context) {
+  const AppConfig& config = context->config;
+  const AppPackageInfo& package = context->package_info;
+  AppSettings settings{
+      .product_name = config.product_name,
+      .identifier = config.identifier,
+      .package_name = package.package_name,
+      .version = {package.version.major, package.version.minor, package.version.patch},
+      .scheme = std::string(kAppScheme),
+      .windows = config.windows,
+      .content_security_policy = config.content_security_policy_text(),
+      .window_icon = std::nullopt,
+      .serve_asset = {},
+      .check_access = {},
+  };
+  if (const auto& icon = context->default_window_icon)
+    settings.window_icon = IconImage{icon->rgba, icon->width, icon->height};
+  settings.serve_asset = [context](const AssetRequest& request) {
+    return serve_asset(context->assets, request.uri, request.origin, request.content_security_policy);
+  };
+  settings.check_access = [context](std::string_view command, const CallSource& source) -> std::optional<std::string> {
+    const CallOrigin origin =
+        source.own_origin ? CallOrigin::app() : CallOrigin::remote(std::string(source.page_url));
+    AccessDecision decision =
+        context->access_policy.check(command, source.window_label, source.webview_label, origin);
+    if (decision.allowed()) return std::nullopt;
+    return std::move(decision.refusal);
+  };
+  return settings;
+}
+
+}  // namespace velmora
