@@ -3,7 +3,7 @@
 // piece, so every run lays out a fresh copy of the piece record. Prints timings only.
 // Run: npx tsx tools/bench/notation-bench.ts
 import { performance } from 'node:perf_hooks';
-import type { Piece } from '../../ui/model/piece';
+import type { Piece } from '../../ui/model/documents';
 import { samplePieceDocs } from '../../ui/model/testing/piece-fixture';
 import { layoutNotation } from '../../ui/views/notation-layout';
 import type { ChordNotesMode } from '../../ui/views/notation-layout';

@@ -3,7 +3,7 @@
 // governing) and those without a usable bar length are skipped, so the list is
 // always ascending and finite; a piece of absurdly short bars is cut off at
 // `MAX_BARS`, as the metronome's beats are.
-import type { TimeSignature } from '../model/piece';
+import type { TimeSignature } from '../model/documents';
 import { lastAtOrBefore } from '../model/tempo';
 import type { BarSpan } from './notation-model';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Piece } from '../model/piece';
+import type { Piece } from '../model/documents';
 import { keyChangeAt } from './key-change';
 import { barAt, barSpans, MAX_BARS } from './notation-bars';
 import { layoutNotation } from './notation-layout';
@@ -248,38 +248,52 @@ describe('the layout stays finite on scores that validation lets through', () =>
     expect(skipped).toHaveLength(3);
   });
 
-  it('drops optional members of the wrong shape instead of failing or widening the header with NaN', () => {
+  it('drops values that validation lets through instead of failing or widening the header with NaN', () => {
     const piece = pieceOf(
       (instrument) => [
-        { ...press(instrument, 'R', rightButton(instrument, 72), 0, Q), written: 'C5' as never, alter: 2, articulations: 'accent' as never },
-        { ...press(instrument, 'R', rightButton(instrument, 75), Q, Q), alter: -1, articulations: [7, 'staccato'] as never },
+        { ...press(instrument, 'R', rightButton(instrument, 72), 0, Q), written: [Number.POSITIVE_INFINITY, 72], alter: 2 },
+        { ...press(instrument, 'R', rightButton(instrument, 75), Q, Q), alter: -1, finger: 0 },
         { ...press(instrument, 'R', rightButton(instrument, 76), 2 * Q, Number.POSITIVE_INFINITY) },
+        { ...press(instrument, 'R', rightButton(instrument, 77), Number.NaN, Q) },
       ],
       {
-        keySignatures: [{ tick: 0, fifths: 9 }, { tick: 0, fifths: 1.5 }, null, { tick: 'x', fifths: 2 }] as never,
-        labels: [{ tick: 0, hand: 'R', text: 5 }, { tick: Q, hand: 'R', text: 'ok' }, 'label'] as never,
-        slurs: { from: 1 } as never,
-        hints: [{ hand: 'R', tick: 0, pitch: 61, alter: 3 }, { hand: 'X', tick: 0, pitch: 61 }] as never,
-        dynamics: [{ tick: 0, mark: 'mf', end: 'x' }, { tick: 0 }] as never,
-        bellows: [{ tick: 0, dir: 4 }] as never,
-        registers: { right: 'clarinet', left: [{ tick: 0, register: 'full' }, { tick: 'x', register: 'full' }] } as never,
-        chordNotes: 'some' as never,
+        keySignatures: [
+          { tick: 0, fifths: 9 },
+          { tick: 0, fifths: 1.5 },
+          { tick: Number.NaN, fifths: 2 },
+        ],
+        labels: [
+          { tick: Number.NaN, hand: 'R', text: 'lost' },
+          { tick: Q, hand: 'R', text: 'ok' },
+        ],
+        hints: [
+          { hand: 'R', tick: 0, pitch: 61, alter: 3 },
+          { hand: 'R', tick: 0, pitch: 61.5 },
+        ],
+        dynamics: [
+          { tick: 0, mark: 'mf', end: Number.NaN },
+          { tick: Number.POSITIVE_INFINITY, mark: 'p' },
+        ],
+        bellows: [{ tick: Number.NaN, dir: 'push' }],
+        registers: { left: [{ tick: 0, register: 'full' }, { tick: Number.NaN, register: 'full' }] },
+        chordNotes: 'some',
       },
     );
     const notation = layoutNotation(piece);
     expect(notation.keys).toEqual([{ tick: 0, fifths: notation.fifths }]);
     expect(Number.isInteger(notation.fifths)).toBe(true);
-    expect(notation.events.map((e) => e.alter ?? null)).toEqual([null, -1]);
-    expect(notation.events.map((e) => e.articulations ?? null)).toEqual([null, ['staccato']]);
+    expect(notation.events.map((e) => [e.alter ?? null, e.finger])).toEqual([
+      [null, 1],
+      [-1, 0],
+    ]);
     expect(notation.segments.R.filter((s) => !s.rest).map((s) => s.heads.map((h) => h.pitch))).toEqual([[72], [75]]);
     expect(notation.segments.R[1]!.heads[0]!.step).toBe(37); // asked flat: E♭5
     expect(notation.labels).toEqual([{ tick: Q, hand: 'R', text: 'ok' }]);
-    expect(notation.slurs).toEqual([]);
     // The bad alteration is no request: the hint is spelled in the estimated key.
     const { step, alteration } = spellInKey(61, notation.fifths);
     expect(notation.hints).toEqual([{ hand: 'R', tick: 0, step, alter: alteration }]);
     expect(notation.dynamics).toEqual([{ tick: 0, mark: 'mf' }]);
-    expect(notation.bellows).toEqual([{ tick: 0, dir: '' }]);
+    expect(notation.bellows).toEqual([]);
     expect(notation.registers).toEqual([{ hand: 'L', tick: 0, low: false, middle: 1, high: false }]);
     expect(Object.values(staffExtents(notation)).every(Number.isFinite)).toBe(true);
   });

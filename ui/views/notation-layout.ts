@@ -3,7 +3,7 @@
 // Built once per piece and mode; the piece never changes once loaded.
 import { buttonSound, findRegister, reedSummary, registersOf } from '../model/instrument';
 import { leftModeAt } from '../model/piece';
-import type { Piece, ScoreEvent } from '../model/piece';
+import type { Piece } from '../model/documents';
 import type { HandLetter, Register } from '../model/types';
 import { addChordLabels } from './chord-labels';
 import type { RecordedChord } from './chord-labels';
@@ -12,16 +12,13 @@ import type { InputNote } from './notation-build';
 import type { Notation, RegisterMark } from './notation-model';
 import {
   alterationOf,
-  articulationsOf,
   bellowsOf,
-  dynamicOf,
-  hintOf,
-  keySignatureOf,
-  labelOf,
-  listOf,
-  pitchListOf,
+  dynamicsOf,
+  finitePitches,
+  hintsOf,
+  keySignaturesOf,
+  labelsOf,
   registerChangesOf,
-  slurOf,
 } from './score-marks';
 import { chordRoot, chordTones, chordTypeOf, defaultWriting } from './written-pitches';
 
@@ -57,17 +54,15 @@ function lay(piece: Piece, mode: ChordNotesMode | undefined): Notation {
   const notes: InputNote[] = [];
   const chords: RecordedChord[] = [];
 
-  for (const event of score.events as readonly ScoreEvent[]) {
-    const hand: unknown = event.hand;
-    if (hand !== 'R' && hand !== 'L') continue;
+  for (const event of score.events) {
+    const hand = event.hand;
     // Validation refuses neither a tick that is not a number nor an endless duration.
     if (!Number.isFinite(event.tick) || !Number.isFinite(event.dur) || !(event.dur > 0)) continue;
     const sound =
       hand === 'R'
         ? buttonSound(instrument.rightHand, rightMode, event.button)
         : buttonSound(instrument.leftHand, leftModeAt(piece, event.tick), event.button);
-    const played = pitchListOf(event.pitches) ?? [];
-    let pitches = pitchListOf(event.written) ?? defaultWriting(sound, played);
+    let pitches = finitePitches(event.written) ?? defaultWriting(sound, event.pitches);
     const chord = hand === 'L' ? chordTypeOf(sound) : undefined;
     if (chord !== undefined && sound !== undefined) {
       if (mode === 'full') pitches = chordTones(sound.pitches);
@@ -86,8 +81,7 @@ function lay(piece: Piece, mode: ChordNotesMode | undefined): Notation {
     };
     const alter = alterationOf(event.alter);
     if (alter !== undefined) note.alter = alter;
-    const articulations = articulationsOf(event.articulations);
-    if (articulations !== undefined) note.articulations = articulations;
+    if (event.articulations !== undefined) note.articulations = event.articulations;
     notes.push(note);
   }
 
@@ -98,25 +92,25 @@ function lay(piece: Piece, mode: ChordNotesMode | undefined): Notation {
     ['L', 'left', registerSet.left],
   ];
   for (const [hand, side, list] of sides) {
-    for (const change of registerChangesOf(score.registers, side)) {
+    for (const change of registerChangesOf(score, side)) {
       const register = findRegister(list, change.register);
       if (register === undefined) continue;
       registers.push({ hand, tick: change.tick, ...reedSummary(register) });
     }
   }
 
-  const scoreLabels = listOf(score.labels, labelOf);
+  const scoreLabels = labelsOf(score);
   const labels = mode === 'single' ? addChordLabels(scoreLabels, chords, score) : scoreLabels;
 
   return buildNotation(
     notes,
-    { ppq: score.ppq, tempo: score.tempo, timeSignatures: score.timeSignatures, keySignatures: listOf(score.keySignatures, keySignatureOf) },
+    { ppq: score.ppq, tempo: score.tempo, timeSignatures: score.timeSignatures, keySignatures: keySignaturesOf(score) },
     {
-      slurs: listOf(score.slurs, slurOf),
-      dynamics: listOf(score.dynamics, dynamicOf),
-      bellows: listOf(score.bellows, bellowsOf),
+      slurs: score.slurs ?? [],
+      dynamics: dynamicsOf(score),
+      bellows: bellowsOf(score),
       labels,
-      hints: listOf(score.hints, hintOf),
+      hints: hintsOf(score),
       registers,
     },
   );

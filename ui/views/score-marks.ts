@@ -1,83 +1,49 @@
-// The score members that only the staff reads and that validation leaves unchecked.
-// Each reader keeps what has the expected shape and drops the rest, so a damaged
-// piece loses a mark or a spelling hint, never the staff.
-import type { BellowsMark, Dynamic, EventId, Hint, KeySignature, RegisterChange, ScoreLabel, Slur } from '../model/piece';
-import type { HandLetter } from '../model/types';
+// The score members that only the staff reads. The reader gives them their shape but
+// validation does not judge their values, so a tick may be NaN or infinite, a key out
+// of range, an alteration that no sign can show. Each filter keeps what the staff can
+// place and drops the rest: a damaged piece loses a mark or a spelling, never the staff.
+import type { BellowsMark, Dynamic, Hint, KeySignature, RegisterChange, Score, ScoreLabel } from '../model/documents';
 
-type Fields = Record<string, unknown>;
+const finite = (value: number): boolean => Number.isFinite(value);
+const atFiniteTick = (entry: { tick: number }): boolean => finite(entry.tick);
 
-const isFiniteNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
-const isHand = (v: unknown): v is HandLetter => v === 'R' || v === 'L';
-const isEventId = (v: unknown): v is EventId => typeof v === 'string' || isFiniteNumber(v);
-
-function fields(value: unknown): Fields | undefined {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Fields) : undefined;
-}
-
-/** The entries of a list that read; anything but a list reads as an empty one. */
-export function listOf<T>(value: unknown, read: (item: Fields) => T | undefined): T[] {
-  if (!Array.isArray(value)) return [];
-  const kept: T[] = [];
-  for (const item of value as unknown[]) {
-    const record = fields(item);
-    const read_ = record === undefined ? undefined : read(record);
-    if (read_ !== undefined) kept.push(read_);
-  }
-  return kept;
-}
-
-/** −1, 0 or +1; anything else has no sign to show and counts as no request. */
-export function alterationOf(value: unknown): number | undefined {
+/** −1, 0 or +1; anything else counts as no request. */
+export function alterationOf(value: number | undefined): number | undefined {
   return value === -1 || value === 0 || value === 1 ? value : undefined;
 }
 
-export function pitchListOf(value: unknown): number[] | undefined {
-  return Array.isArray(value) ? (value as unknown[]).filter(isFiniteNumber) : undefined;
+export function finitePitches(pitches: readonly number[] | undefined): number[] | undefined {
+  return pitches?.filter(finite);
 }
 
-export function articulationsOf(value: unknown): string[] | undefined {
-  return Array.isArray(value) ? (value as unknown[]).filter((a): a is string => typeof a === 'string') : undefined;
+export function keySignaturesOf(score: Score): KeySignature[] {
+  return (score.keySignatures ?? []).filter((k) => atFiniteTick(k) && Number.isInteger(k.fifths) && Math.abs(k.fifths) <= 7);
 }
 
-export function keySignatureOf(f: Fields): KeySignature | undefined {
-  const { tick, fifths } = f;
-  const valid = isFiniteNumber(tick) && Number.isInteger(fifths) && Math.abs(fifths as number) <= 7;
-  return valid ? { tick, fifths: fifths as number } : undefined;
+/** A hairpin whose end is no number is kept as a plain mark. */
+export function dynamicsOf(score: Score): Dynamic[] {
+  return (score.dynamics ?? [])
+    .filter(atFiniteTick)
+    .map((d) => (d.end === undefined || finite(d.end) ? d : { tick: d.tick, mark: d.mark }));
 }
 
-export function slurOf(f: Fields): Slur | undefined {
-  return isEventId(f.from) && isEventId(f.to) ? { from: f.from, to: f.to } : undefined;
+export function bellowsOf(score: Score): BellowsMark[] {
+  return (score.bellows ?? []).filter(atFiniteTick);
 }
 
-export function dynamicOf(f: Fields): Dynamic | undefined {
-  if (!isFiniteNumber(f.tick) || typeof f.mark !== 'string') return undefined;
-  return isFiniteNumber(f.end) ? { tick: f.tick, mark: f.mark, end: f.end } : { tick: f.tick, mark: f.mark };
+export function labelsOf(score: Score): ScoreLabel[] {
+  return (score.labels ?? []).filter(atFiniteTick);
 }
 
-export function bellowsOf(f: Fields): BellowsMark | undefined {
-  // Any direction but "push" is drawn as pull, so an odd one still draws.
-  return isFiniteNumber(f.tick) ? { tick: f.tick, dir: typeof f.dir === 'string' ? f.dir : '' } : undefined;
+export function hintsOf(score: Score): Hint[] {
+  return (score.hints ?? [])
+    .filter((h) => atFiniteTick(h) && Number.isInteger(h.pitch))
+    .map((h) => {
+      const alter = alterationOf(h.alter);
+      return alter === undefined ? { hand: h.hand, tick: h.tick, pitch: h.pitch } : { ...h, alter };
+    });
 }
 
-export function labelOf(f: Fields): ScoreLabel | undefined {
-  return isFiniteNumber(f.tick) && isHand(f.hand) && typeof f.text === 'string'
-    ? { tick: f.tick, hand: f.hand, text: f.text }
-    : undefined;
-}
-
-export function hintOf(f: Fields): Hint | undefined {
-  if (!isHand(f.hand) || !isFiniteNumber(f.tick) || !Number.isInteger(f.pitch)) return undefined;
-  const hint: Hint = { hand: f.hand, tick: f.tick, pitch: f.pitch as number };
-  const alter = alterationOf(f.alter);
-  if (alter !== undefined) hint.alter = alter;
-  return hint;
-}
-
-export function registerChangeOf(f: Fields): RegisterChange | undefined {
-  return isFiniteNumber(f.tick) && typeof f.register === 'string' ? { tick: f.tick, register: f.register } : undefined;
-}
-
-/** A hand's register changes of the score's `registers` record; none when it is missing. */
-export function registerChangesOf(registers: unknown, side: 'right' | 'left'): RegisterChange[] {
-  return listOf(fields(registers)?.[side], registerChangeOf);
+export function registerChangesOf(score: Score, side: 'right' | 'left'): RegisterChange[] {
+  return (score.registers?.[side] ?? []).filter(atFiniteTick);
 }

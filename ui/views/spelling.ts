@@ -3,7 +3,7 @@
 // every pitch-class step goes through a non-negative modulo so that C♭, B♯ and
 // pitches below 0 land on the right letter.
 import { positiveMod } from '../model/instrument';
-import type { KeySignature } from '../model/piece';
+import type { KeySignature } from '../model/documents';
 import { lastAtOrBefore } from '../model/tempo';
 
 /** Semitones above C of the letters C D E F G A B (numbered 0..6). */

@@ -2,7 +2,7 @@
 // accordion, laid out with the real layout, and a compact text of what a staff shows.
 import { builtInInstruments } from '../../model/builtins';
 import { buttonsWithPitch } from '../../model/instrument';
-import type { Piece, Score, ScoreEvent } from '../../model/piece';
+import type { Piece, Score, ScoreEvent } from '../../model/documents';
 import type { HandLetter, Instrument, SoundRole } from '../../model/types';
 import { buildNotation } from '../notation-build';
 import type { InputNote, NotationExtras } from '../notation-build';
