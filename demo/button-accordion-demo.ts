@@ -1,7 +1,7 @@
 // A waltz in C for the B-griff button accordion: eight bars of Stradella bass in two
 // phrases (the second brighter, on the full register), then a slower four-bar coda in
 // which the left hand switches to free bass and plays the runs itself.
-import type { DemoSource } from '../tools/demos/source';
+import type { DemoSource } from './source';
 
 export const buttonAccordionDemo: DemoSource = {
   name: 'button-accordion-demo',

@@ -1,5 +1,5 @@
 // The demo pieces that ship with the player, in the order of its demo menu.
-import type { DemoSource } from '../tools/demos/source';
+import type { DemoSource } from './source';
 import { buttonAccordionDemo } from './button-accordion-demo';
 import { odeToJoy } from './ode-to-joy';
 import { pianoAccordionDemo } from './piano-accordion-demo';

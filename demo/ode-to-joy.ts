@@ -1,7 +1,7 @@
 // Beethoven's "Ode to Joy" theme in C with a Stradella accompaniment (bass on the
 // strong beats, chords between). The button fingering follows the rows of each
 // instrument; the piano keyboard has its own, in the five-finger C position.
-import type { DemoSource } from '../tools/demos/source';
+import type { DemoSource } from './source';
 
 export const odeToJoy: DemoSource = {
   name: 'ode-to-joy',

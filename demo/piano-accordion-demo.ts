@@ -1,7 +1,7 @@
 // A waltz in A minor for the piano accordion: two eight-bar phrases over Stradella
 // bass with alternating and counter basses, a diminished chord before the close and a
 // held-back last two bars.
-import type { DemoSource } from '../tools/demos/source';
+import type { DemoSource } from './source';
 
 export const pianoAccordionDemo: DemoSource = {
   name: 'piano-accordion-demo',

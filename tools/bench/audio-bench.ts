@@ -16,7 +16,7 @@ import { createServer } from 'vite';
 import { buildPlan, buttonStatesAt, modeAt } from '../../ui/model/plan';
 import type { PlaybackPlan } from '../../ui/model/plan';
 import { readPiece } from '../../ui/model/reader';
-import { randomPiece } from '../../ui/model/testing/random-piece';
+import { randomPiece } from '../../ui/model/testing/pieces';
 import type { Piece } from '../../ui/model/documents';
 import type { TickTimer } from '../../ui/audio/engine';
 import { FakeAudioContext, installFakeNodeConstructors } from './fake-audio';

@@ -7,7 +7,7 @@ import { openAudioPage } from '../../ui/audio/testing/browser';
 
 type Engine = typeof import('../../ui/audio/engine');
 type Plan = typeof import('../../ui/model/plan');
-type Pieces = typeof import('../../ui/model/testing/random-piece');
+type Pieces = typeof import('../../ui/model/testing/pieces');
 
 const seconds = Number(process.argv[2] ?? 20);
 
@@ -27,7 +27,7 @@ try {
   const figures = await page.run<number, Figures>(async ({ load }, playSeconds) => {
     const { PlaybackEngine } = await load<Engine>('/ui/audio/engine.ts');
     const { buildPlan } = await load<Plan>('/ui/model/plan.ts');
-    const { randomPiece } = await load<Pieces>('/ui/model/testing/random-piece.ts');
+    const { randomPiece } = await load<Pieces>('/ui/model/testing/pieces.ts');
     const plan = buildPlan(randomPiece(20260, { pressesPerHand: 10_000, chord: 3 }));
 
     const engine = new PlaybackEngine();

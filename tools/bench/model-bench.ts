@@ -3,7 +3,8 @@
 // Run: npx tsx tools/bench/model-bench.ts
 import { readPiece } from '../../ui/model/reader';
 import { TempoMap, barBeatAt } from '../../ui/model/tempo';
-import { pieceArchive, samplePieceDocs } from '../../ui/model/testing/piece-fixture';
+import { pieceArchive } from '../../ui/model/testing/archive';
+import { samplePiece } from '../../ui/model/testing/pieces';
 import { validatePiece } from '../../ui/model/validate';
 
 const eventCount = 20_000;
@@ -17,12 +18,7 @@ function measure(label: string, repeat: number, run: () => void): void {
   console.log(`${label.padEnd(44)} ${(total / repeat).toFixed(3).padStart(10)} ms per run (${repeat} runs)`);
 }
 
-const docs = samplePieceDocs(eventCount);
-const archive = pieceArchive({
-  'manifest.json': docs.manifest,
-  'instrument.json': docs.instrument,
-  'score.json': docs.score,
-});
+const archive = pieceArchive(samplePiece(eventCount), 6);
 console.log(`archive: ${eventCount} events, ${(archive.length / 1024).toFixed(1)} KiB`);
 
 measure(`readPiece (${eventCount} events)`, 10, () => {

@@ -4,7 +4,7 @@
 // Run: npx tsx tools/bench/notation-bench.ts
 import { performance } from 'node:perf_hooks';
 import type { Piece } from '../../ui/model/documents';
-import { samplePieceDocs } from '../../ui/model/testing/piece-fixture';
+import { samplePiece } from '../../ui/model/testing/pieces';
 import { layoutNotation } from '../../ui/views/notation-layout';
 import type { ChordNotesMode } from '../../ui/views/notation-layout';
 
@@ -24,8 +24,8 @@ function measure(label: string, repeat: number, run: () => void): void {
 
 // The fixture writes a bar of 3/4 as six eighths in each hand: twelve presses a bar.
 const pieces: Array<[string, Piece]> = [
-  ['200 bars (2,400 presses)', samplePieceDocs(200 * 12)],
-  ['20,000 presses (1,667 bars)', samplePieceDocs(20_000)],
+  ['200 bars (2,400 presses)', samplePiece(200 * 12)],
+  ['20,000 presses (1,667 bars)', samplePiece(20_000)],
 ];
 
 for (const [name, piece] of pieces) {

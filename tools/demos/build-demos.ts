@@ -3,14 +3,14 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { demoDocuments } from '../../demo/arrange';
 import { demos } from '../../demo/index';
-import { demoDocuments } from './arrange';
-import { demoArchive } from './archive';
+import { pieceArchive } from '../../ui/model/testing/archive';
 
 const outDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build', 'public', 'demo');
 mkdirSync(outDir, { recursive: true });
 for (const source of demos) {
-  const bytes = demoArchive(demoDocuments(source));
+  const bytes = pieceArchive(demoDocuments(source));
   writeFileSync(join(outDir, `${source.name}.velp`), bytes);
   console.log(`demo ${source.name}.velp: ${bytes.length} bytes`);
 }

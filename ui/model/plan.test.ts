@@ -1,38 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import { builtInInstruments } from './builtins';
-import type { Piece, Score, ScoreEvent } from './documents';
+import type { Score, ScoreEvent } from './documents';
 import { MAX_BEATS, buildPlan, buttonStatesAt, modeAt, nextBarTime, previousBarTime } from './plan';
 import type { ButtonStates, PlaybackPlan } from './plan';
+import { demoDocuments } from '../../demo/arrange';
 import { demos } from '../../demo/index';
-import { demoArchive } from '../../tools/demos/archive';
-import { demoDocuments } from '../../tools/demos/arrange';
 import { pieceVersions } from './piece';
 import { readPiece } from './reader';
-import { pieceArchive, randomPiece, seededRandom } from './testing/random-piece';
-import type { Instrument } from './types';
+import { pieceArchive } from './testing/archive';
+import { pieceOf, press, randomPiece, seededRandom } from './testing/pieces';
 
 const PPQ = 960;
-
-let nextId = 1;
-function ev(hand: 'R' | 'L', tick: number, dur: number, button: string, pitches: number[], extra: Partial<ScoreEvent> = {}): ScoreEvent {
-  return { id: nextId++, hand, tick, dur, button, pitches, finger: 2, ...extra };
-}
-
-function piece(score: Partial<Score>, lengthTicks?: number, instrument: Instrument = builtInInstruments['button-accordion-b']()): Piece {
-  return {
-    manifest: { format: 'velp', formatVersion: 1, ...(lengthTicks === undefined ? {} : { lengthTicks }) },
-    instrument,
-    score: {
-      ppq: PPQ,
-      tempo: [{ tick: 0, bpm: 120 }],
-      timeSignatures: [{ tick: 0, num: 4, den: 4 }],
-      expression: [{ tick: 0, value: 0.8, shape: 'step' }],
-      leftMode: [{ tick: 0, mode: 'ready' }],
-      events: [],
-      ...score,
-    },
-  };
-}
 
 // At 120 bpm and ppq 960 one tick is 1/1920 s.
 const at120 = (tick: number): number => tick / 1920;
@@ -45,25 +23,31 @@ describe('presses', () => {
   ];
   const slow = 60 / (88 * PPQ);
   const cases: Array<[string, ScoreEvent, number, number, number | undefined]> = [
-    ['plain, before the change', ev('R', 960, 960, 'R-r3-c7', [60]), 0.6, 1.2, undefined],
-    ['crossing the change', ev('R', 22080, 1920, 'R-r3-c7', [60]), 13.8, 14.4 + 960 * slow, undefined],
-    ['staccato of 3 ticks sounds 1.5', ev('R', 23040, 3, 'R-r3-c7', [60], { articulations: ['staccato'] }), 14.4, 14.4 + 1.5 * slow, undefined],
-    ['staccato of 1 tick sounds 1', ev('R', 23040, 1, 'R-r3-c7', [60], { articulations: ['staccato'] }), 14.4, 14.4 + slow, undefined],
-    ['accent', ev('R', 23040, 960, 'R-r3-c7', [60], { articulations: ['accent'] }), 14.4, 14.4 + 960 * slow, 1.4],
-    ['accented staccato', ev('R', 23040, 960, 'R-r3-c7', [60], { articulations: ['staccato', 'accent'] }), 14.4, 14.4 + 480 * slow, 1.4],
+    ['plain, before the change', press('R-r3-c7', 960, { dur: 960, pitches: [60] }), 0.6, 1.2, undefined],
+    ['crossing the change', press('R-r3-c7', 22080, { dur: 1920, pitches: [60] }), 13.8, 14.4 + 960 * slow, undefined],
+    ['staccato of 3 ticks sounds 1.5', press('R-r3-c7', 23040, { dur: 3, pitches: [60], articulations: ['staccato'] }), 14.4, 14.4 + 1.5 * slow, undefined],
+    ['staccato of 1 tick sounds 1', press('R-r3-c7', 23040, { dur: 1, pitches: [60], articulations: ['staccato'] }), 14.4, 14.4 + slow, undefined],
+    ['accent', press('R-r3-c7', 23040, { dur: 960, pitches: [60], articulations: ['accent'] }), 14.4, 14.4 + 960 * slow, 1.4],
+    ['accented staccato', press('R-r3-c7', 23040, { dur: 960, pitches: [60], articulations: ['staccato', 'accent'] }), 14.4, 14.4 + 480 * slow, 1.4],
   ];
   it.each(cases)('%s', (_name, event, start, end, gain) => {
-    const [press] = buildPlan(piece({ tempo, events: [event] })).presses;
-    expect(press!.start).toBeCloseTo(start, 9);
-    expect(press!.end).toBeCloseTo(end, 9);
-    expect(press!.gain).toBe(gain);
-    expect(press!.pitches).toEqual(event.pitches);
-    expect(press!.id).toBe(event.id);
+    const [got] = buildPlan(pieceOf({ tempo, events: [event] })).presses;
+    expect(got!.start).toBeCloseTo(start, 9);
+    expect(got!.end).toBeCloseTo(end, 9);
+    expect(got!.gain).toBe(gain);
+    expect(got!.pitches).toEqual(event.pitches);
+    expect(got!.id).toBe(event.id);
   });
 
   it('keeps the event order and the longest press', () => {
     const plan = buildPlan(
-      piece({ events: [ev('R', 0, 960, 'R-r3-c7', [60]), ev('L', 0, 3840, 'L-r2-c11', [36, 48]), ev('R', 960, 480, 'R-r1-c7', [62])] }),
+      pieceOf({
+        events: [
+          press('R-r3-c7', 0, { dur: 960, pitches: [60] }),
+          press('L-r2-c11', 0, { dur: 3840, pitches: [36, 48] }),
+          press('R-r1-c7', 960, { dur: 480, pitches: [62] }),
+        ],
+      }),
     );
     expect(plan.presses.map((p) => p.button)).toEqual(['R-r3-c7', 'L-r2-c11', 'R-r1-c7']);
     expect(plan.maxPress).toBeCloseTo(2, 9);
@@ -80,14 +64,14 @@ describe('registers and reeds', () => {
     left: [{ tick: 960, register: 'deep' }],
   };
   const plan = buildPlan(
-    piece({
+    pieceOf({
       registers,
       events: [
-        ev('R', 1919, 1, 'R-r3-c7', [60]),
-        ev('R', 1920, 1, 'R-r3-c7', [60]),
-        ev('R', 3840, 1, 'R-r3-c7', [60]),
-        ev('L', 0, 1, 'L-r2-c11', [36, 48]),
-        ev('L', 960, 1, 'L-r2-c11', [36, 48]),
+        press('R-r3-c7', 1919, { dur: 1, pitches: [60] }),
+        press('R-r3-c7', 1920, { dur: 1, pitches: [60] }),
+        press('R-r3-c7', 3840, { dur: 1, pitches: [60] }),
+        press('L-r2-c11', 0, { dur: 1, pitches: [36, 48] }),
+        press('L-r2-c11', 960, { dur: 1, pitches: [36, 48] }),
       ],
     }),
   );
@@ -110,7 +94,8 @@ describe('registers and reeds', () => {
   it('gives no reeds when the hand has no registers, and a missing registers record means first registers', () => {
     const instrument = builtInInstruments['piano-accordion']();
     instrument.registers = { right: [], left: instrument.registers!.left };
-    const p = buildPlan(piece({ events: [ev('R', 0, 960, 'R-k60', [60]), ev('L', 0, 960, 'L-r2-c10', [36, 48])] }, undefined, instrument));
+    const events = [press('R-k60', 0, { dur: 960, pitches: [60] }), press('L-r2-c10', 0, { dur: 960, pitches: [36, 48] })];
+    const p = buildPlan(pieceOf({ events }, { instrument }));
     expect(p.presses[0]!.reeds).toBeUndefined();
     expect(p.registerAt('R', 0)).toBeUndefined();
     expect(p.presses[1]!.reeds).toEqual([{ offset: 0 }]);
@@ -119,39 +104,39 @@ describe('registers and reeds', () => {
 
 describe('fingers', () => {
   it.each<[string, ScoreEvent, boolean]>([
-    ['bass with its default finger 3', ev('L', 0, 960, 'L-r2-c11', [36, 48], { finger: 3 }), true],
-    ['bass with finger 2', ev('L', 0, 960, 'L-r2-c11', [36, 48], { finger: 2 }), false],
-    ['counterbass with 4', ev('L', 0, 960, 'L-r1-c11', [40, 52], { finger: 4 }), true],
-    ['left press without finger', ev('L', 0, 960, 'L-r2-c11', [36, 48], { finger: null }), true],
-    ['free-bass note with a finger', ev('L', 1920, 960, 'L-r3-c10', [54], { finger: 2 }), false],
-    ['right hand, any finger', ev('R', 0, 960, 'R-r3-c7', [60], { finger: 2 }), false],
-    ['right hand without finger', ev('R', 0, 960, 'R-r3-c7', [60], { finger: null }), false],
+    ['bass with its default finger 3', press('L-r2-c11', 0, { dur: 960, pitches: [36, 48], finger: 3 }), true],
+    ['bass with finger 2', press('L-r2-c11', 0, { dur: 960, pitches: [36, 48], finger: 2 }), false],
+    ['counterbass with 4', press('L-r1-c11', 0, { dur: 960, pitches: [40, 52], finger: 4 }), true],
+    ['left press without finger', press('L-r2-c11', 0, { dur: 960, pitches: [36, 48], finger: null }), true],
+    ['free-bass note with a finger', press('L-r3-c10', 1920, { dur: 960, pitches: [54], finger: 2 }), false],
+    ['right hand, any finger', press('R-r3-c7', 0, { dur: 960, pitches: [60], finger: 2 }), false],
+    ['right hand without finger', press('R-r3-c7', 0, { dur: 960, pitches: [60], finger: null }), false],
   ])('%s: hidden %s', (_name, event, hidden) => {
     const leftMode = [
       { tick: 0, mode: 'ready' },
       { tick: 1920, mode: 'selective' },
     ];
-    const [press] = buildPlan(piece({ leftMode, events: [event] })).presses;
-    expect(press!.fingerHidden).toBe(hidden);
-    expect(press!.finger).toBe(event.finger);
+    const [got] = buildPlan(pieceOf({ leftMode, events: [event] })).presses;
+    expect(got!.fingerHidden).toBe(hidden);
+    expect(got!.finger).toBe(event.finger);
   });
 });
 
 describe('duration, beats, curve and modes', () => {
-  const events = [ev('R', 0, 7680, 'R-r3-c7', [60])]; // two 4/4 bars, 4 s at 120 bpm
+  const events = [press('R-r3-c7', 0, { dur: 7680, pitches: [60] })]; // two 4/4 bars, 4 s at 120 bpm
   it.each([
     ['no lengthTicks', undefined, 4],
     ['lengthTicks shorter than the music', 3840, 4],
     ['lengthTicks longer than the music', 11520, 6],
   ])('%s', (_name, lengthTicks, duration) => {
-    const plan = buildPlan(piece({ events }, lengthTicks));
+    const plan = buildPlan(pieceOf({ events }, { lengthTicks }));
     expect(plan.duration).toBeCloseTo(duration, 9);
     expect(plan.beats).toHaveLength(duration * 2);
     expect(plan.beats.at(-1)!.time).toBeLessThan(duration);
   });
 
   it('accents every third beat in 3/4', () => {
-    const plan = buildPlan(piece({ timeSignatures: [{ tick: 0, num: 3, den: 4 }], events }));
+    const plan = buildPlan(pieceOf({ timeSignatures: [{ tick: 0, num: 3, den: 4 }], events }));
     expect(plan.beats.map((b) => b.accent)).toEqual([true, false, false, true, false, false, true, false]);
   });
 
@@ -160,7 +145,7 @@ describe('duration, beats, curve and modes', () => {
       { tick: 0, num: 4, den: 4 },
       { tick: 5760, num: 3, den: 4 },
     ];
-    const plan = buildPlan(piece({ timeSignatures }, 8640));
+    const plan = buildPlan(pieceOf({ timeSignatures }, { lengthTicks: 8640 }));
     const accents = plan.beats.filter((b) => b.accent).map((b) => b.time * 1920);
     expect(accents).toEqual([0, 3840, 5760]);
     expect(plan.beats.map((b) => b.time * 1920)).toEqual([0, 960, 1920, 2880, 3840, 4800, 5760, 6720, 7680]);
@@ -168,7 +153,7 @@ describe('duration, beats, curve and modes', () => {
 
   it('copies the curve and the mode changes in seconds', () => {
     const plan = buildPlan(
-      piece({
+      pieceOf({
         events,
         expression: [
           { tick: 0, value: 0.8, shape: 'step' },
@@ -193,7 +178,7 @@ describe('duration, beats, curve and modes', () => {
   });
 
   it('gives the default mode before the first change', () => {
-    const plan = buildPlan(piece({ events, leftMode: [{ tick: 1920, mode: 'selective' }] }));
+    const plan = buildPlan(pieceOf({ events, leftMode: [{ tick: 1920, mode: 'selective' }] }));
     expect(modeAt(plan, 0.5, 'ready')).toBe('ready');
   });
 });
@@ -201,14 +186,14 @@ describe('duration, beats, curve and modes', () => {
 describe('button states', () => {
   // All at 120 bpm: tick 1920 is 1 s.
   const plan = buildPlan(
-    piece({
+    pieceOf({
       events: [
-        ev('R', 0, 1920, 'R-r3-c7', [60], { finger: 2 }), // 0–1 s
-        ev('L', 0, 3840, 'L-r2-c11', [36, 48], { finger: 3 }), // 0–2 s, default finger hidden
-        ev('R', 1920, 960, 'R-r1-c6', [59], { finger: 3 }), // 1–1.5 s; R-r4-c7 sounds the same
-        ev('R', 2400, 960, 'R-r3-c8', [63], { finger: 4 }), // 1.25–1.75 s
-        ev('R', 2880, 960, 'R-r3-c8', [63], { finger: 5 }), // 1.5–2 s
-        ev('R', 3840, 960, 'R-r2-c6', [58], { finger: 1 }), // 2–2.5 s; R-r5-c7 duplicates it
+        press('R-r3-c7', 0, { dur: 1920, pitches: [60], finger: 2 }), // 0–1 s
+        press('L-r2-c11', 0, { dur: 3840, pitches: [36, 48], finger: 3 }), // 0–2 s, default finger hidden
+        press('R-r1-c6', 1920, { dur: 960, pitches: [59], finger: 3 }), // 1–1.5 s; R-r4-c7 sounds the same
+        press('R-r3-c8', 2400, { dur: 960, pitches: [63], finger: 4 }), // 1.25–1.75 s
+        press('R-r3-c8', 2880, { dur: 960, pitches: [63], finger: 5 }), // 1.5–2 s
+        press('R-r2-c6', 3840, { dur: 960, pitches: [58], finger: 1 }), // 2–2.5 s; R-r5-c7 duplicates it
       ],
     }),
   );
@@ -279,10 +264,10 @@ describe('button states', () => {
 
   it('lets a duplicate replace an upcoming state, never an active one', () => {
     const p = buildPlan(
-      piece({
+      pieceOf({
         events: [
-          ev('R', 0, 1920, 'R-r1-c6', [59], { finger: 3 }),
-          ev('R', 960, 1920, 'R-r4-c7', [59], { finger: 4 }),
+          press('R-r1-c6', 0, { dur: 1920, pitches: [59], finger: 3 }),
+          press('R-r4-c7', 960, { dur: 1920, pitches: [59], finger: 4 }),
         ],
       }),
     );
@@ -302,11 +287,11 @@ describe('button states', () => {
 
   it('keeps one duplicate table per hand record and mode', () => {
     const instrument = builtInInstruments['button-accordion-b']();
-    const a = buildPlan(piece({}, undefined, instrument));
-    const b = buildPlan(piece({}, undefined, instrument));
+    const a = buildPlan(pieceOf({}, { instrument }));
+    const b = buildPlan(pieceOf({}, { instrument }));
     expect(a.duplicatesOf('R', 'main', 'R-r1-c6')).toEqual(['R-r4-c7']);
     expect(b.duplicatesOf('R', 'main', 'R-r1-c6')).toBe(a.duplicatesOf('R', 'main', 'R-r1-c6'));
-    const other = buildPlan(piece({}));
+    const other = buildPlan(pieceOf({}));
     expect(other.duplicatesOf('R', 'main', 'R-r1-c6')).not.toBe(a.duplicatesOf('R', 'main', 'R-r1-c6'));
   });
 });
@@ -326,7 +311,7 @@ describe('count-in', () => {
     ['interval follows the tempo at the position', [sig(0, 4, 4)], [{ tick: 0, bpm: 120 }, { tick: 3840, bpm: 60 }], 3840, { beats: 4, barBeats: 4, interval: 1 }],
     ['mid-bar positions count a whole bar', [sig(0, 4, 4)], [{ tick: 0, bpm: 120 }], 1000, { beats: 4, barBeats: 4, interval: 0.5 }],
   ])('%s', (_name, timeSignatures, tempo, tick, expected) => {
-    const plan = buildPlan(piece({ timeSignatures, tempo }, 19200));
+    const plan = buildPlan(pieceOf({ timeSignatures, tempo }, { lengthTicks: 19200 }));
     const seconds = tick === 3840 && tempo.length > 1 ? 2 : at120(tick);
     const got = plan.countIn(seconds);
     expect({ ...got, interval: Number(got.interval.toFixed(9)) }).toEqual(expected);
@@ -335,7 +320,7 @@ describe('count-in', () => {
 
 describe('bar stepping', () => {
   // 4/4 at 120 bpm: a bar lasts 2 s; ten bars.
-  const plan: PlaybackPlan = buildPlan(piece({}, 38400));
+  const plan: PlaybackPlan = buildPlan(pieceOf({}, { lengthTicks: 38400 }));
   it.each([
     ['0.3 s into bar 5 goes to bar 4', 8.3, 6],
     ['0.39 s into bar 5 goes to bar 4', 8.39, 6],
@@ -357,14 +342,14 @@ describe('bar stepping', () => {
   });
 
   it('stops at the duration when the last bar is incomplete', () => {
-    const short = buildPlan(piece({}, 37440)); // 19.5 s
+    const short = buildPlan(pieceOf({}, { lengthTicks: 37440 })); // 19.5 s
     expect(nextBarTime(short, 19)).toBeCloseTo(19.5, 9);
     expect(short.barBeat(19.5)).toEqual({ bar: 10, beat: 4 });
   });
 });
 
 describe('degenerate timing that loading refuses (the plan still ends)', () => {
-  const events = [ev('R', 0, 960, 'R-r3-c7', [60]), ev('R', 1920, 960, 'R-r3-c7', [60])];
+  const events = [press('R-r3-c7', 0, { dur: 960, pitches: [60] }), press('R-r3-c7', 1920, { dur: 960, pitches: [60] })];
   it.each<[string, Partial<Score>, number | undefined]>([
     ['tempo 0 bpm', { tempo: [{ tick: 0, bpm: 0 }] }, 3840],
     ['tempo 0 bpm from a later tick', { tempo: [{ tick: 0, bpm: 120 }, { tick: 960, bpm: 0 }] }, 3840],
@@ -375,7 +360,7 @@ describe('degenerate timing that loading refuses (the plan still ends)', () => {
     ['lengthTicks not a number', {}, Number.NaN],
     ['score registers record without lists', { registers: {} }, undefined],
   ])('%s: plan and its questions answer', (_name, score, lengthTicks) => {
-    const plan = buildPlan(piece({ events, ...score }, lengthTicks));
+    const plan = buildPlan(pieceOf({ events, ...score }, { lengthTicks }));
     for (const t of [0, 0.5, 1, plan.duration]) {
       buttonStatesAt(plan, t, 1, { R: false, L: false }, { R: 'main', L: 'ready' });
       plan.countIn(t);
@@ -426,7 +411,7 @@ describe('plans of pieces that pass loading', () => {
   });
 
   it('caps the beats of a manifest length far past the music', () => {
-    const p = piece({ events: [ev('R', 0, 960, 'R-r3-c7', [60])] }, 1e12);
+    const p = pieceOf({ events: [press('R-r3-c7', 0, { dur: 960, pitches: [60] })] }, { lengthTicks: 1e12 });
     const plan = buildPlan(p);
     expect(plan.beats).toHaveLength(MAX_BEATS);
     expect(plan.duration).toBeCloseTo(1e12 / 1920, 0);
@@ -434,7 +419,7 @@ describe('plans of pieces that pass loading', () => {
 });
 
 describe('plans of the demonstration pieces', () => {
-  const archives = new Map(demos.map((source) => [source.name, demoArchive(demoDocuments(source))]));
+  const archives = new Map(demos.map((source) => [source.name, pieceArchive(demoDocuments(source))]));
 
   it('every version of every demo builds a plan whose questions answer', () => {
     for (const bytes of archives.values()) {

@@ -4,13 +4,12 @@ import { describe, expect, it } from 'vitest';
 import { builtInInstruments } from './builtins';
 import { PieceError, pieceErrorCodes } from './piece';
 import { readPiece } from './reader';
-import { pieceArchive, samplePieceDocs } from './testing/piece-fixture';
-import { seededRandom } from './testing/random-piece';
+import { pieceArchive, pieceEntries, writeArchive } from './testing/archive';
+import { samplePiece, seededRandom } from './testing/pieces';
 import { writeZip } from './testing/zip-writer';
 import { unzip } from './zip';
+import { demoDocuments } from '../../demo/arrange';
 import { demos } from '../../demo/index';
-import { demoArchive } from '../../tools/demos/archive';
-import { demoDocuments } from '../../tools/demos/arrange';
 
 const runs = 2000;
 /** Far above any honest run; only there to name a hang instead of timing out. */
@@ -25,29 +24,19 @@ interface Base {
 
 function baseOf(entries: Record<string, unknown>, deflated: Uint8Array): Base {
   const files = [...unzip(deflated)].map(([name, data]) => ({ name, data }));
-  return { entries, deflated, stored: pieceArchive(entries, 0), files };
+  return { entries, deflated, stored: writeArchive(entries, 0), files };
 }
 
 // The three demo archives as they ship, and a generated piece with a variant.
 const bases: Base[] = demos.map((source) => {
   const documents = demoDocuments(source);
-  const entries: Record<string, unknown> = {
-    'manifest.json': documents.manifest,
-    'instrument.json': documents.instrument,
-    'score.json': documents.score,
-  };
-  if (documents.variants !== undefined) entries['variants.json'] = documents.variants;
-  return baseOf(entries, demoArchive(documents));
+  return baseOf(pieceEntries(documents), pieceArchive(documents));
 });
 {
-  const docs = samplePieceDocs(24);
-  const entries: Record<string, unknown> = {
-    'manifest.json': docs.manifest,
-    'instrument.json': docs.instrument,
-    'score.json': docs.score,
-    'variants.json': [{ instrument: builtInInstruments['button-accordion-c'](), score: samplePieceDocs(0).score }],
-  };
-  bases.push(baseOf(entries, pieceArchive(entries)));
+  const generated = samplePiece(24);
+  generated.variants = [{ instrument: builtInInstruments['button-accordion-c'](), score: samplePiece(0).score }];
+  const entries = pieceEntries(generated);
+  bases.push(baseOf(entries, writeArchive(entries)));
 }
 
 type Random = () => number;
@@ -118,7 +107,7 @@ const mutations: Record<string, (random: Random, base: Base) => Uint8Array> = {
   damageDocument(random, { entries }) {
     const names = Object.keys(entries);
     const name = names[below(random, names.length)] as string;
-    return pieceArchive({ ...entries, [name]: damageJson(entries[name], random) }, 0);
+    return writeArchive({ ...entries, [name]: damageJson(entries[name], random) }, 0);
   },
 };
 

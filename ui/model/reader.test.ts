@@ -3,27 +3,21 @@ import { describe, expect, it } from 'vitest';
 import { builtInInstruments } from './builtins';
 import { buttonSound } from './instrument';
 import { PieceError, leftModeAt, pieceErrorCodes, pieceVersions } from './piece';
-import type { ScoreEvent } from './documents';
+import type { Piece, ScoreEvent } from './documents';
 import type { PieceErrorCode } from './piece';
 import { readPiece } from './reader';
-import { pieceArchive, samplePieceDocs } from './testing/piece-fixture';
-import type { PieceDocs } from './testing/piece-fixture';
+import { pieceEntries, writeArchive } from './testing/archive';
+import { samplePiece } from './testing/pieces';
 import { writeZip } from './testing/zip-writer';
 
 type Entries = Record<string, unknown>;
 
-const docsEntries = (d: PieceDocs): Entries => ({
-  'manifest.json': d.manifest,
-  'instrument.json': d.instrument,
-  'score.json': d.score,
-});
-
 /** The sample piece's entries, changed by `edit` before they are packed. */
-function archiveWith(edit: (entries: Entries, docs: PieceDocs) => void): Uint8Array {
-  const docs = samplePieceDocs();
-  const entries = docsEntries(docs);
+function archiveWith(edit: (entries: Entries, docs: Piece) => void): Uint8Array {
+  const docs = samplePiece();
+  const entries = pieceEntries(docs);
   edit(entries, docs);
-  return pieceArchive(entries);
+  return writeArchive(entries);
 }
 
 function failure(bytes: Uint8Array): unknown {
@@ -133,16 +127,16 @@ describe('readPiece', () => {
   });
 
   it.each([
-    ['a score without tempo', (e: Entries, d: PieceDocs) => delete (d.score as Partial<typeof d.score>).tempo],
-    ['events that are not records', (e: Entries, d: PieceDocs) => ((d.score.events as unknown[])[0] = 5)],
-    ['an instrument without a left hand', (e: Entries, d: PieceDocs) => delete (d.instrument as Partial<typeof d.instrument>).leftHand],
+    ['a score without tempo', (e: Entries, d: Piece) => delete (d.score as Partial<typeof d.score>).tempo],
+    ['events that are not records', (e: Entries, d: Piece) => ((d.score.events as unknown[])[0] = 5)],
+    ['an instrument without a left hand', (e: Entries, d: Piece) => delete (d.instrument as Partial<typeof d.instrument>).leftHand],
     ['an instrument that is a list', (e: Entries) => (e['instrument.json'] = [])],
-    ['a pressed hand without fingers', (e: Entries, d: PieceDocs) => {
+    ['a pressed hand without fingers', (e: Entries, d: Piece) => {
       // One button fewer keeps the instrument from being recognised and replaced.
       d.instrument.rightHand.buttons = d.instrument.rightHand.buttons.slice(0, -1);
       delete (d.instrument.rightHand as Partial<typeof d.instrument.rightHand>).fingers;
     }],
-    ['a sounding press without pitches', (e: Entries, d: PieceDocs) => delete (d.score.events[0] as Partial<ScoreEvent>).pitches],
+    ['a sounding press without pitches', (e: Entries, d: Piece) => delete (d.score.events[0] as Partial<ScoreEvent>).pitches],
   ])('fails with a plain error on %s', (_name, edit) => {
     const err = failure(archiveWith(edit));
     expect(err).toBeInstanceOf(Error);
@@ -151,7 +145,7 @@ describe('readPiece', () => {
   });
 
   it('judges registers on the instrument in use: a recognised one brings the built-in set', () => {
-    const broken = (e: Entries, d: PieceDocs): void => {
+    const broken = (e: Entries, d: Piece): void => {
       (d.instrument as { registers: unknown }).registers = { right: 'none' };
     };
     expect(readPiece(archiveWith(broken)).doc.instrument.registers?.right).toHaveLength(10);
@@ -189,14 +183,14 @@ describe('readPiece', () => {
   });
 
   it('moves a free-bass press to the built-in button of its pitch and validates it against the built-in', () => {
-    const docs = samplePieceDocs();
+    const docs = samplePiece();
     const selective = docs.instrument.leftHand.modes[1]!;
     // The file's free-bass map gives L-r3-c0 the pitch that the built-in gives L-r4-c1.
     const moved = buttonSound(docs.instrument.leftHand, 'selective', 'L-r4-c1')!;
     selective.map = { ...selective.map, 'L-r3-c0': { ...moved, pitches: [...moved.pitches] } };
     const late = docs.score.leftMode[1]!.tick + 10_000;
     docs.score.events.push({ id: 'free', hand: 'L', tick: late, dur: 100, button: 'L-r3-c0', pitches: [...moved.pitches], finger: 2 });
-    const { doc } = readPiece(pieceArchive(docsEntries(docs)));
+    const { doc } = readPiece(writeArchive(pieceEntries(docs)));
     expect(leftModeAt(doc, late)).toBe('selective');
     expect(doc.instrument).toEqual(builtInInstruments['button-accordion-b']());
     expect(doc.score.events.at(-1)?.button).toBe('L-r4-c1');
@@ -219,13 +213,13 @@ describe('variants', () => {
   const piano = (): { instrument: unknown; score: unknown } => {
     const instrument = builtInInstruments['piano-accordion']();
     const sound = buttonSound(instrument.rightHand, 'main', 'R-k60')!;
-    const docs = samplePieceDocs();
+    const docs = samplePiece();
     const events = [{ id: 1, hand: 'R', tick: 0, dur: 960, button: 'R-k60', pitches: sound.pitches, finger: 1 }];
     return { instrument, score: { ...docs.score, events } };
   };
 
   it('lists the main piece, then each kept variant with the main manifest', () => {
-    const bVariant = samplePieceDocs(6);
+    const bVariant = samplePiece(6);
     const bytes = archiveWith((e) => {
       e['variants.json'] = [piano(), { instrument: bVariant.instrument, score: bVariant.score }];
     });

@@ -1,61 +1,37 @@
 import { describe, expect, it } from 'vitest';
-import { builtInInstruments } from './builtins';
-import { buttonSound } from './instrument';
 import type { Piece, Score, ScoreEvent } from './documents';
-import { samplePieceDocs } from './testing/piece-fixture';
-import { seededRandom } from './testing/random-piece';
+import { pieceOf, press, samplePiece, seededRandom } from './testing/pieces';
 import { validatePiece } from './validate';
-
-const instrument = builtInInstruments['button-accordion-b']();
-
-/** A press with the pitches its button sounds in `mode` (the right hand's is "main"). */
-function press(id: number, tick: number, button: string, more: Partial<ScoreEvent> & { mode?: string } = {}): ScoreEvent {
-  const { mode, ...rest } = more;
-  const hand = button.startsWith('R') ? 'R' : 'L';
-  const handRecord = hand === 'R' ? instrument.rightHand : instrument.leftHand;
-  const sound = buttonSound(handRecord, mode ?? (hand === 'R' ? 'main' : 'ready'), button);
-  return { id, hand, tick, dur: 480, button, pitches: [...(sound?.pitches ?? [])], finger: 1, ...rest };
-}
-
-function piece(events: ScoreEvent[], edit: (score: Score) => void = () => {}): Piece {
-  const { manifest, score } = samplePieceDocs(0);
-  const changed: Score = { ...score, leftMode: [{ tick: 0, mode: 'ready' }], events };
-  edit(changed);
-  return { manifest, instrument: builtInInstruments['button-accordion-b'](), score: changed };
-}
 
 type Finding = [string, string, string, (number | string)?];
 
 const findings = (p: Piece): Finding[] =>
   validatePiece(p).map((i) => (i.eventId === undefined ? [i.level, i.code, i.message] : [i.level, i.code, i.message, i.eventId]));
 
-const selectiveFromStart = (s: Score): void => {
-  s.leftMode = [{ tick: 0, mode: 'selective' }];
-};
+const selectiveFromStart: Partial<Score> = { leftMode: [{ tick: 0, mode: 'selective' }] };
 
 describe('validatePiece', () => {
   it('finds nothing in a playable piece', () => {
-    const { manifest, instrument: own, score } = samplePieceDocs(200);
-    expect(validatePiece({ manifest, instrument: own, score })).toEqual([]);
+    expect(validatePiece(samplePiece(200))).toEqual([]);
   });
 
   const cases: [string, Piece, Finding[]][] = [
-    ['ppq 0', piece([], (s) => (s.ppq = 0)), [['error', 'bad-ppq', 'ppq must be positive']]],
-    ['no ppq', piece([], (s) => delete (s as Partial<Score>).ppq), [['error', 'bad-ppq', 'ppq must be positive']]],
-    ['an empty expression list', piece([], (s) => (s.expression = [])), [['error', 'missing-start', 'expression must start at tick 0']]],
+    ['ppq 0', pieceOf({ ppq: 0 }), [['error', 'bad-ppq', 'ppq must be positive']]],
+    ['no ppq', pieceOf({ ppq: undefined as unknown as number }), [['error', 'bad-ppq', 'ppq must be positive']]],
+    ['an empty expression list', pieceOf({ expression: [] }), [['error', 'missing-start', 'expression must start at tick 0']]],
     [
       'tempo starting at tick 960',
-      piece([], (s) => (s.tempo = [{ tick: 960, bpm: 90 }, { tick: 0, bpm: 90 }])),
+      pieceOf({ tempo: [{ tick: 960, bpm: 90 }, { tick: 0, bpm: 90 }] }),
       [['error', 'missing-start', 'tempo must start at tick 0']],
     ],
     [
       'metre starting at tick 480',
-      piece([], (s) => (s.timeSignatures = [{ tick: 480, num: 3, den: 4 }])),
+      pieceOf({ timeSignatures: [{ tick: 480, num: 3, den: 4 }] }),
       [['error', 'missing-start', 'timeSignatures must start at tick 0']],
     ],
     [
       'tempo of 0 and of less than 0 bpm',
-      piece([], (s) => (s.tempo = [{ tick: 0, bpm: 0 }, { tick: 960, bpm: 60 }, { tick: 1920, bpm: -5 }])),
+      pieceOf({ tempo: [{ tick: 0, bpm: 0 }, { tick: 960, bpm: 60 }, { tick: 1920, bpm: -5 }] }),
       [
         ['error', 'bad-tempo', 'tempo entry 0 needs a tick and a bpm above 0'],
         ['error', 'bad-tempo', 'tempo entry 2 needs a tick and a bpm above 0'],
@@ -63,29 +39,27 @@ describe('validatePiece', () => {
     ],
     [
       'a tempo point without bpm',
-      piece([], (s) => (s.tempo = [{ tick: 0 } as Score['tempo'][number]])),
+      pieceOf({ tempo: [{ tick: 0 } as Score['tempo'][number]] }),
       [['error', 'bad-tempo', 'tempo entry 0 needs a tick and a bpm above 0']],
     ],
     [
       'metres with num 0, den 0 and den below 0',
-      piece([], (s) => {
-        s.timeSignatures = [{ tick: 0, num: 0, den: 4 }, { tick: 960, num: 3, den: 0 }, { tick: 1920, num: 3, den: -4 }];
-      }),
+      pieceOf({ timeSignatures: [{ tick: 0, num: 0, den: 4 }, { tick: 960, num: 3, den: 0 }, { tick: 1920, num: 3, den: -4 }] }),
       [0, 1, 2].map((i): Finding => ['error', 'bad-time-signature', `time signature entry ${i} needs a tick, a num of at least 1 and a den above 0`]),
     ],
     [
       'a later metre without a tick',
-      piece([], (s) => (s.timeSignatures = [{ tick: 0, num: 3, den: 4 }, { num: 2, den: 4 } as Score['timeSignatures'][number]])),
+      pieceOf({ timeSignatures: [{ tick: 0, num: 3, den: 4 }, { num: 2, den: 4 } as Score['timeSignatures'][number]] }),
       [['error', 'bad-time-signature', 'time signature entry 1 needs a tick, a num of at least 1 and a den above 0']],
     ],
     [
       'a left-hand mode the hand lacks',
-      piece([], (s) => (s.leftMode = [{ tick: 0, mode: 'ready' }, { tick: 960, mode: 'bass' }])),
+      pieceOf({ leftMode: [{ tick: 0, mode: 'ready' }, { tick: 960, mode: 'bass' }] }),
       [['error', 'unknown-mode', 'unknown left-hand mode "bass"']],
     ],
     [
       'registers not in the lists, right before left',
-      piece([], (s) => (s.registers = { left: [{ tick: 0, register: 'x' }], right: [{ tick: 0, register: 'kazoo' }] })),
+      pieceOf({ registers: { left: [{ tick: 0, register: 'x' }], right: [{ tick: 0, register: 'kazoo' }] } }),
       [
         ['warning', 'unknown-register', 'unknown right-hand register "kazoo"'],
         ['warning', 'unknown-register', 'unknown left-hand register "x"'],
@@ -93,12 +67,12 @@ describe('validatePiece', () => {
     ],
     [
       'events at 0, 960, 480, 480',
-      piece([1, 2, 3, 4].map((n) => press(n, [0, 960, 480, 480][n - 1]!, `R-r3-c${n}`, { finger: n }))),
+      pieceOf({ events: [1, 2, 3, 4].map((n) => press(`R-r3-c${n}`, [0, 960, 480, 480][n - 1]!, { id: n, finger: n })) }),
       [['error', 'unsorted', 'events must be sorted by tick', 3]],
     ],
     [
       'a step back after an event of an unknown hand',
-      piece([{ ...press(1, 960, 'R-r3-c1'), hand: 'X' as 'R' }, press(2, 480, 'R-r3-c2')]),
+      pieceOf({ events: [{ ...press('R-r3-c1', 960, { id: 1 }), hand: 'X' as 'R' }, press('R-r3-c2', 480, { id: 2 })] }),
       [
         ['error', 'bad-hand', 'unknown hand "X"', 1],
         ['error', 'unsorted', 'events must be sorted by tick', 2],
@@ -106,7 +80,9 @@ describe('validatePiece', () => {
     ],
     [
       'durations 0 and absent',
-      piece([press(1, 0, 'R-r3-c1', { dur: 0 }), { ...press(2, 0, 'R-r3-c2', { finger: 2 }), dur: undefined as unknown as number }]),
+      pieceOf({
+        events: [press('R-r3-c1', 0, { id: 1, dur: 0 }), { ...press('R-r3-c2', 0, { id: 2, finger: 2 }), dur: undefined as unknown as number }],
+      }),
       [
         ['error', 'bad-duration', 'duration must be positive', 1],
         ['error', 'bad-duration', 'duration must be positive', 2],
@@ -114,50 +90,50 @@ describe('validatePiece', () => {
     ],
     [
       'a hand letter in lower case, with nothing else checked',
-      piece([press(1, 0, 'R-r3-c7', { hand: 'r' as 'R', finger: 9, pitches: [1] })]),
+      pieceOf({ events: [press('R-r3-c7', 0, { id: 1, hand: 'r' as 'R', finger: 9, pitches: [1] })] }),
       [['error', 'bad-hand', 'unknown hand "r"', 1]],
     ],
     [
       'a button the hand lacks',
-      piece([press(1, 0, 'R-r9-c9', { finger: 9 })]),
+      pieceOf({ events: [press('R-r9-c9', 0, { id: 1, finger: 9 })] }),
       [['error', 'unknown-button', 'button "R-r9-c9" does not exist', 1]],
     ],
-    ['middle C with pitch 61', piece([press(1, 0, 'R-r3-c7', { pitches: [61] })]), [['error', 'pitch-mismatch', 'pitches do not match button "R-r3-c7"', 1]]],
-    ['middle C with pitch 60', piece([press(1, 0, 'R-r3-c7', { pitches: [60] })]), []],
-    ['the C bass in any order', piece([press(1, 0, 'L-r2-c11', { pitches: [48, 36], finger: 3 })]), []],
-    ['the C bass without its octave', piece([press(1, 0, 'L-r2-c11', { pitches: [36], finger: 3 })]), [['error', 'pitch-mismatch', 'pitches do not match button "L-r2-c11"', 1]]],
+    ['middle C with pitch 61', pieceOf({ events: [press('R-r3-c7', 0, { id: 1, pitches: [61] })] }), [['error', 'pitch-mismatch', 'pitches do not match button "R-r3-c7"', 1]]],
+    ['middle C with pitch 60', pieceOf({ events: [press('R-r3-c7', 0, { id: 1, pitches: [60] })] }), []],
+    ['the C bass in any order', pieceOf({ events: [press('L-r2-c11', 0, { id: 1, pitches: [48, 36], finger: 3 })] }), []],
+    ['the C bass without its octave', pieceOf({ events: [press('L-r2-c11', 0, { id: 1, pitches: [36], finger: 3 })] }), [['error', 'pitch-mismatch', 'pitches do not match button "L-r2-c11"', 1]]],
     [
       'a button silent in free bass',
-      piece([press(1, 0, 'L-r6-c0', { pitches: [57, 60, 63] })], selectiveFromStart),
+      pieceOf({ events: [press('L-r6-c0', 0, { id: 1, pitches: [57, 60, 63] })], ...selectiveFromStart }),
       [['error', 'silent-button', 'button "L-r6-c0" is silent in mode "selective"', 1]],
     ],
-    ['the same button in Stradella', piece([press(1, 0, 'L-r6-c0', { pitches: [57, 60, 63] })]), []],
-    ['no finger given', piece([press(1, 0, 'R-r3-c7', { finger: null })]), [['warning', 'missing-finger', 'finger is not set', 1]]],
-    ['finger 6', piece([press(1, 0, 'R-r3-c7', { finger: 6 })]), [['error', 'bad-finger', 'finger 6 is not available', 1]]],
+    ['the same button in Stradella', pieceOf({ events: [press('L-r6-c0', 0, { id: 1, pitches: [57, 60, 63] })] }), []],
+    ['no finger given', pieceOf({ events: [press('R-r3-c7', 0, { id: 1, finger: null })] }), [['warning', 'missing-finger', 'finger is not set', 1]]],
+    ['finger 6', pieceOf({ events: [press('R-r3-c7', 0, { id: 1, finger: 6 })] }), [['error', 'bad-finger', 'finger 6 is not available', 1]]],
     [
       'no finger member',
-      piece([{ ...press(1, 0, 'R-r3-c7'), finger: undefined as unknown as null }]),
+      pieceOf({ events: [{ ...press('R-r3-c7', 0, { id: 1 }), finger: undefined as unknown as null }] }),
       [['error', 'bad-finger', 'finger undefined is not available', 1]],
     ],
     [
       'a button pressed again while held, with the same finger',
-      piece([press(1, 0, 'R-r3-c7', { dur: 960 }), press(2, 480, 'R-r3-c7')]),
+      pieceOf({ events: [press('R-r3-c7', 0, { id: 1, dur: 960 }), press('R-r3-c7', 480, { id: 2 })] }),
       [['error', 'button-overlap', 'button "R-r3-c7" is pressed twice', 2]],
     ],
-    ['a button pressed again as it ends', piece([press(1, 0, 'R-r3-c7', { dur: 960 }), press(2, 960, 'R-r3-c7')]), []],
+    ['a button pressed again as it ends', pieceOf({ events: [press('R-r3-c7', 0, { id: 1, dur: 960 }), press('R-r3-c7', 960, { id: 2 })] }), []],
     [
       'a finger that already holds another button',
-      piece([press(1, 0, 'R-r3-c7', { dur: 960, finger: 2 }), press(2, 480, 'R-r1-c7', { finger: 2 })]),
+      pieceOf({ events: [press('R-r3-c7', 0, { id: 1, dur: 960, finger: 2 }), press('R-r1-c7', 480, { id: 2, finger: 2 })] }),
       [['error', 'finger-conflict', 'finger 2 already holds another button', 2]],
     ],
     [
       'the same finger on both hands',
-      piece([press(1, 0, 'R-r3-c7', { dur: 960, finger: 2 }), press(2, 480, 'L-r3-c11', { finger: 2 })]),
+      pieceOf({ events: [press('R-r3-c7', 0, { id: 1, dur: 960, finger: 2 }), press('L-r3-c11', 480, { id: 2, finger: 2 })] }),
       [],
     ],
     [
       'six buttons held by one hand',
-      piece([1, 2, 3, 4, 5, 6].map((c) => press(c, c * 10, `R-r3-c${c}`, { dur: 960, finger: Math.min(c, 5) }))),
+      pieceOf({ events: [1, 2, 3, 4, 5, 6].map((c) => press(`R-r3-c${c}`, c * 10, { id: c, dur: 960, finger: Math.min(c, 5) })) }),
       [
         ['error', 'too-many-buttons', 'more buttons than fingers', 6],
         ['error', 'finger-conflict', 'finger 5 already holds another button', 6],
@@ -170,13 +146,14 @@ describe('validatePiece', () => {
   });
 
   it('reports whole-piece findings first, then each event in the order of its checks', () => {
-    const p = piece(
-      [press(1, 960, 'R-r3-c7', { finger: null, dur: 960 }), press(2, 0, 'R-r3-c7', { pitches: [1], finger: 7, dur: -1 })],
-      (s) => {
-        s.ppq = -1;
-        s.registers = { right: [{ tick: 0, register: 'kazoo' }] };
-      },
-    );
+    const p = pieceOf({
+      ppq: -1,
+      registers: { right: [{ tick: 0, register: 'kazoo' }] },
+      events: [
+        press('R-r3-c7', 960, { id: 1, finger: null, dur: 960 }),
+        press('R-r3-c7', 0, { id: 2, pitches: [1], finger: 7, dur: -1 }),
+      ],
+    });
     expect(findings(p).map((f) => f[1])).toEqual([
       'bad-ppq',
       'unknown-register',
@@ -193,12 +170,14 @@ describe('validatePiece', () => {
     const random = seededRandom(7);
     const pick = <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)] as T;
     for (let round = 0; round < 20; round++) {
-      const events = Array.from({ length: 150 }, (_, i) =>
-        press(i, Math.floor(random() * 4000), `R-r3-c${1 + Math.floor(random() * 8)}`, {
+      const events = Array.from({ length: 150 }, (_, i) => {
+        const tick = Math.floor(random() * 4000);
+        return press(`R-r3-c${1 + Math.floor(random() * 8)}`, tick, {
+          id: i,
           dur: pick([-100, 0, 240, 480, 960, 3000]),
           finger: pick([null, 1, 2, 3, 4, 5]),
-        }),
-      );
+        });
+      });
       // The rule read literally: cut the list to the presses still held, then look at it.
       const expected: Finding[] = [];
       let held: { button: string; finger: number | null; end: number }[] = [];
@@ -210,14 +189,14 @@ describe('validatePiece', () => {
         }
         held.push({ button: e.button, finger: e.finger, end: e.tick + e.dur });
       }
-      const found = findings(piece(events)).filter((f) => f[1] === 'too-many-buttons' || f[1] === 'finger-conflict');
+      const found = findings(pieceOf({ events })).filter((f) => f[1] === 'too-many-buttons' || f[1] === 'finger-conflict');
       expect(found).toEqual(expected);
     }
   });
 
   it('never lets more presses stay held than have not ended', () => {
     // Presses of 480 ticks every 480: none is still held when the next starts.
-    const events = Array.from({ length: 50 }, (_, i) => press(i, i * 480, `R-r3-c${1 + (i % 6)}`, { finger: 1 }));
-    expect(findings(piece(events))).toEqual([]);
+    const events = Array.from({ length: 50 }, (_, i) => press(`R-r3-c${1 + (i % 6)}`, i * 480, { id: i, finger: 1 }));
+    expect(findings(pieceOf({ events }))).toEqual([]);
   });
 });

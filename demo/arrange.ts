@@ -1,10 +1,10 @@
 // Turns a demo source into the documents of its archive: every written note becomes a
 // press of the instrument's own button for that sound, with that button's pitches.
-import { builtInInstruments } from '../../ui/model/builtins';
-import { buttonsWithPitch, defaultFingers, findMode } from '../../ui/model/instrument';
-import type { Manifest, Score, ScoreEvent, Slur, Variant } from '../../ui/model/documents';
-import { lastAtOrBefore } from '../../ui/model/tempo';
-import type { Button, Hand, HandLetter, Instrument, Mode, Sound } from '../../ui/model/types';
+import { builtInInstruments } from '../ui/model/builtins';
+import { buttonsWithPitch, defaultFingers, findMode } from '../ui/model/instrument';
+import type { Manifest, Piece, Score, ScoreEvent, Slur } from '../ui/model/documents';
+import { lastAtOrBefore } from '../ui/model/tempo';
+import type { Button, Hand, HandLetter, Instrument, Mode, Sound } from '../ui/model/types';
 import { parseFingerList, parseHand, parsePitch } from './notation';
 import type { WrittenNote, WrittenSound } from './notation';
 import type { At, DemoSource, DemoVersion } from './source';
@@ -12,13 +12,6 @@ import type { At, DemoSource, DemoVersion } from './source';
 const PPQ = 960;
 
 type Press = Omit<ScoreEvent, 'id'>;
-
-export interface DemoDocuments {
-  manifest: Manifest;
-  instrument: Instrument;
-  score: Score;
-  variants?: Variant[];
-}
 
 interface Timing {
   beatTicks: number;
@@ -169,7 +162,7 @@ export function arrangeScore(source: DemoSource, version: DemoVersion): Score {
 }
 
 /** All documents of the source's archive. */
-export function demoDocuments(source: DemoSource): DemoDocuments {
+export function demoDocuments(source: DemoSource): Piece {
   const timing = timingOf(source);
   const manifest: Manifest = {
     format: 'velp',
@@ -179,7 +172,7 @@ export function demoDocuments(source: DemoSource): DemoDocuments {
     lengthTicks: source.bars * timing.barTicks,
     signature: null,
   };
-  const documents: DemoDocuments = {
+  const documents: Piece = {
     manifest,
     instrument: builtInInstruments[source.instrument](),
     score: arrangeScore(source, source),

@@ -9,7 +9,7 @@
 // The left hand also writes Stradella buttons by what they sound:
 //   C  bass    _E  counterbass sounding E    CM  Cm  C7  Cd  major, minor, seventh, diminished
 // (so on the left "G7" is the chord: free-bass notes never reach octave 7).
-import type { HandLetter, SoundRole } from '../../ui/model/types';
+import type { HandLetter, SoundRole } from '../ui/model/types';
 
 export type WrittenSound =
   | { kind: 'pitch'; pitch: number }

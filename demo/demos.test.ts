@@ -1,17 +1,17 @@
 import { describe, expect, it } from 'vitest';
-import { demos } from '../../demo/index';
-import { builtInInstruments, isBuiltInId } from '../../ui/model/builtins';
-import { compactJson, decodeUtf8, parseJson } from '../../ui/model/json';
-import { pieceVersions } from '../../ui/model/piece';
-import type { Piece, Score } from '../../ui/model/documents';
-import { readPiece } from '../../ui/model/reader';
-import { validatePiece } from '../../ui/model/validate';
-import { unzip } from '../../ui/model/zip';
-import { demoArchive } from './archive';
+import { demos } from './index';
+import { builtInInstruments, isBuiltInId } from '../ui/model/builtins';
+import { compactJson, decodeUtf8, parseJson } from '../ui/model/json';
+import { pieceVersions } from '../ui/model/piece';
+import type { Piece, Score } from '../ui/model/documents';
+import { readPiece } from '../ui/model/reader';
+import { validatePiece } from '../ui/model/validate';
+import { unzip } from '../ui/model/zip';
+import { pieceArchive } from '../ui/model/testing/archive';
 import { demoDocuments } from './arrange';
 import type { DemoSource } from './source';
 
-const built = new Map(demos.map((d) => [d.name, demoArchive(demoDocuments(d))]));
+const built = new Map(demos.map((d) => [d.name, pieceArchive(demoDocuments(d))]));
 
 function archiveOf(name: string): Uint8Array {
   const bytes = built.get(name);
@@ -117,9 +117,9 @@ describe('demo archives', () => {
     try {
       for (const source of demos) {
         process.env.TZ = 'Pacific/Kiritimati';
-        const east = demoArchive(demoDocuments(source));
+        const east = pieceArchive(demoDocuments(source));
         process.env.TZ = 'America/Adak';
-        const west = demoArchive(demoDocuments(source));
+        const west = pieceArchive(demoDocuments(source));
         expect(Buffer.from(east).equals(Buffer.from(archiveOf(source.name)))).toBe(true);
         expect(Buffer.from(west).equals(Buffer.from(east))).toBe(true);
       }

@@ -1,8 +1,8 @@
 // The shape of a demo piece's source under demo/: the music is written per hand in a
 // compact bar notation (see notation.ts) and every timed mark by bar and beat, so a
 // piece reads like a lead sheet; arrange.ts turns it into the archive's documents.
-import type { BuiltInId } from '../../ui/model/builtins';
-import type { HandLetter, LocalizedText } from '../../ui/model/types';
+import type { BuiltInId } from '../ui/model/builtins';
+import type { HandLetter, LocalizedText } from '../ui/model/types';
 
 /** A position in the piece: bar (from 1) and beat (from 1, may be fractional: 2.5 is the "and" of 2). */
 export type At = readonly [bar: number, beat: number];
