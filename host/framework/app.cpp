@@ -189,8 +189,8 @@ void RunningApp::exit_now(int code) {
   std::exit(code);
 }
 
-void RunningApp::emit(std::string_view event, const nlohmann::json& payload) {
-  nlohmann::json message{{"event", event}, {"payload", payload}};
+void RunningApp::emit(std::string_view event, const nlohmann::ordered_json& payload) {
+  nlohmann::ordered_json message{{"event", event}, {"payload", payload}};
   auto deliver = [this, message = std::move(message)] {
     for (const auto& record : views_) {
       record->events.push_back(message);

@@ -72,7 +72,7 @@ class App {
   }
 
   // Delivers an event to the listeners of every web view.
-  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  virtual void emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
   // Posts an exit with this code to the event loop; false when the loop is already gone.
   virtual bool request_exit(int code) = 0;
   // Releases what the application holds and ends the process at once.

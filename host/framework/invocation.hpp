@@ -14,9 +14,11 @@ namespace velmora {
 class App;
 
 // What the page gets back: a JSON value, or an error value that rejects the caller's promise.
+// Objects reach the page with their members in the order they were put in, so a command can
+// answer in a stated order; a plain nlohmann::json converts, with its members sorted.
 struct Reply {
   bool ok = true;
-  nlohmann::json value;
+  nlohmann::ordered_json value;
 };
 
 // Answers one IPC request exactly once, from any thread; the answer is delivered on the
@@ -27,8 +29,8 @@ class Responder {
   using Sink = std::function<void(Reply)>;
   explicit Responder(Sink sink);
 
-  void resolve(nlohmann::json value) const { send({true, std::move(value)}); }
-  void reject(nlohmann::json error) const { send({false, std::move(error)}); }
+  void resolve(nlohmann::ordered_json value) const { send({true, std::move(value)}); }
+  void reject(nlohmann::ordered_json error) const { send({false, std::move(error)}); }
 
  private:
   struct Shared;

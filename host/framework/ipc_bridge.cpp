@@ -158,12 +158,14 @@ gboolean RunningApp::on_script_message(WebViewRecord& record, JSCValue* message,
         bytes.push_back(item.is_number_unsigned() ? static_cast<std::uint8_t>(item.get<unsigned>()) : 0);
     call.arguments.raw = std::move(bytes);
   } else {
+    // A script object has no repeated keys, so its text loses nothing.
+    call.arguments.text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     call.arguments.json = std::move(payload);
   }
 
   Responder responder([reply = ScriptReplyPtr::share(reply),
                         context = GRef<JSCContext>::share(jsc_value_get_context(message))](Reply answer) {
-    const std::string text = nlohmann::json{{"ok", answer.ok}, {"value", answer.value}}.dump(
+    const std::string text = nlohmann::ordered_json{{"ok", answer.ok}, {"value", answer.value}}.dump(
         -1, ' ', false, nlohmann::json::error_handler_t::replace);
     const auto value = GRef<JSCValue>::adopt(jsc_value_new_from_json(context.get(), text.c_str()));
     webkit_script_message_reply_return_value(reply.get(), value.get());
@@ -205,7 +207,7 @@ void RunningApp::dispatch(Invocation&& invocation) {
 }
 
 void RunningApp::answer_channel_data(Invocation& invocation) {
-  nlohmann::json events = nlohmann::json::array();
+  nlohmann::ordered_json events = nlohmann::ordered_json::array();
   for (const auto& record : views_) {
     if (record->label != invocation.request.webview_label) continue;
     while (!record->events.empty()) {

@@ -52,6 +52,7 @@ std::variant<Arguments, std::string> decode_body(std::string_view content_type,
   if (body.empty()) return arguments;
   arguments.json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
   if (arguments.json.is_discarded()) return std::string("invalid JSON arguments");
+  arguments.text.assign(body.begin(), body.end());
   return arguments;
 }
 

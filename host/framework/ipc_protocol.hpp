@@ -52,10 +52,14 @@ std::optional<std::string> command_of(std::string_view uri);
 
 struct Arguments {
   nlohmann::json json = nlohmann::json::object();  // JSON arguments
-  std::optional<std::vector<std::uint8_t>> raw;    // a binary body; other arguments in headers
+  // The JSON arguments as sent, for a reader that must see what a parsed object hides (a key
+  // given twice); empty when there were none.
+  std::string text;
+  std::optional<std::vector<std::uint8_t>> raw;  // a binary body; other arguments in headers
 };
 
-// application/json bodies are parsed (an empty body is {}); anything else is taken raw.
+// application/json bodies are parsed (an empty body is {}) and kept as text; anything else is
+// taken raw.
 std::variant<Arguments, std::string> decode_body(std::string_view content_type,
                                                  std::vector<std::uint8_t>&& body);
 

@@ -24,7 +24,7 @@ struct WebViewRecord {
   std::string label;
   GtkWindow* window = nullptr;  // null once the window is gone
   WebKitWebView* view = nullptr;
-  std::deque<nlohmann::json> events;  // waiting for the page to fetch them
+  std::deque<nlohmann::ordered_json> events;  // waiting for the page to fetch them
   bool woken = false;
   // Messages with a wrong key: held, never answered, so the sender's promise stays pending.
   std::vector<ScriptReplyPtr> unanswered;
@@ -57,7 +57,7 @@ class RunningApp final : public App {
   void build();
   [[noreturn]] void run();
 
-  void emit(std::string_view event, const nlohmann::json& payload) override;
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) override;
   bool request_exit(int code) override;
   [[noreturn]] void exit_now(int code) override;
   void spawn(std::function<void()> task) override { tasks_.spawn(std::move(task)); }

@@ -74,7 +74,15 @@ TEST(IpcBody, JsonIsParsedAndAnythingElseIsRaw) {
   auto json = decode_body("application/json", {'{', '"', 'a', '"', ':', '1', '}'});
   ASSERT_TRUE(std::holds_alternative<Arguments>(json));
   EXPECT_EQ(std::get<Arguments>(json).json, nlohmann::json({{"a", 1}}));
+  EXPECT_EQ(std::get<Arguments>(json).text, R"({"a":1})");
   EXPECT_FALSE(std::get<Arguments>(json).raw);
+
+  // The parsed object keeps one of a repeated key; the text keeps both.
+  const std::string repeated = R"({"a":1,"a":2})";
+  auto twice = decode_body("application/json", std::vector<std::uint8_t>(repeated.begin(), repeated.end()));
+  ASSERT_TRUE(std::holds_alternative<Arguments>(twice));
+  EXPECT_EQ(std::get<Arguments>(twice).json.size(), 1u);
+  EXPECT_EQ(std::get<Arguments>(twice).text, repeated);
 
   auto empty = decode_body("application/json; charset=utf-8", {});
   ASSERT_TRUE(std::holds_alternative<Arguments>(empty));
