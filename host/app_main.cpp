@@ -9,6 +9,7 @@
 #include "host/plugins/dialog_plugin.hpp"
 #include "host/plugins/fs_plugin.hpp"
 #include "host/plugins/opener_plugin.hpp"
+#include "plugins/plinket/plugin.hpp"
 
 #include <pthread.h>
 
@@ -93,7 +94,7 @@ void app_main(TestHooks hooks) {
   builder.plugin(make_dialog_plugin());
   builder.plugin(make_fs_plugin());
   builder.plugin(make_opener_plugin());
-  // The ad-service plugin registers here, after the opener.
+  builder.plugin(make_plinket_plugin());
 
   builder.invoke_handler(app_invoke_handler);
 

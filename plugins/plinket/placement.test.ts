@@ -18,7 +18,7 @@ const ios: PlacementPlatform = { inHost: true, isMobile: true, isIos: true };
 // A placement over a stand-in host whose plugin answers `answer`; counts the script's loads.
 function placementOn(platform: PlacementPlatform, answer?: (command: string) => unknown, chosen = settings) {
   const { host, sent } = fakeAdHost(answer);
-  const loadScript = vi.fn(async () => createAdInterface(host).AdMob);
+  const loadScript = vi.fn(async () => createAdInterface(host));
   return { placement: createAdPlacement(platform, chosen, loadScript), sent, loadScript };
 }
 

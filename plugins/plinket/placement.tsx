@@ -34,7 +34,7 @@ const wellFormedSlot = /^\d{10}$/;
 export function createAdPlacement(
   platform: PlacementPlatform,
   settings: PlacementSettings,
-  loadScript: () => Promise<AdMobApi>,
+  loadScript: () => Promise<{ AdMob: AdMobApi }>,
 ): AdPlacement {
   const webAdsConfigured =
     !platform.inHost && wellFormedClient.test(settings.webAdClientId) && wellFormedSlot.test(settings.webAdSlot);
@@ -42,7 +42,7 @@ export function createAdPlacement(
   async function prepare(): Promise<AdMobApi | null> {
     if (!platform.isMobile || !platform.inHost) return null;
     try {
-      const AdMob = await loadScript();
+      const { AdMob } = await loadScript();
       await AdMob.initialize({ isTesting: !settings.liveAds });
       if (settings.liveAds) {
         const banner = platform.isIos ? settings.iosBannerUnitId : settings.androidBannerUnitId;
@@ -92,7 +92,8 @@ export function createAdPlacement(
 export const { webAdsConfigured, adsEnabled, loadAdApi, setBannerShown } = createAdPlacement(
   { inHost, isMobile, isIos },
   adSettings,
-  async () => (await import('./admob')).AdMob,
+  // The whole module, which keeps every export of the script interface in its chunk.
+  () => import('./admob'),
 );
 
 // The web banner of a plain browser. This program always runs inside the host and has no web ad
