@@ -4,7 +4,11 @@ import { defineConfig } from 'vite';
 // tests can load them into the real page; they share the page's own module instances.
 const probes: Record<string, string> =
   process.env.VELMORA_PROBE === '1'
-    ? { 'webkit-probe': 'ui/audio/testing/webkit-probe.ts', 'app-probe': 'ui/app/testing/app-probe.ts' }
+    ? {
+        'webkit-probe': 'ui/audio/testing/webkit-probe.ts',
+        'app-probe': 'ui/app/testing/app-probe.ts',
+        'views-probe': 'ui/views/testing/views-probe.ts',
+      }
     : {};
 
 // The page lives in assets/ beside the style sheet; the demo archives are

@@ -87,7 +87,7 @@ describe('instrumentGeometry', () => {
     }
   });
 
-  it('is centred in an offset target and gives none for a target without area', () => {
+  it('is centred in an offset target and gives none for a target without area or with a number out of range', () => {
     const g = instrumentGeometry(piano.rightHand, piano.leftHand, { x: 50, y: 40, w: 2000, h: 300 }, 'front')!;
     const H = 25.4 + 1.2;
     expect(g.unit).toBeCloseTo(300 / H, 9);
@@ -96,6 +96,10 @@ describe('instrumentGeometry', () => {
     expect(width).toBeCloseTo((6.4 + 7.4 + 8.5) * g.unit, 9);
     for (const w of [0, -10, Number.NaN]) {
       expect(instrumentGeometry(piano.rightHand, piano.leftHand, { x: 0, y: 0, w, h: 300 }, 'front')).toBeNull();
+    }
+    for (const x of [Number.NaN, Infinity]) {
+      expect(instrumentGeometry(piano.rightHand, piano.leftHand, { x, y: 0, w: 100, h: 300 }, 'front')).toBeNull();
+      expect(boardGeometry(piano.rightHand, { x: 0, y: x, w: 100, h: 300 }, { x: false, y: false })).toBeNull();
     }
   });
 });

@@ -113,12 +113,17 @@ export function handFlip(hand: HandLetter, view: View): Flip {
   return { x: hand === 'L', y: true };
 }
 
+/** A rectangle whose four numbers are all finite. */
+function isFiniteRect(rect: Rect): boolean {
+  return Number.isFinite(rect.x) && Number.isFinite(rect.y) && Number.isFinite(rect.w) && Number.isFinite(rect.h);
+}
+
 export function boardGeometry(hand: Hand, rect: Rect, flip: Flip): BoardGeometry | null {
   const bounds = buttonBounds(hand.buttons);
   const size = boardSize(hand);
-  if (bounds === null || size === null) return null;
+  if (bounds === null || size === null || !isFiniteRect(rect)) return null;
   const unit = Math.min(rect.w / size.w, rect.h / size.h);
-  if (!(unit > 0) || !Number.isFinite(unit)) return null;
+  if (!(unit > 0)) return null;
   const board: Rect = {
     x: rect.x + (rect.w - size.w * unit) / 2,
     y: rect.y + (rect.h - size.h * unit) / 2,
@@ -155,16 +160,16 @@ export function mirrorRect(rect: Rect, about: Rect): Rect {
 /**
  * Boards, cases and bellows fitted into `target`: treble case, bellows and bass case from
  * left to right in "front", each part's rectangle turned about the target's centre in "player".
- * None when a hand has no layout or the target has no area.
+ * None when a hand has no layout or the target has no area or is not made of finite numbers.
  */
 export function instrumentGeometry(rightHand: Hand, leftHand: Hand, target: Rect, view: View): InstrumentGeometry | null {
   const R = boardSize(rightHand);
   const L = boardSize(leftHand);
-  if (R === null || L === null) return null;
+  if (R === null || L === null || !isFiniteRect(target)) return null;
   const H = Math.max(R.h, L.h) + 2 * heightPad;
   const W = caseMargin + R.w + caseMargin + bellowsWidth + caseMargin + L.w + caseMargin;
   const unit = Math.min(target.w / W, target.h / H);
-  if (!(unit > 0) || !Number.isFinite(unit)) return null;
+  if (!(unit > 0)) return null;
   const x0 = target.x + (target.w - W * unit) / 2;
   const y0 = target.y + (target.h - H * unit) / 2;
   const f = H * unit;

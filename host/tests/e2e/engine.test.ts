@@ -8,7 +8,7 @@ import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import type * as EngineChecks from '../../../ui/audio/testing/engine-checks';
-import { type Display, type Program, launchProgram, makeHome, removeHome, startDisplay } from './harness';
+import { type Display, type Program, importProbe, launchProgram, makeHome, removeHome, startDisplay } from './harness';
 import { expectCountIn } from '../../../ui/audio/testing/engine-expect';
 import { midiToHz as hz } from '../../../ui/model/units';
 
@@ -38,13 +38,7 @@ beforeAll(async () => {
   display = await startDisplay();
   home = makeHome();
   program = await launchProgram(display, home);
-  // The probe is a module of the page's own origin, so the page's policy lets it in.
-  const violations = await program.session.run<string[]>(`
-    const violations = [];
-    document.addEventListener('securitypolicyviolation', (event) => violations.push(event.violatedDirective));
-    await import('./assets/webkit-probe.js');
-    if (typeof velmoraProbe?.checks?.noteOnsets !== 'function') throw new Error('the probe did not load (not a test build?)');
-    return violations;`);
+  const violations = await importProbe(program.session, './assets/webkit-probe.js', "typeof velmoraProbe?.checks?.noteOnsets === 'function'");
   expect(violations).toEqual([]);
 }, 60_000);
 

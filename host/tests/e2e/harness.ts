@@ -198,6 +198,22 @@ export class Session {
   }
 }
 
+/**
+ * Imports one of the test build's probe modules into the app's page and waits until
+ * `loaded` (an expression in the page) holds; answers the policy violations seen meanwhile.
+ * The probes are modules of the page's own origin, so its policy lets them in.
+ */
+export async function importProbe(session: Session, file: string, loaded: string): Promise<string[]> {
+  return session.run<string[]>(
+    `const violations = [];
+    document.addEventListener('securitypolicyviolation', (event) => violations.push(event.violatedDirective));
+    await import(args[0]);
+    if (!(${loaded})) throw new Error(args[0] + ' did not load (not a test build?)');
+    return violations;`,
+    file,
+  );
+}
+
 export interface Program {
   readonly child: ChildProcess;
   readonly exited: Promise<number | null>;
