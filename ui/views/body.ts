@@ -2,7 +2,6 @@
 // depends only on the geometry and the view, so it is drawn once into a cached picture
 // and copied on every frame. The player's view is the front picture turned through 180°
 // about the target's centre, shading and shadows included.
-import { familyOf } from '../model/instrument';
 import type { Instrument } from '../model/types';
 import { clearShadow, linearGradient, setShadow } from './canvas';
 import type { Context2D } from './canvas';
@@ -19,7 +18,7 @@ const bodyCache: LayerCache = new WeakMap();
 export function bodyLayer(instrument: Instrument, target: Rect, view: View, ratio: number, region: Rect): Layer | null {
   const geometry = instrumentGeometry(instrument.rightHand, instrument.leftHand, target, 'front');
   if (geometry === null) return null;
-  const key = layerKey([target.x, target.y, target.w, target.h, region.x, region.y, region.w, region.h, ratio, view, familyOf(instrument)]);
+  const key = layerKey([target.x, target.y, target.w, target.h, region.x, region.y, region.w, region.h, ratio, view, instrument.family]);
   return cachedLayer(bodyCache, instrument, key, region, ratio, (context) => {
     if (view !== 'front') {
       // A half turn about the target's centre, exact in floating point.

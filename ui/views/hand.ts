@@ -13,6 +13,7 @@ import type { LabelMode, NameStyles } from './labels';
 import { cachedLayer, copyLayer, layerKey } from './layers';
 import type { Layer, LayerCache } from './layers';
 import { drawBoard, drawFingerBadge, drawKey, drawLabel, drawRoundButton, keyLabelBox } from './primitives';
+import { drawSprite } from './sprites';
 import { fingerColour, mixColour, roundRectPath } from './theme';
 import type { Rect, Theme } from './theme';
 
@@ -195,11 +196,10 @@ function drawButtonStates(
     const sound = soundOf(sounds, button.id);
     context.save();
     if ('active' in state) {
-      const face = [mixColour(c, '#ffffff', 0.55), c, mixColour(c, '#000000', 0.45)] as const;
-      drawRoundButton(context, cx, cy, 0.95 * r, face, { glow: c }, false);
+      drawLitButton(context, cx, cy, 0.95 * r, c);
       drawLabel(context, stateText(state, sound, options), cx, cy, unit, '#ffffff', labelBox);
       if (options.labels !== 'finger' && finger !== null) {
-        drawFingerBadge(context, finger, c, cx + 0.78 * r, cy - 0.78 * r, Math.max(0.46 * r, 5.5));
+        stampFingerBadge(context, finger, c, cx + 0.78 * r, cy - 0.78 * r, Math.max(0.46 * r, 5.5));
       }
     } else if ('duplicate' in state) {
       context.setLineDash([0.12 * unit, 0.09 * unit]);
@@ -214,11 +214,24 @@ function drawButtonStates(
         drawLabel(context, stateText(state, sound, options), cx, cy, unit, colour, labelBox);
       } else if (finger !== null) {
         context.globalAlpha = 0.35 + 0.65 * u;
-        drawFingerBadge(context, finger, c, cx + 0.78 * r, cy - 0.78 * r, Math.max(0.4 * r, 4.5));
+        stampFingerBadge(context, finger, c, cx + 0.78 * r, cy - 0.78 * r, Math.max(0.4 * r, 4.5));
       }
     }
     context.restore();
   }
+}
+
+/** A pressed button in its finger colour, glowing in it. */
+function drawLitButton(context: Context2D, cx: number, cy: number, radius: number, c: string): void {
+  // The glow's blur reaches about one and a half times its length beyond the face.
+  drawSprite(context, `lit|${c}|${radius}`, cx, cy, 2.9 * radius, (sprite) => {
+    const face = [mixColour(c, '#ffffff', 0.55), c, mixColour(c, '#000000', 0.45)] as const;
+    drawRoundButton(sprite, 0, 0, radius, face, { glow: c }, false);
+  });
+}
+
+function stampFingerBadge(context: Context2D, finger: number, c: string, x: number, y: number, radius: number): void {
+  drawSprite(context, `badge|${finger}|${c}|${radius}`, x, y, 1.2 * radius, (sprite) => drawFingerBadge(sprite, finger, c, 0, 0, radius));
 }
 
 function ring(context: Context2D, cx: number, cy: number, radius: number, width: number, colour: string): void {
@@ -274,7 +287,7 @@ export function drawKeyStates(
     drawLabel(context, text, lx, cy, unit, colour, keyLabelBox(k, black, unit));
     const finger = shownFinger(state);
     if (active && options.labels !== 'finger' && finger !== null) {
-      drawFingerBadge(context, finger, c, lx, cy, Math.min(0.3 * unit, 0.45 * k.w));
+      stampFingerBadge(context, finger, c, lx, cy, Math.min(0.3 * unit, 0.45 * k.w));
     }
     context.restore();
   }

@@ -1,17 +1,21 @@
 // The lanes of notes ahead: the next seconds of the piece as bars travelling towards the
 // instrument, one lane per hand. Drawn before the instrument, which covers the lanes where
-// they pass under its cases. Nothing is cached: a frame costs one search and one pass over
-// the presses of the window.
+// they pass under its cases. A frame costs one search and one pass over the presses of the
+// window, and one copy of the lanes' backgrounds: their gradients cost more than all the
+// bars together where the canvas draws in software (as in the program's web view), so they
+// are drawn once into a picture that hangs on the instrument record, like its body.
 import { buttonSound } from '../model/instrument';
 import type { Press } from '../model/plan';
 import type { Button, Hand, HandLetter, Instrument } from '../model/types';
 import type { Context2D } from './canvas';
-import { linearGradient } from './canvas';
+import { linearGradient, pixelRatioOf } from './canvas';
 import type { View } from './geometry';
 import { buttonLabel } from './labels';
 import type { LabelMode, NameStyles } from './labels';
 import { barSpan, firstPressFrom, laneLayout } from './lane-layout';
 import type { Lane } from './lane-layout';
+import { cachedLayer, copyLayerPart, layerKey } from './layers';
+import type { LayerCache } from './layers';
 import { roundRectPath } from './theme';
 import type { Rect } from './theme';
 
@@ -32,6 +36,41 @@ export const laneColours: Readonly<Record<HandLetter, string>> = { R: '61, 143, 
 
 const laneFont = 'system-ui, sans-serif';
 
+const backdropCache: LayerCache = new WeakMap();
+
+/** Where a lane's background lies: from the board edge to the stage edge, over its case's height. */
+function backdropRect(lane: Lane): Rect {
+  return { x: Math.min(lane.start, lane.end), y: lane.caseRect.y, w: lane.length, h: lane.caseRect.h };
+}
+
+/** Each lane's background fading away from the instrument, and its now line beside the board. */
+function drawBackdrops(context: Context2D, lanes: readonly Lane[]): void {
+  for (const lane of lanes) {
+    const colour = laneColours[lane.hand];
+    const { start: b, end, direction, caseRect } = lane;
+    context.fillStyle = linearGradient(context, b, 0, end, 0, [
+      [0, `rgba(${colour}, 0.10)`],
+      [1, `rgba(${colour}, 0)`],
+    ]);
+    const back = backdropRect(lane);
+    context.fillRect(back.x, back.y, back.w, back.h);
+    context.fillStyle = `rgba(${colour}, 0.55)`;
+    context.fillRect(direction < 0 ? b - 2 : b, caseRect.y, 2, caseRect.h);
+  }
+}
+
+function copyBackdrops(context: Context2D, instrument: Instrument, lanes: readonly Lane[], area: Rect, full: Rect, options: LaneOptions): void {
+  const boxes = lanes.map(backdropRect);
+  const x = Math.min(...boxes.map((r) => r.x));
+  const y = Math.min(...boxes.map((r) => r.y));
+  const region = { x, y, w: Math.max(...boxes.map((r) => r.x + r.w)) - x, h: Math.max(...boxes.map((r) => r.y + r.h)) - y };
+  const ratio = pixelRatioOf(context);
+  const key = layerKey([area.x, area.y, area.w, area.h, full.x, full.y, full.w, full.h, ratio, options.view, lanes.map((l) => l.hand).join('')]);
+  const layer = cachedLayer(backdropCache, instrument, key, region, ratio, (c) => drawBackdrops(c, lanes));
+  // Only the lanes themselves: the picture is empty between them, where the instrument goes.
+  if (layer !== null) for (const box of boxes) copyLayerPart(context, layer, box, ratio);
+}
+
 const buttonIndex = new WeakMap<Hand, Map<string, Button>>();
 
 function buttonById(hand: Hand, id: string): Button | undefined {
@@ -41,6 +80,20 @@ function buttonById(hand: Hand, id: string): Button | undefined {
     buttonIndex.set(hand, index);
   }
   return index.get(id);
+}
+
+const widths = new Map<string, number>();
+
+/** The width of a label in the context's font; the same few labels recur on every frame. */
+function textWidth(context: Context2D, text: string): number {
+  const key = `${context.font}|${text}`;
+  let width = widths.get(key);
+  if (width === undefined) {
+    if (widths.size >= 4096) widths.clear();
+    width = context.measureText(text).width;
+    widths.set(key, width);
+  }
+  return width;
 }
 
 function pressLabel(press: Press, hand: Hand, lane: Lane, options: LaneOptions): string {
@@ -69,21 +122,14 @@ export function drawLanes(
   const { window } = options;
   if (!(window > 0) || !Number.isFinite(window) || !Number.isFinite(position)) return;
   const maxPress = Number.isFinite(options.maxPress) ? Math.max(0, options.maxPress) : 0;
-  for (const lane of laneLayout(instrument, area, full, options.view)) {
-    if (options.hidden[lane.hand]) continue;
+  const lanes = laneLayout(instrument, area, full, options.view).filter((lane) => !options.hidden[lane.hand]);
+  if (lanes.length === 0) return;
+  copyBackdrops(context, instrument, lanes, area, full, options);
+  for (const lane of lanes) {
     const hand = lane.hand === 'R' ? instrument.rightHand : instrument.leftHand;
     const colour = laneColours[lane.hand];
-    const { start: b, end, direction, length, thickness: t, caseRect } = lane;
+    const { start: b, end, direction, length, thickness: t } = lane;
     context.save();
-
-    context.fillStyle = linearGradient(context, b, 0, end, 0, [
-      [0, `rgba(${colour}, 0.10)`],
-      [1, `rgba(${colour}, 0)`],
-    ]);
-    context.fillRect(Math.min(b, end), caseRect.y, length, caseRect.h);
-    context.fillStyle = `rgba(${colour}, 0.55)`;
-    context.fillRect(direction < 0 ? b - 2 : b, caseRect.y, 2, caseRect.h);
-
     context.beginPath();
     context.rect(Math.min(b, end), full.y, length, full.h);
     context.clip();
@@ -108,7 +154,7 @@ export function drawLanes(
 
       const text = pressLabel(press, hand, lane, options);
       if (text === '') continue;
-      const w = context.measureText(text).width;
+      const w = textWidth(context, text);
       if (bar.length < w + 6) continue;
       context.fillStyle = '#fff';
       const x = direction < 0 ? bar.x + bar.length - w / 2 - 4 : bar.x + w / 2 + 4;

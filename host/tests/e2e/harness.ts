@@ -169,6 +169,11 @@ export class Session {
     return result.value as T;
   }
 
+  // How long a script run by `run` may take before the driver gives up (30 s unless set).
+  async setScriptTimeout(ms: number): Promise<void> {
+    await this.call('POST', '/timeouts', { script: ms });
+  }
+
   // Goes to `url` as a user typing it would, and waits for the new page to finish loading.
   async navigate(url: string): Promise<void> {
     await this.call('POST', '/url', { url });

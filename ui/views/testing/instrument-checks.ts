@@ -186,34 +186,43 @@ export function clippedPart(id: BuiltInId, clip: Rect, ratio: number) {
   return { ...compare(a, b), outside, colours: varied.size };
 }
 
-/** Layers drawn and surfaces made while frames are drawn for the screen and a recording. */
+/** Layers drawn and surfaces made while frames (lanes, then the instrument) are drawn for the screen and a recording. */
 export function layerCounts(id: BuiltInId) {
   const instrument = builtInInstruments[id]();
   const plan = buildPlan(randomPiece(7, { pressesPerHand: 200, instrument: id, chord: 2 }));
   const screen = frame(1280, 720, 1);
   const video = frame(960, 540, 2);
-  const count = () => ({ drawn: layerStats.drawn, surfaces: layerStats.surfaces });
-  const start = count();
-  const since = (c: { drawn: number; surfaces: number }) => ({ drawn: c.drawn - start.drawn, surfaces: c.surfaces - start.surfaces });
+  const start = { drawn: layerStats.drawn, surfaces: layerStats.surfaces };
+  const since = () => ({ drawn: layerStats.drawn - start.drawn, surfaces: layerStats.surfaces - start.surfaces });
   const draw = (f: Frame, t: number, extra: Partial<InstrumentDrawOptions> = {}) => {
     const s = buttonStatesAt(plan, t, 1, { R: false, L: false }, { R: 'main', L: 'ready' });
     const w = f.canvas.width / f.ratio;
     const h = f.canvas.height / f.ratio;
-    drawInstrument(f.context, instrument, s, { x: 0, y: 0, w, h }, options(extra));
+    const full = { x: 0, y: 0, w, h };
+    const area = { x: 0, y: 0.25 * h, w, h: 0.75 * h };
+    const drawOptions = options(extra);
+    drawLanes(f.context, instrument, plan.presses, t, area, full, {
+      ...drawOptions,
+      hidden: { R: false, L: false },
+      window: 3,
+      maxPress: plan.maxPress,
+      leftModeAt: () => drawOptions.leftMode,
+    });
+    drawInstrument(f.context, instrument, s, area, drawOptions);
   };
   draw(screen, 0);
-  const afterScreen = since(count());
+  const afterScreen = since();
   draw(screen, 0);
-  const afterSameFrame = since(count());
+  const afterSameFrame = since();
   draw(video, 0);
-  const afterVideo = since(count());
+  const afterVideo = since();
   for (let i = 0; i < 1000; i++) draw(i % 2 ? video : screen, i * 0.05);
-  const afterSteady = since(count());
+  const afterSteady = since();
   draw(screen, 0, { leftMode: 'selective' });
-  const afterModeChange = since(count());
+  const afterModeChange = since();
   // A third size: the oldest picture of each record gives up its surface.
   draw(frame(1100, 700, 1), 0);
-  const afterThirdSize = since(count());
+  const afterThirdSize = since();
   return { afterScreen, afterSameFrame, afterVideo, afterSteady, afterModeChange, afterThirdSize };
 }
 
@@ -380,6 +389,8 @@ export function pictures(): Record<string, string> {
     ['piano-front-notes', 'piano-accordion', { labels: 'note' }, 4.2],
     ['piano-player-none', 'piano-accordion', { labels: 'none', view: 'player' }, 4.2],
   ];
+  // The same scene as the first, a part of it enlarged three times, to see the details.
+  const detail = { name: 'b-griff-detail-x3', x: 640, y: 420, w: 260, h: 200 };
   for (const [name, id, extra, time] of scenes) {
     const instrument = builtInInstruments[id]();
     const piece = randomPiece(11, { pressesPerHand: 60, instrument: id, chord: 3 });
@@ -387,18 +398,25 @@ export function pictures(): Record<string, string> {
     const drawOptions = options(extra);
     const leftMode = extra.leftMode ?? modeAt(plan, time, instrument.leftHand.modes[0]!.id);
     const s = buttonStatesAt(plan, time, 1, { R: false, L: false }, { R: 'main', L: leftMode });
-    const f = frame(1280, 720, 1);
     const full = { x: 16, y: 16, w: 1248, h: 688 };
     const area = { x: 16, y: 140, w: 1248, h: 564 };
-    drawLanes(f.context, instrument, plan.presses, time, area, full, {
-      ...drawOptions,
-      hidden: { R: false, L: false },
-      window: 3,
-      maxPress: plan.maxPress,
-      leftModeAt: (t) => extra.leftMode ?? modeAt(plan, t, instrument.leftHand.modes[0]!.id),
-    });
-    drawInstrument(f.context, instrument, s, area, { ...drawOptions, leftMode });
-    shots[name] = f.canvas.toDataURL('image/png');
+    const draw = (f: Frame) => {
+      drawLanes(f.context, instrument, plan.presses, time, area, full, {
+        ...drawOptions,
+        hidden: { R: false, L: false },
+        window: 3,
+        maxPress: plan.maxPress,
+        leftModeAt: (t) => extra.leftMode ?? modeAt(plan, t, instrument.leftHand.modes[0]!.id),
+      });
+      drawInstrument(f.context, instrument, s, area, { ...drawOptions, leftMode });
+      return f.canvas.toDataURL('image/png');
+    };
+    shots[name] = draw(frame(1280, 720, 1));
+    if (name === scenes[0]![0]) {
+      const f = frame(detail.w, detail.h, 3);
+      f.context.setTransform(3, 0, 0, 3, -3 * detail.x, -3 * detail.y);
+      shots[detail.name] = draw(f);
+    }
   }
   return shots;
 }

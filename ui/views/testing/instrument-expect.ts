@@ -70,15 +70,15 @@ export function expectClippedPart(got: Result<'clippedPart'>): void {
 }
 
 export function expectLayerCounts(got: Result<'layerCounts'>): void {
-  // Body and both hands for the screen, then again for the recording.
-  expect(got.afterScreen).toEqual({ drawn: 3, surfaces: 3 });
+  // The lanes' backgrounds, the body and both hands for the screen, then again for the recording.
+  expect(got.afterScreen).toEqual({ drawn: 4, surfaces: 4 });
   expect(got.afterSameFrame).toEqual(got.afterScreen);
-  expect(got.afterVideo).toEqual({ drawn: 6, surfaces: 6 });
+  expect(got.afterVideo).toEqual({ drawn: 8, surfaces: 8 });
   // A thousand frames alternating between the two, with moving states: no miss.
   expect(got.afterSteady).toEqual(got.afterVideo);
   // Another left-hand mode redraws the left hand only, in its older picture's surface.
-  expect(got.afterModeChange).toEqual({ drawn: 7, surfaces: 6 });
-  expect(got.afterThirdSize).toEqual({ drawn: 10, surfaces: 6 });
+  expect(got.afterModeChange).toEqual({ drawn: 9, surfaces: 8 });
+  expect(got.afterThirdSize).toEqual({ drawn: 13, surfaces: 8 });
 }
 
 export function expectLaneBars(got: Result<'laneBars'>): void {
@@ -150,6 +150,6 @@ export function instrumentTests(engine: string, check: CheckRunner): void {
   });
 
   it('draws pictures a learner can read (saved among the test results)', async () => {
-    expect(savePictures(engine, await check('pictures'))).toHaveLength(5);
+    expect(savePictures(engine, await check('pictures'))).toHaveLength(6);
   });
 }

@@ -1,0 +1,59 @@
+// Small pictures drawn once and stamped many times: a lit button with its glow, a finger
+// badge. Where the canvas draws in software (as in the program's web view), a blurred glow
+// or an outlined number costs far more to draw than to copy, and the same few appear on
+// every frame. A stamp lands on the nearest device pixel, less than half a pixel from
+// where it would have been drawn.
+import { pixelRatioOf } from './canvas';
+import type { Context2D } from './canvas';
+import type { Surface } from './layers';
+
+interface Sprite {
+  surface: Surface;
+  /** Half the surface's side in device pixels: where the picture's centre lies. */
+  half: number;
+}
+
+const sprites = new Map<string, Sprite>();
+/** Layout changes bring new sizes; the old ones are dropped wholesale past this many. */
+const maxSprites = 256;
+
+function makeSprite(half: number, ratio: number, draw: (context: Context2D) => void): Sprite | null {
+  const side = 2 * half;
+  const surface: Surface = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(side, side) : document.createElement('canvas');
+  surface.width = side;
+  surface.height = side;
+  const context = surface.getContext('2d') as Context2D | null;
+  if (context === null) return null;
+  // Logical (0, 0) is the surface's centre.
+  context.setTransform(ratio, 0, 0, ratio, half, half);
+  draw(context);
+  return { surface, half };
+}
+
+/**
+ * Draws the picture that `draw` makes around (0, 0), centred at (x, y), from a copy kept
+ * under `key` (which must name everything that shapes the picture). `reach` bounds the
+ * picture's extent from its centre in logical pixels, shadows included.
+ */
+export function drawSprite(
+  context: Context2D,
+  key: string,
+  x: number,
+  y: number,
+  reach: number,
+  draw: (context: Context2D) => void,
+): void {
+  const ratio = pixelRatioOf(context);
+  const fullKey = `${key}|${ratio}`;
+  let sprite = sprites.get(fullKey);
+  if (sprite === undefined) {
+    if (sprites.size >= maxSprites) sprites.clear();
+    const made = makeSprite(Math.max(1, Math.ceil(reach * ratio) + 1), ratio, draw);
+    if (made === null) return;
+    sprites.set(fullKey, (sprite = made));
+  }
+  const left = Math.round(x * ratio) - sprite.half;
+  const top = Math.round(y * ratio) - sprite.half;
+  const side = (2 * sprite.half) / ratio;
+  context.drawImage(sprite.surface, left / ratio, top / ratio, side, side);
+}
