@@ -3,6 +3,7 @@
 // instrument geometry of the area the instrument is fitted into, so the bars line up
 // with the buttons. Pure arithmetic, apart from the drawing in lanes.ts.
 import type { HandLetter, Instrument } from '../model/types';
+import type { PieceSeconds } from '../model/units';
 import { boardGeometry, handFlip, instrumentGeometry } from './geometry';
 import type { BoardGeometry, View } from './geometry';
 import type { Rect } from './theme';
@@ -76,7 +77,7 @@ export interface BarSpan {
  * at its end or the lane's end; it is one pixel shorter than its time span, so consecutive
  * presses of one button stay apart, and never shorter than 3 pixels.
  */
-export function barSpan(lane: Lane, window: number, start: number, end: number, position: number): BarSpan {
+export function barSpan(lane: Lane, window: PieceSeconds, start: PieceSeconds, end: PieceSeconds, position: PieceSeconds): BarSpan {
   const k = lane.length / window;
   const near = lane.start + lane.direction * Math.max(0, start - position) * k;
   const far = lane.start + lane.direction * Math.min(window, end - position) * k;
@@ -84,7 +85,7 @@ export function barSpan(lane: Lane, window: number, start: number, end: number, 
 }
 
 /** Index of the first press that starts at or after `time`; the number of presses when none does. */
-export function firstPressFrom(presses: ReadonlyArray<{ start: number }>, time: number): number {
+export function firstPressFrom(presses: ReadonlyArray<{ start: PieceSeconds }>, time: PieceSeconds): number {
   let low = 0;
   let high = presses.length;
   while (low < high) {

@@ -7,6 +7,7 @@
 import { buttonSound } from '../model/instrument';
 import type { Press } from '../model/plan';
 import type { Button, Hand, HandLetter, Instrument } from '../model/types';
+import type { PieceSeconds } from '../model/units';
 import type { Context2D } from './canvas';
 import { linearGradient, pixelRatioOf } from './canvas';
 import type { View } from './geometry';
@@ -24,11 +25,11 @@ export interface LaneOptions extends NameStyles {
   labels: LabelMode;
   hidden: { R: boolean; L: boolean };
   /** Seconds shown ahead. */
-  window: number;
-  /** The longest press of the plan, in seconds. */
-  maxPress: number;
-  /** The left-hand mode in force at a time in seconds. */
-  leftModeAt(seconds: number): string;
+  window: PieceSeconds;
+  /** The longest press of the plan. */
+  maxPress: PieceSeconds;
+  /** The left-hand mode in force at a time. */
+  leftModeAt(time: PieceSeconds): string;
 }
 
 /** Red, green and blue of each hand's lane. */
@@ -114,7 +115,7 @@ export function drawLanes(
   context: Context2D,
   instrument: Instrument,
   presses: readonly Press[],
-  position: number,
+  position: PieceSeconds,
   area: Rect,
   full: Rect,
   options: LaneOptions,
