@@ -6,7 +6,7 @@ import { buildPlan, buttonStatesAt, modeAt } from '../../model/plan';
 import type { PlaybackPlan } from '../../model/plan';
 import { builtInInstruments } from '../../model/builtins';
 import type { BuiltInId } from '../../model/builtins';
-import { randomPiece } from '../../model/testing/random-piece';
+import { randomPiece } from '../../model/testing/pieces';
 import type { Instrument } from '../../model/types';
 import { drawInstrument } from '../instrument';
 import { drawLanes } from '../lanes';

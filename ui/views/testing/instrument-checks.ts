@@ -9,7 +9,7 @@ import { builtInInstruments } from '../../model/builtins';
 import type { BuiltInId } from '../../model/builtins';
 import { modeAt } from '../../model/plan';
 import type { Press } from '../../model/plan';
-import { randomPiece } from '../../model/testing/random-piece';
+import { randomPiece } from '../../model/testing/pieces';
 import type { Instrument } from '../../model/types';
 import { bodyLayer } from '../body';
 import type { Context2D } from '../canvas';
