@@ -1,6 +1,7 @@
 #include "host/app_settings.hpp"
 
 #include "host/assets/asset_protocol.hpp"
+#include "host/plugins/opener_plugin.hpp"
 
 #include <utility>
 
@@ -20,6 +21,7 @@ AppSettings app_settings(std::shared_ptr<const AppContext> context) {
       .window_icon = std::nullopt,
       .serve_asset = {},
       .check_access = {},
+      .open_externally = {},
   };
   if (const auto& icon = context->default_window_icon)
     settings.window_icon = IconImage{icon->rgba, icon->width, icon->height};
@@ -33,6 +35,11 @@ AppSettings app_settings(std::shared_ptr<const AppContext> context) {
         context->access_policy.check(command, source.window_label, source.webview_label, origin);
     if (decision.allowed()) return std::nullopt;
     return std::move(decision.refusal);
+  };
+  // A link clicked off the application's pages opens in the desktop's program when the link
+  // opener's scope admits it, as "plugin:opener|open_url" would; other addresses go nowhere.
+  settings.open_externally = [context](const std::string& url) {
+    if (!context->access_policy.open_url_refusal(url)) open_with_desktop(url);
   };
   return settings;
 }

@@ -5,6 +5,7 @@
 #include "host/framework/ipc_protocol.hpp"
 #include "host/framework/main_thread.hpp"
 #include "host/framework/native_window.hpp"
+#include "host/framework/page_guard.hpp"
 #include "host/framework/scheme_response.hpp"
 #include "host/framework/window_plugin.hpp"
 
@@ -33,7 +34,58 @@ void prefer_software_rendering() {
   g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
 }
 
+// The framework's own plugins come before the application's.
+std::vector<std::unique_ptr<Plugin>> with_framework_plugins(std::vector<std::unique_ptr<Plugin>> plugins) {
+  plugins.insert(plugins.begin(), make_event_plugin());
+  plugins.insert(plugins.begin(), make_window_plugin());
+  return plugins;
+}
+
+struct NavigationGuard {
+  std::string own_origin;
+  std::function<void(const std::string&)> open_externally;
+};
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  const auto& guard = *static_cast<const NavigationGuard*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // WebKit downloads what it cannot show; nothing is ever downloaded.
+    if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+      webkit_policy_decision_use(decision);
+    else
+      webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string url = uri ? uri : "";
+  const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  const Navigation verdict = judge_navigation(url, guard.own_origin, link);
+  // New windows are never opened: the application has the windows it was built with.
+  if (verdict == Navigation::allow && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    webkit_policy_decision_use(decision);
+  else
+    webkit_policy_decision_ignore(decision);
+  if (verdict == Navigation::hand_over && guard.open_externally) guard.open_externally(url);
+  return TRUE;
+}
+
 }  // namespace
+
+RunningApp::RunningApp(AppSettings settings, ManagedStates states, std::string invoke_key, std::string bridge_script,
+                       std::vector<std::unique_ptr<Plugin>> plugins, InvokeHandler handler, TestHooks hooks)
+    : App(std::move(states)),
+      settings_(std::move(settings)),
+      origin_(app_origin(settings_.scheme)),
+      invoke_key_(std::move(invoke_key)),
+      bridge_script_(std::move(bridge_script)),
+      dispatcher_(with_framework_plugins(std::move(plugins)), std::move(handler), settings_.check_access, origin_,
+                  [this](Invocation& invocation) { answer_channel_data(invocation); }),
+      hooks_(std::move(hooks)),
+      tasks_(std::max(2u, std::thread::hardware_concurrency()), settings_.package_name),
+      log_(settings_.package_name) {}
 
 void RunningApp::build() {
   prefer_software_rendering();
@@ -42,10 +94,7 @@ void RunningApp::build() {
   g_set_application_name(settings_.product_name.c_str());
   if (!gtk_init_check()) throw std::runtime_error("cannot open a display");
 
-  // The framework's own plugins come before the application's.
-  plugins_.insert(plugins_.begin(), make_event_plugin());
-  plugins_.insert(plugins_.begin(), make_window_plugin());
-  for (auto& plugin : plugins_) plugin->setup(*this);
+  for (auto& plugin : dispatcher_.plugins()) plugin->setup(*this);
 
   web_context_ = webkit_web_context_get_default();
   // One local page: no back-forward cache and small memory caches.
@@ -74,6 +123,14 @@ void RunningApp::build() {
   network_session_ = GRef<WebKitNetworkSession>::adopt(webkit_network_session_new(data_dir.c_str(), cache_dir.c_str()));
   policies_ = GRef<WebKitWebsitePolicies>::adopt(
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  // Files are written only where the user chose in a save dialog: a page's download is cancelled
+  // before WebKit picks a folder for it.
+  g_signal_connect(network_session_.get(), "download-started",
+                   G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer self) {
+                     webkit_download_cancel(download);
+                     static_cast<RunningApp*>(self)->log_.write_throttled("download", "refused a download");
+                   }),
+                   this);
 
   if (hooks_.automation)
     enable_automation(web_context_, settings_.package_name, settings_.version,
@@ -103,7 +160,7 @@ void RunningApp::create_window(const WindowSettings& settings) {
   };
   add_script(label_script(settings.label, settings.label));
   add_script(bridge_script_);
-  for (const auto& plugin : plugins_) add_script(plugin->global_script());
+  for (const auto& plugin : dispatcher_.plugins()) add_script(plugin->global_script());
   add_script(hooks_.page_script);
 
   const std::string message_handler(ipc::message_handler);
@@ -122,6 +179,14 @@ void RunningApp::create_window(const WindowSettings& settings) {
                                             network_session_.get(), "user-content-manager", content.get(),
                                             "website-policies", policies_.get(), "is-controlled-by-automation", hooks_.automation, nullptr));
   record->view = view;
+  g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy),
+                        give_to_glib(std::make_unique<NavigationGuard>(NavigationGuard{origin_, settings_.open_externally})),
+                        free_from_closure<NavigationGuard>, GConnectFlags{});
+  // Requests held for a wrong key belong to the page that sent them.
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_STARTED) static_cast<WebViewRecord*>(data)->wrong_key.release_all();
+                   }),
+                   record.get());
 
   WindowLook look{.title = settings.title, .width = settings.width, .height = settings.height, .center = settings.center};
   if (settings.min_width || settings.min_height)
@@ -185,6 +250,9 @@ void RunningApp::close_windows() {
 
 void RunningApp::exit_now(int code) {
   close_windows();
+  // No worker may still run a command while the process ends; their late answers are never
+  // delivered (the loop is gone), never run elsewhere.
+  tasks_.stop();
   std::fflush(nullptr);
   std::exit(code);
 }
@@ -205,11 +273,9 @@ void RunningApp::emit(std::string_view event, const nlohmann::ordered_json& payl
 }
 
 void RunningApp::serve_asset_request(WebKitURISchemeRequest* request) {
-  WebViewRecord* record = record_of(webkit_uri_scheme_request_get_web_view(request));
-  std::string origin = record ? page_origin(*record) : std::string();
-  if (origin.empty()) origin = origin_;
+  // The files are shared with the application's own origin only, whatever page asks.
   auto response = settings_.serve_asset({.uri = webkit_uri_scheme_request_get_uri(request),
-                                         .origin = origin,
+                                         .origin = origin_,
                                          .content_security_policy = settings_.content_security_policy});
   if (!response) {
     finish_with_error(request, "no such asset");

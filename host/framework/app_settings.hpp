@@ -66,6 +66,9 @@ struct AppSettings {
   std::optional<IconImage> window_icon;
   AssetServer serve_asset;
   AccessCheck check_access;
+  // Gets the address of a link clicked on a page that leads off the application's origin; the
+  // program decides whether the desktop opens it. The page itself stays.
+  std::function<void(const std::string& url)> open_externally;
 };
 
 // "scheme://localhost": the origin of the application's pages.

@@ -2,6 +2,8 @@
 
 #include "host/framework/main_thread.hpp"
 
+#include <exception>
+
 namespace velmora {
 namespace {
 
@@ -28,6 +30,16 @@ void Responder::send(Reply reply) const {
   if (shared_->answered.test_and_set()) return;
   // Only the first answer gets here, so nothing else touches the sink any more.
   deliver_on_main(std::move(shared_->sink), std::move(reply));
+}
+
+void refusing_exceptions(const Responder& responder, const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    responder.reject(error.what());
+  } catch (...) {
+    responder.reject("the command failed");
+  }
 }
 
 }  // namespace velmora

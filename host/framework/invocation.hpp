@@ -54,6 +54,10 @@ struct Invocation {
   Responder responder;
 };
 
+// Runs `work`; an exception it lets out becomes the refusal of the request, with its text, so
+// that a failing command never takes the program down.
+void refusing_exceptions(const Responder& responder, const std::function<void()>& work);
+
 // Receives every request whose command does not start with "plugin:"; true when it took it.
 using InvokeHandler = std::function<bool(Invocation&)>;
 

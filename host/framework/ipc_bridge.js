@@ -11,6 +11,27 @@
   const statusHeader = 'Velmora-Ipc-Status';
   let viaChannelOnly = false;
 
+  // What a fetch would refuse, refused here with a clear reason: header names are tokens and
+  // values are Latin-1 text without NUL, CR or LF.
+  function checkHeaders(headers) {
+    for (const [name, value] of Object.entries(headers)) {
+      if (!/^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/.test(name)) throw new Error(`invalid header name ${JSON.stringify(name)}`);
+      if (typeof value !== 'string' || /[^\u0001-\u0009\u000b\u000c\u000e-\u00ff]/.test(value)) {
+        throw new Error(`invalid value of the header ${name}: only Latin-1 text without line breaks`);
+      }
+    }
+  }
+
+  // Whether the IPC scheme answers at all: a preflight that the host answers by itself.
+  async function schemeAnswers() {
+    try {
+      await fetch(ipcBase, { method: 'OPTIONS' });
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
   async function postRequest(cmd, encoded, headers) {
     const response = await fetch(ipcBase + encodeURIComponent(cmd), {
       method: 'POST',
@@ -39,12 +60,15 @@
   async function invoke(cmd, args = {}, options = {}) {
     const encoded = encodePayload(args);
     const headers = options.headers ?? {};
+    checkHeaders(headers);
     if (!viaChannelOnly) {
       try {
         return await postRequest(cmd, encoded, headers);
       } catch (error) {
-        // Only a request that never reached the host moves the page to the message channel.
-        if (!(error instanceof TypeError)) throw error;
+        // Only a scheme that does not answer at all moves the page to the message channel (for
+        // good: it carries binary bodies as arrays of numbers); a request that failed on its
+        // own fails its caller.
+        if (!(error instanceof TypeError) || (await schemeAnswers())) throw error;
         viaChannelOnly = true;
       }
     }

@@ -24,6 +24,7 @@ function render(): string {
 
 interface Sent {
   url: string;
+  method: string;
   headers: Record<string, string>;
   body: string | Uint8Array;
 }
@@ -42,8 +43,11 @@ function loadBridge(answer: (sent: Sent) => Answer) {
   const messages: unknown[] = [];
   const window: Record<string, unknown> = {};
   window.__velmoraLabels = { window: 'main', webview: 'main' };
-  window.fetch = async (url: string, init: { headers: Record<string, string>; body: string | Uint8Array }) => {
-    const request = { url, headers: init.headers, body: init.body };
+  window.fetch = async (
+    url: string,
+    init: { method: string; headers?: Record<string, string>; body?: string | Uint8Array },
+  ) => {
+    const request = { url, method: init.method, headers: init.headers ?? {}, body: init.body ?? '' };
     sent.push(request);
     const reply = answer(request);
     if (reply === 'network-error') {
@@ -67,7 +71,7 @@ function loadBridge(answer: (sent: Sent) => Answer) {
   };
   const context = createContext({ window, console });
   // The bridge reads globals as a page script would: fetch and window are the same here.
-  context.fetch = (...args: [string, { headers: Record<string, string>; body: string | Uint8Array }]) =>
+  context.fetch = (...args: [string, { method: string; headers?: Record<string, string>; body?: string | Uint8Array }]) =>
     (window.fetch as (...a: typeof args) => unknown)(...args);
   runInContext(render(), context);
   return { host: window.velmoraHost as Host, window, sent, messages };
@@ -104,11 +108,44 @@ describe('the IPC bridge script', () => {
     const { host, sent, messages } = loadBridge(() => 'network-error');
     expect(await host.invoke('quit')).toBe('via channel: quit');
     expect(await host.invoke('Quit', { a: 1 })).toBe('via channel: Quit');
-    expect(sent).toHaveLength(1);
+    // The failed request, then the check that the scheme itself does not answer; nothing after.
+    expect(sent.map(({ url, method }) => [method, url])).toEqual([
+      ['POST', 'ipc://localhost/quit'],
+      ['OPTIONS', 'ipc://localhost/'],
+    ]);
     expect(messages).toEqual([
       { cmd: 'quit', options: { headers: { 'Content-Type': 'application/json' } }, payload: {}, key },
       { cmd: 'Quit', options: { headers: { 'Content-Type': 'application/json' } }, payload: { a: 1 }, key },
     ]);
+  });
+
+  it('fails a request that failed on its own while the scheme answers, and stays on the scheme', async () => {
+    let failNext = true;
+    const { host, sent, messages } = loadBridge((request) => {
+      if (request.method === 'OPTIONS') return { status: 'ok', value: null };
+      if (failNext) {
+        failNext = false;
+        return 'network-error';
+      }
+      return { status: 'ok', value: 'via scheme' };
+    });
+    await expect(host.invoke('plugin:fs|write_file', new Uint8Array([1]))).rejects.toThrow('Load failed');
+    expect(await host.invoke('quit')).toBe('via scheme');
+    expect(messages).toEqual([]);
+    expect(sent.map(({ method }) => method)).toEqual(['POST', 'OPTIONS', 'POST']);
+  });
+
+  it.each([
+    ['a value beyond Latin-1', { path: '%2Ftmp%2F\u20ac' }, 'invalid value of the header path'],
+    ['a line break', { path: 'a\r\nX-Injected: 1' }, 'invalid value of the header path'],
+    ['a name that is no token', { 'pa th': 'x' }, 'invalid header name "pa th"'],
+  ])('refuses a header with %s before sending anything', async (_, headers, text) => {
+    const { host, sent, messages } = loadBridge(() => ({ status: 'ok', value: null }));
+    await expect(host.invoke('plugin:fs|write_file', new Uint8Array([1]), { headers })).rejects.toThrow(text);
+    expect(sent).toEqual([]);
+    expect(messages).toEqual([]);
+    expect(await host.invoke('quit')).toBeNull();
+    expect(sent).toHaveLength(1);
   });
 
   it('hands fetched events to the listeners of their name until they stop listening', async () => {

@@ -19,7 +19,7 @@ bool keys_equal(std::string_view given, std::string_view expected) {
 Verdict screen(const Gate& gate) {
   const bool post = gate.method == "POST";
   if (!post && gate.method != "OPTIONS") return Verdict::method_not_allowed;
-  if (!gate.origin_header || gate.page_origin.empty() || *gate.origin_header != gate.page_origin)
+  if (!gate.origin_header || gate.app_origin.empty() || *gate.origin_header != gate.app_origin)
     return Verdict::foreign_origin;
   if (!post) return Verdict::preflight;
   if (!gate.key || !keys_equal(*gate.key, gate.expected_key)) return Verdict::wrong_key;
@@ -27,10 +27,21 @@ Verdict screen(const Gate& gate) {
 }
 
 std::string origin_of(std::string_view url) {
-  const auto separator = url.find("://");
-  if (separator == std::string_view::npos || separator == 0) return {};
-  const auto end = url.find_first_of("/?#", separator + 3);
-  return lower(url.substr(0, end == std::string_view::npos ? url.size() : end));
+  // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), then ":" and "//" for an authority.
+  const auto is_alpha = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !is_alpha(static_cast<unsigned char>(url[0]))) return {};
+  for (const char c : url.substr(1, colon - 1)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!is_alpha(u) && !(u >= '0' && u <= '9') && u != '+' && u != '-' && u != '.') return {};
+  }
+  if (url.substr(colon + 1, 2) != "//") return {};
+  std::string_view authority = url.substr(colon + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  // "user:password@" is not part of an origin.
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (authority.empty()) return {};
+  return lower(url.substr(0, colon + 3)) + lower(authority);
 }
 
 std::optional<std::string> command_of(std::string_view uri) {

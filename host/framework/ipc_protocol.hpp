@@ -33,7 +33,7 @@ enum class Verdict {
 struct Gate {
   std::string_view method;
   std::optional<std::string_view> origin_header;
-  std::string_view page_origin;
+  std::string_view app_origin;  // the application's own origin, whatever page the view shows
   std::optional<std::string_view> key;
   std::string_view expected_key;
 };
@@ -44,7 +44,8 @@ Verdict screen(const Gate& gate);
 bool keys_equal(std::string_view given, std::string_view expected);
 
 
-// "scheme://host[:port]" of an absolute address; empty when it has none.
+// "scheme://host[:port]" (lower-cased) of an absolute address with an authority; empty when the
+// address has no scheme by the URI rules or no authority after it.
 std::string origin_of(std::string_view url);
 
 // The command of "ipc://localhost/<percent-encoded command>"; none for any other address.
@@ -57,6 +58,11 @@ struct Arguments {
   std::string text;
   std::optional<std::vector<std::uint8_t>> raw;  // a binary body; other arguments in headers
 };
+
+// The most a request body may hold: bodies the host keeps in memory (JSON arguments, raw bodies
+// of commands that take them whole, message-channel envelopes), and bodies streamed to a file.
+inline constexpr std::uint64_t max_held_body = std::uint64_t{64} << 20;     // 64 MiB
+inline constexpr std::uint64_t max_streamed_body = std::uint64_t{8} << 30;  // 8 GiB
 
 // application/json bodies are parsed (an empty body is {}) and kept as text; anything else is
 // taken raw.

@@ -4,6 +4,8 @@
 // (ipc_bridge.cpp) of the framework. Not for plugins.
 
 #include "host/framework/app.hpp"
+#include "host/framework/dispatcher.hpp"
+#include "host/framework/error_log.hpp"
 #include "host/framework/gobject_ref.hpp"
 
 #include <webkit/webkit.h>
@@ -11,11 +13,26 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace velmora::detail {
 
 using ScriptReplyPtr = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref, webkit_script_message_reply_ref>;
+using SchemeRequestPtr = GRef<WebKitURISchemeRequest>;
+
+// Requests with a wrong key are held unanswered, so that their sender learns nothing. A few at
+// most for each view: the oldest fails when more come, and all fail when the view navigates.
+class HeldRequests {
+ public:
+  static constexpr std::size_t most = 16;
+
+  void hold(std::variant<SchemeRequestPtr, ScriptReplyPtr> request);
+  void release_all();
+
+ private:
+  std::deque<std::variant<SchemeRequestPtr, ScriptReplyPtr>> held_;
+};
 
 class RunningApp;
 
@@ -26,33 +43,13 @@ struct WebViewRecord {
   WebKitWebView* view = nullptr;
   std::deque<nlohmann::ordered_json> events;  // waiting for the page to fetch them
   bool woken = false;
-  // Messages with a wrong key: held, never answered, so the sender's promise stays pending.
-  std::vector<ScriptReplyPtr> unanswered;
-};
-
-struct BodyRead {
-  RunningApp* app;
-  GRef<WebKitURISchemeRequest> request;
-  GRef<GInputStream> stream;
-  InvokeRequest call;
-  std::string content_type;
-  std::vector<std::uint8_t> data;
-  std::size_t filled = 0;
+  HeldRequests wrong_key;
 };
 
 class RunningApp final : public App {
  public:
   RunningApp(AppSettings settings, ManagedStates states, std::string invoke_key, std::string bridge_script,
-             std::vector<std::unique_ptr<Plugin>> plugins, InvokeHandler handler, TestHooks hooks)
-      : App(std::move(states)),
-        settings_(std::move(settings)),
-        origin_(app_origin(settings_.scheme)),
-        invoke_key_(std::move(invoke_key)),
-        bridge_script_(std::move(bridge_script)),
-        plugins_(std::move(plugins)),
-        handler_(std::move(handler)),
-        hooks_(std::move(hooks)),
-        tasks_(std::max(2u, std::thread::hardware_concurrency()), settings_.package_name) {}
+             std::vector<std::unique_ptr<Plugin>> plugins, InvokeHandler handler, TestHooks hooks);
 
   void build();
   [[noreturn]] void run();
@@ -70,8 +67,6 @@ class RunningApp final : public App {
   // Scheme and channel entry points.
   void serve_asset_request(WebKitURISchemeRequest* request);
   void serve_ipc_request(WebKitURISchemeRequest* request);
-  static void read_body(std::unique_ptr<BodyRead> read);
-  void finish_body(BodyRead& read);
   gboolean on_script_message(WebViewRecord& record, JSCValue* message, WebKitScriptMessageReply* reply);
 
  private:
@@ -87,17 +82,21 @@ class RunningApp final : public App {
   static std::string page_origin(const WebViewRecord& record) { return ipc::origin_of(page_url(record)); }
   void create_window(const WindowSettings& settings);
   void close_windows();
-  void dispatch(Invocation&& invocation);
   void answer_channel_data(Invocation& invocation);
+  // Runs a routed request once its body is in hand: streamed into the command's target, or read
+  // whole and decoded into arguments.
+  void stream_into_command(const Route& route, Invocation& invocation, GRef<GInputStream> body);
+  void deliver_body(Route route, Invocation&& invocation, std::string content_type, GRef<GInputStream> body,
+                    std::uint64_t size_hint);
 
   AppSettings settings_;
   std::string origin_;  // the application's own origin
   std::string invoke_key_;
   std::string bridge_script_;
-  std::vector<std::unique_ptr<Plugin>> plugins_;
-  InvokeHandler handler_;
+  Dispatcher dispatcher_;
   TestHooks hooks_;
   TaskPool tasks_;
+  ErrorLog log_;
   WebKitWebContext* web_context_ = nullptr;
   GRef<WebKitNetworkSession> network_session_;
   GRef<WebKitWebsitePolicies> policies_;

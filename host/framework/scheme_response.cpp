@@ -11,17 +11,21 @@ using SoupHeadersPtr = Owned<SoupMessageHeaders, soup_message_headers_unref, sou
 
 }  // namespace
 
+GRef<GInputStream> memory_stream(std::vector<std::uint8_t> bytes) {
+  using Body = std::vector<std::uint8_t>;
+  auto owned = std::make_unique<Body>(std::move(bytes));
+  const std::uint8_t* data = owned->data();
+  const std::size_t length = owned->size();
+  const auto shared =
+      GBytesPtr::adopt(g_bytes_new_with_free_func(data, length, free_from_glib<Body>, give_to_glib(std::move(owned))));
+  return GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(shared.get()));
+}
+
 void finish_with_response(WebKitURISchemeRequest* request, int status, std::string_view content_type,
                           const std::vector<std::pair<std::string, std::string>>& headers,
                           std::vector<std::uint8_t> body) {
   const auto size = static_cast<gint64>(body.size());
-  using Body = std::vector<std::uint8_t>;
-  auto owned = std::make_unique<Body>(std::move(body));
-  const std::uint8_t* data = owned->data();
-  const std::size_t length = owned->size();
-  const auto bytes =
-      GBytesPtr::adopt(g_bytes_new_with_free_func(data, length, free_from_glib<Body>, give_to_glib(std::move(owned))));
-  const auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const auto stream = memory_stream(std::move(body));
 
   const auto response = GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);

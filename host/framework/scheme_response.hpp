@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/framework/gobject_ref.hpp"
 #include "host/framework/ipc_protocol.hpp"
 
 #include <webkit/webkit.h>
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace velmora {
+
+// A stream that reads the bytes, which it owns.
+GRef<GInputStream> memory_stream(std::vector<std::uint8_t> bytes);
 
 void finish_with_response(WebKitURISchemeRequest* request, int status, std::string_view content_type,
                           const std::vector<std::pair<std::string, std::string>>& headers,

@@ -10,20 +10,29 @@ TaskPool::TaskPool(unsigned workers, std::string log_name) : log_name_(std::move
   for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
 }
 
-TaskPool::~TaskPool() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  ready_.notify_all();
-}
+TaskPool::~TaskPool() { stop(); }
 
 void TaskPool::spawn(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return;
     queue_.push_back(std::move(task));
   }
   ready_.notify_one();
+}
+
+void TaskPool::stop() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    dropped.swap(queue_);
+  }
+  ready_.notify_all();
+  for (std::jthread& worker : workers_)
+    if (worker.joinable()) worker.join();
+  // Released here, outside the lock: a dropped command's responder answers its caller then.
+  dropped.clear();
 }
 
 void TaskPool::work() {

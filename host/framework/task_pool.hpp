@@ -19,7 +19,12 @@ class TaskPool {
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
+  // Ignored once the pool has stopped.
   void spawn(std::function<void()> task);
+
+  // Lets the running tasks finish, drops the ones not yet started and joins every worker.
+  // Called from the main thread before the process ends; a task must not call it.
+  void stop();
 
  private:
   void work();

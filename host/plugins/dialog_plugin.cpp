@@ -5,23 +5,55 @@
 #include "host/plugins/plugin_scripts.hpp"
 #include "host/plugins/write_scope.hpp"
 
+#include <deque>
 #include <filesystem>
+#include <system_error>
 
 namespace velmora {
 namespace {
 
+struct SaveRequest {
+  Responder responder;
+  nlohmann::json options;
+  std::string window_label;
+};
+
+// One save dialog at a time: a request made while one is open waits for it to be answered, so
+// that no recording is lost to a dialog shown over another.
+class SaveDialogs {
+ public:
+  void request(App& app, SaveRequest save) {
+    waiting_.push_back(std::move(save));
+    if (!showing_) show_next(app);
+  }
+  void answered(App& app) {
+    showing_ = false;
+    show_next(app);
+  }
+
+ private:
+  void show_next(App& app);
+
+  std::deque<SaveRequest> waiting_;
+  bool showing_ = false;
+};
+
 struct PendingSave {
   GRef<GtkFileChooserNative> chooser;
   Responder responder;
-  std::shared_ptr<WriteScope> scope;
+  App* app;
+  std::shared_ptr<SaveDialogs> dialogs;
 };
 
+// The proposed folder and name. The page's text may name anything (too long, a loop of links,
+// an unreadable folder): a folder that cannot be used is left to the dialog's own choice.
 void apply_options(GtkFileChooser* chooser, const nlohmann::json& options) {
   if (!options.is_object()) return;
   if (const auto path = options.value("defaultPath", nlohmann::json()); path.is_string()) {
     const std::filesystem::path proposed(path.get<std::string>());
-    if (proposed.is_absolute() && std::filesystem::is_directory(proposed.parent_path())) {
-      auto folder = GRef<GFile>::adopt(g_file_new_for_path(proposed.parent_path().c_str()));
+    std::error_code error;
+    if (proposed.is_absolute() && std::filesystem::is_directory(proposed.parent_path(), error)) {
+      const auto folder = GRef<GFile>::adopt(g_file_new_for_path(proposed.parent_path().c_str()));
       gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
     }
     if (proposed.has_filename()) gtk_file_chooser_set_current_name(chooser, proposed.filename().c_str());
@@ -48,36 +80,50 @@ void on_save_response(GtkNativeDialog* dialog, int response, gpointer data) {
     const auto file = GRef<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
     const auto path = GCharPtr::adopt(file ? g_file_get_path(file.get()) : nullptr);
     if (path) {
-      pending->scope->admit(path.get());
+      pending->app->state<WriteScope>()->admit(path.get());
       answer = path.get();
     }
   }
   gtk_native_dialog_destroy(dialog);
   pending->responder.resolve(std::move(answer));
+  pending->dialogs->answered(*pending->app);
+}
+
+void SaveDialogs::show_next(App& app) {
+  if (waiting_.empty()) return;
+  SaveRequest save = std::move(waiting_.front());
+  waiting_.pop_front();
+  showing_ = true;
+  const nlohmann::json& options = save.options;
+  const nlohmann::json title = options.is_object() ? options.value("title", nlohmann::json()) : nlohmann::json();
+  auto chooser = GRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
+      title.is_string() ? title.get<std::string>().c_str() : "Save File", app.window(save.window_label),
+      GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
+  GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(chooser.get());
+  gtk_native_dialog_set_modal(dialog, TRUE);
+  apply_options(GTK_FILE_CHOOSER(dialog), options);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_save_response),
+                   give_to_glib(std::make_unique<PendingSave>(
+                       PendingSave{std::move(chooser), std::move(save.responder), &app, app.state<SaveDialogs>()})));
+  gtk_native_dialog_show(dialog);
 }
 
 class DialogPlugin final : public Plugin {
  public:
   DialogPlugin() : Plugin("dialog", scripts::dialog_plugin) { add_command("save", save); }
 
-  void setup(App& app) override { app.manage(std::make_shared<WriteScope>()); }
+  void setup(App& app) override {
+    app.manage(std::make_shared<WriteScope>());
+    app.manage(std::make_shared<SaveDialogs>());
+  }
 
  private:
   // Shown without blocking the event loop; the answer follows the user's choice.
   static void save(Invocation& call) {
     const nlohmann::json& args = call.request.arguments.json;
-    const nlohmann::json options = args.is_object() ? args.value("options", nlohmann::json::object()) : nlohmann::json();
-    const nlohmann::json title = options.is_object() ? options.value("title", nlohmann::json()) : nlohmann::json();
-    auto chooser = GRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
-        title.is_string() ? title.get<std::string>().c_str() : "Save File", call.app.window(call.request.window_label),
-        GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
-    GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(chooser.get());
-    gtk_native_dialog_set_modal(dialog, TRUE);
-    apply_options(GTK_FILE_CHOOSER(dialog), options);
-    g_signal_connect(dialog, "response", G_CALLBACK(on_save_response),
-                     give_to_glib(std::make_unique<PendingSave>(
-                         PendingSave{std::move(chooser), call.responder, call.app.state<WriteScope>()})));
-    gtk_native_dialog_show(dialog);
+    nlohmann::json options = args.is_object() ? args.value("options", nlohmann::json::object()) : nlohmann::json();
+    call.app.state<SaveDialogs>()->request(call.app,
+                                           SaveRequest{call.responder, std::move(options), call.request.window_label});
   }
 };
 

@@ -1,67 +1,46 @@
 #include "host/plugins/fs_plugin.hpp"
 
-#include "host/framework/percent_decode.hpp"
-
 #include "host/framework/app.hpp"
+#include "host/framework/ipc_protocol.hpp"
+#include "host/framework/percent_decode.hpp"
 #include "host/plugins/write_scope.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <span>
+#include <gio/gunixoutputstream.h>
 
 namespace velmora {
 namespace {
 
-std::string write_all(const std::string& target, std::span<const std::uint8_t> bytes) {
-  // O_NOFOLLOW: the admitted path was resolved already; a link put in its place later is refused.
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return std::strerror(errno);
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      const std::string error = std::strerror(errno);
-      ::close(fd);
-      return error;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  if (::close(fd) != 0) return std::strerror(errno);
-  return {};
-}
-
 class FsPlugin final : public Plugin {
  public:
-  FsPlugin() : Plugin("fs") { add_async_command("write_file", write_file); }
+  FsPlugin() : Plugin("fs") { add_streamed_command("write_file", write_file); }
 
   void setup(App& app) override { app.manage(std::make_shared<WriteScope>()); }
 
  private:
-  static void write_file(Invocation& call) {
+  // Everything is checked and the file opened before any of the body is read; the body then
+  // goes straight into the file.
+  static std::variant<BodyTarget, std::string> write_file(Invocation& call) {
     const auto& headers = call.request.headers;
     const auto path_header = headers.find("path");
-    if (path_header == headers.end()) {
-      call.responder.reject("write_file needs the path header");
-      return;
-    }
+    if (path_header == headers.end()) return std::string("write_file needs the path header");
     const std::string path = percent_decode(path_header->second);
-    const auto target = call.app.state<WriteScope>()->admitted_target(path);
-    if (!target) {
-      call.responder.reject("forbidden path: " + path);
-      return;
-    }
-    if (!call.request.arguments.raw) {
-      call.responder.reject("write_file takes the file's bytes as the request body");
-      return;
-    }
-    if (const std::string error = write_all(*target, *call.request.arguments.raw); !error.empty()) {
-      call.responder.reject("failed to write " + path + ": " + error);
-      return;
-    }
-    call.responder.resolve(nullptr);
+    const auto file = call.app.state<WriteScope>()->admitted(path);
+    if (!file) return "forbidden path: " + path;
+    const auto type = headers.find("content-type");
+    if (type == headers.end() || ipc::lower(type->second).starts_with("application/json"))
+      return std::string("write_file takes the file's bytes as the request body");
+    auto opened = WriteScope::open_for_writing(*file);
+    if (const auto* error = std::get_if<std::error_code>(&opened)) return "failed to write " + path + ": " + error->message();
+    return BodyTarget{
+        .stream = GRef<GOutputStream>::adopt(g_unix_output_stream_new(std::get<UniqueFd>(opened).release(), TRUE)),
+        .finish =
+            [path](const Responder& responder, const GError* failure) {
+              if (failure)
+                responder.reject("failed to write " + path + ": " + failure->message);
+              else
+                responder.resolve(nullptr);
+            },
+    };
   }
 };
 

@@ -3,6 +3,8 @@
 #include "config/app_context.hpp"
 #include "host/framework/app.hpp"
 #include "host/framework/gobject_ref.hpp"
+#include "host/framework/ipc_protocol.hpp"
+#include "host/framework/percent_decode.hpp"
 #include "host/plugins/plugin_scripts.hpp"
 
 #include <gio/gio.h>
@@ -26,22 +28,62 @@ class OpenerPlugin final : public Plugin {
       call.responder.reject(*refusal);
       return;
     }
-    g_app_info_launch_default_for_uri_async(
-        url.c_str(), nullptr, nullptr,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-          const auto responder = take_from_glib<Responder>(data);
-          GErrorPtr error;
-          if (g_app_info_launch_default_for_uri_finish(result, error.out())) {
-            responder->resolve(nullptr);
-            return;
-          }
-          responder->reject(error ? error->message : "the address could not be opened");
-        },
-        give_to_glib(std::make_unique<Responder>(call.responder)));
+    open_with_desktop(url, [responder = call.responder](std::optional<std::string> failure) {
+      if (failure)
+        responder.reject(*failure);
+      else
+        responder.resolve(nullptr);
+    });
   }
 };
 
+// "attach", "attachment" and the like, however written.
+bool names_attachment(std::string_view parameter) {
+  const std::string name = ipc::lower(percent_decode(parameter.substr(0, parameter.find('='))));
+  const auto start = name.find_first_not_of(" \t");
+  return start != std::string::npos && std::string_view(name).substr(start).starts_with("attach");
+}
+
 }  // namespace
+
+std::string without_mail_attachments(std::string_view url) {
+  constexpr std::string_view mailto = "mailto:";
+  const auto query = url.find('?');
+  if (ipc::lower(url.substr(0, mailto.size())) != mailto || query == std::string_view::npos) return std::string(url);
+  std::string kept(url.substr(0, query));
+  std::string_view rest = url.substr(query + 1);
+  char separator = '?';
+  while (true) {
+    const auto amp = rest.find('&');
+    const std::string_view parameter = rest.substr(0, amp);
+    if (!parameter.empty() && !names_attachment(parameter)) {
+      kept += separator;
+      kept += parameter;
+      separator = '&';
+    }
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  return kept;
+}
+
+void open_with_desktop(std::string_view url, std::function<void(std::optional<std::string>)> done) {
+  using Done = std::function<void(std::optional<std::string>)>;
+  const std::string address = without_mail_attachments(url);
+  g_app_info_launch_default_for_uri_async(
+      address.c_str(), nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        const auto done = take_from_glib<Done>(data);
+        GErrorPtr error;
+        const bool opened = g_app_info_launch_default_for_uri_finish(result, error.out());
+        if (!*done) return;
+        if (opened)
+          (*done)(std::nullopt);
+        else
+          (*done)(std::string(error ? error->message : "the address could not be opened"));
+      },
+      give_to_glib(std::make_unique<Done>(std::move(done))));
+}
 
 std::unique_ptr<Plugin> make_opener_plugin() { return std::make_unique<OpenerPlugin>(); }
 

@@ -93,12 +93,17 @@ describe('IPC refusals', () => {
   });
 
   it('leaves a request with a wrong key unanswered', async () => {
+    // Requests are handled in the order they come: once a later call is answered, an answer to
+    // the wrong key's request would have come before it.
     const outcome = await program.session.run(`
-      const request = fetch('ipc://localhost/quit', { method: 'POST', body: '{}',
+      let outcome = 'pending';
+      fetch('ipc://localhost/quit', { method: 'POST', body: '{}',
         headers: { 'Content-Type': 'application/json', 'Velmora-Invoke-Key': '00000000000000000000' } })
-        .then((response) => 'answered ' + response.status, (error) => 'failed ' + error.name);
-      return Promise.race([request, new Promise((done) => setTimeout(() => done('pending'), 2000))]);`);
-    expect(['pending', 'failed TypeError']).toContain(outcome);
+        .then((response) => { outcome = 'answered ' + response.status; }, (error) => { outcome = 'failed ' + error.name; });
+      await window.velmoraHost.invoke('plugin:window|set_fullscreen', { label: 'main', value: false });
+      await new Promise((done) => setTimeout(done, 0));
+      return outcome;`);
+    expect(outcome).toBe('pending');
     expect(program.stderr()).toContain('wrong key');
     expect(program.stderr()).not.toContain('00000000000000000000');
     expect(program.child.exitCode).toBeNull();
@@ -120,8 +125,12 @@ describe('events', () => {
       await window.velmoraHost.invoke('plugin:event|emit', { event: 'practice://other', payload: 3 });
       await arrived(2);
       await stop();
+      // Events arrive in the order they were emitted: once the marker has come, the event
+      // before it would have come too.
+      const marked = new Promise((done) => window.velmoraHost.listen('practice://marker', done));
       await emit({ bar: 3 });
-      await new Promise((done) => setTimeout(done, 300));
+      await window.velmoraHost.invoke('plugin:event|emit', { event: 'practice://marker', payload: null });
+      await marked;
       return heard;`);
     expect(got).toEqual([{ bar: 1 }, { bar: 2, text: 'ä' }]);
   });
@@ -232,50 +241,19 @@ describe('saving', () => {
   });
 });
 
-describe('a page of another origin', () => {
-  it('gets neither the bridge nor the key, and the app page gets both again', async () => {
-    // The key as the bridge sends it, caught from one of the app page's own requests.
-    const key = await program.session.run<string>(`
-      const realFetch = window.fetch;
-      let key = '';
-      window.fetch = (url, init) => { key = new Headers(init?.headers).get('Velmora-Invoke-Key') ?? ''; return realFetch(url, init); };
-      try { await window.velmoraHost.invoke('plugin:window|set_fullscreen', { label: 'main', value: false }); }
-      finally { window.fetch = realFetch; }
-      return key;`);
-    expect(key).toMatch(/^.{20}$/);
-
-    const foreign = join(home, 'foreign.html');
-    writeFileSync(foreign, '<!doctype html><title>Elsewhere</title><p>A page of another origin.</p>');
-    for (const url of [`file://${foreign}`, 'data:text/html,<p>Another origin</p>']) {
-      await program.session.navigate(url);
-      const seen = await program.session.run<{ href: string; bridge: string; labels: string; leaked: boolean }>(`
-        const values = Object.getOwnPropertyNames(window).map((name) => {
-          try { const value = window[name]; return typeof value === 'string' ? value : JSON.stringify(value) ?? ''; }
-          catch { return ''; }
-        });
-        const text = [document.documentElement.outerHTML, ...values].join(' ');
-        return { href: location.href, bridge: typeof window.velmoraHost, labels: typeof window.__velmoraLabels,
-                 leaked: text.includes(args[0]) };`, key);
-      expect(seen).toEqual({ href: url, bridge: 'undefined', labels: 'undefined', leaked: false });
-    }
-
-    await program.session.navigate('velmora://localhost/index.html');
-    await program.session.appPage();
-    expect(await program.session.invoke('plugin:window|set_fullscreen', { label: 'main', value: false })).toEqual({
-      ok: true,
-      value: null,
-    });
-  });
-});
-
 describe('the message channel', () => {
   it('leaves a message with a wrong key unanswered', async () => {
+    // The channel answers in order: once the message after it is refused, an answer to the
+    // wrong key's message would have come.
     const outcome = await program.session.run(`
-      const message = window.webkit.messageHandlers.velmoraIpc
+      let outcome = 'pending';
+      window.webkit.messageHandlers.velmoraIpc
         .postMessage({ cmd: 'quit', options: {}, payload: {}, key: '00000000000000000000' })
-        .then((reply) => 'answered ' + JSON.stringify(reply), (error) => 'failed ' + error);
-      return Promise.race([message, new Promise((done) => setTimeout(() => done('pending'), 2000))]);`);
-    expect(outcome).not.toMatch(/^answered/);
+        .then((reply) => { outcome = 'answered ' + JSON.stringify(reply); }, (error) => { outcome = 'failed ' + error; });
+      await window.webkit.messageHandlers.velmoraIpc.postMessage('not an envelope').catch(() => null);
+      await new Promise((done) => setTimeout(done, 0));
+      return outcome;`);
+    expect(outcome).toBe('pending');
     expect(program.child.exitCode).toBeNull();
   });
 

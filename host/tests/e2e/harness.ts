@@ -53,22 +53,60 @@ async function stopChild(child: ChildProcess): Promise<void> {
   clearTimeout(timer);
 }
 
-export interface Display {
-  readonly name: string;
-  readonly env: NodeJS.ProcessEnv;
+export interface Bus {
+  readonly address: string;
+  readonly pid: number | undefined;
   stop(): Promise<void>;
 }
 
-// A private Xvfb (it picks a free display number itself) with openbox for full screen and closing.
+// A session bus of the test run's own, ended with it. Without one, GLib starts a bus for the
+// program wherever the machine has dbus-x11 (and keeps it running), so what a test sees would
+// depend on the machine's packages. The bus and what it starts get no display: a password
+// prompt of a service on it cannot open on the test display.
+export async function startBus(): Promise<Bus> {
+  const env: NodeJS.ProcessEnv = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], {
+    env,
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const exited = exitOf(daemon);
+  let printed = '';
+  daemon.stdout?.on('data', (chunk: Buffer) => (printed += chunk.toString()));
+  const address = await new Promise<string>((done, fail) => {
+    daemon.stdout?.on('data', () => printed.includes('\n') && done(printed.trim()));
+    exited.then((code) => fail(new Error(`dbus-daemon ended with ${code}`)), fail);
+  });
+  return { address, pid: daemon.pid, stop: () => stopChild(daemon) };
+}
+
+export interface Display {
+  readonly name: string;
+  readonly env: NodeJS.ProcessEnv;
+  readonly bus: Bus;
+  stop(): Promise<void>;
+}
+
+// A private Xvfb (it picks a free display number itself) with openbox for full screen and
+// closing, and a session bus for the programs shown on it.
 export async function startDisplay(): Promise<Display> {
+  const bus = await startBus();
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   let announced = '';
   xvfb.stdio[3]?.on('data', (chunk: Buffer) => (announced += chunk.toString()));
-  const number = await waitFor('the X server', () => (announced.includes('\n') ? announced.trim() : undefined));
+  const number = await waitFor('the X server', () => (announced.includes('\n') ? announced.trim() : undefined)).catch(
+    async (error: unknown) => {
+      await stopChild(xvfb);
+      await bus.stop();
+      throw error;
+    },
+  );
   const name = `:${number}`;
-  const env: NodeJS.ProcessEnv = { ...process.env, DISPLAY: name };
+  const env: NodeJS.ProcessEnv = { ...process.env, DISPLAY: name, DBUS_SESSION_BUS_ADDRESS: bus.address };
   delete env.WAYLAND_DISPLAY;
   // A window manager that gave up (say, on a loaded machine) is started again.
   let openboxErrors = '';
@@ -86,14 +124,17 @@ export async function startDisplay(): Promise<Display> {
   }).catch(async (error: unknown) => {
     await stopChild(openbox);
     await stopChild(xvfb);
+    await bus.stop();
     throw new Error(`${String(error)}\nopenbox: ${openboxErrors}`);
   });
   return {
     name,
     env,
+    bus,
     async stop() {
       await stopChild(openbox);
       await stopChild(xvfb);
+      await bus.stop();
     },
   };
 }
@@ -395,11 +436,11 @@ export interface PlainProgram {
 }
 
 // Starts the program as it ships (no automation), with a page script of the test's own.
-export function startPlain(display: Display, home: string, pageScript: string): PlainProgram {
+export function startPlain(display: Display, home: string, pageScript: string, extraEnv: NodeJS.ProcessEnv = {}): PlainProgram {
   const script = join(home, `page-${Date.now()}.js`);
   writeFileSync(script, pageScript);
   const child = spawn(programPath, [], {
-    env: { ...display.env, ...homeEnv(home), VELMORA_TEST_PAGE_SCRIPT: script },
+    env: { ...display.env, ...homeEnv(home), ...extraEnv, VELMORA_TEST_PAGE_SCRIPT: script },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let errors = '';
@@ -407,20 +448,24 @@ export function startPlain(display: Display, home: string, pageScript: string): 
   return { pid: child.pid, exited: exitOf(child), stderr: () => errors, stop: () => stopChild(child) };
 }
 
-// Registers a handler for https: addresses that writes the address it gets to a file;
-// answers that file's path.
-export function registerTestOpener(home: string): string {
+// Registers a handler for addresses of the given schemes (https: unless told) that writes the
+// address it gets to a file; answers that file's path.
+export function registerTestOpener(home: string, schemes: readonly string[] = ['https']): string {
   const opened = join(home, 'opened.txt');
   const script = join(home, 'opener.sh');
   writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${opened}'\n`);
   chmodSync(script, 0o755);
   const applications = join(home, 'data', 'applications');
   mkdirSync(applications, { recursive: true });
+  const types = schemes.map((scheme) => `x-scheme-handler/${scheme}`);
   writeFileSync(
     join(applications, 'velmora-test-opener.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Test opener\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`,
+    `[Desktop Entry]\nType=Application\nName=Test opener\nExec=${script} %u\nMimeType=${types.join(';')};\n`,
   );
   mkdirSync(join(home, 'config'), { recursive: true });
-  writeFileSync(join(home, 'config', 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=velmora-test-opener.desktop\n');
+  writeFileSync(
+    join(home, 'config', 'mimeapps.list'),
+    `[Default Applications]\n${types.map((type) => `${type}=velmora-test-opener.desktop\n`).join('')}`,
+  );
   return opened;
 }

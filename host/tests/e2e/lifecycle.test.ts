@@ -2,7 +2,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import { spawnSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
@@ -111,5 +111,21 @@ describe('the run', () => {
     expect(await second.exited).toBe(0);
     await waitFor('the report', () => (existsSync(opened) ? true : undefined));
     expect(readFileSync(opened, 'utf8')).toBe(`https://velmora.kestrune.com/?found=${encodeURIComponent(value)}`);
+  });
+
+  it('runs on the session bus of the test run, so that nothing starts a bus of its own', async () => {
+    // Where the machine has dbus-x11, GLib runs dbus-launch to start a bus for a program that
+    // finds none (and leaves it running); one that notes its call stands first on the PATH.
+    const bin = join(home, 'bin');
+    const called = join(home, 'dbus-launch-called');
+    mkdirSync(bin);
+    writeFileSync(join(bin, 'dbus-launch'), `#!/bin/sh\necho "$@" > '${called}'\nexit 1\n`);
+    chmodSync(join(bin, 'dbus-launch'), 0o755);
+    const program = startPlain(display, home, `addEventListener('load', () => window.velmoraHost.invoke('quit', {}));`, {
+      PATH: `${bin}:${process.env.PATH ?? ''}`,
+    });
+    expect(await program.exited).toBe(0);
+    expect(existsSync(called)).toBe(false);
+    expect(program.stderr()).not.toContain('session bus');
   });
 });

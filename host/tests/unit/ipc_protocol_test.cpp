@@ -32,7 +32,7 @@ TEST(IpcScreen, LetsInOnlyPostsAndPreflightsFromThePageWithTheKey) {
       {"POST", page, "HelloWorldHelloWorl", Verdict::wrong_key},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(screen({.method = c.method, .origin_header = c.origin, .page_origin = page, .key = c.given_key,
+    EXPECT_EQ(screen({.method = c.method, .origin_header = c.origin, .app_origin = page, .key = c.given_key,
                       .expected_key = key}),
               c.expected)
         << c.method << " " << c.origin.value_or("(none)") << " " << c.given_key.value_or("(none)");
@@ -40,7 +40,7 @@ TEST(IpcScreen, LetsInOnlyPostsAndPreflightsFromThePageWithTheKey) {
 }
 
 TEST(IpcScreen, RefusesEverythingWhileThePageHasNoOrigin) {
-  EXPECT_EQ(screen({.method = "POST", .origin_header = "", .page_origin = "", .key = key, .expected_key = key}),
+  EXPECT_EQ(screen({.method = "POST", .origin_header = "", .app_origin = "", .key = key, .expected_key = key}),
             Verdict::foreign_origin);
 }
 
@@ -68,6 +68,21 @@ TEST(IpcOrigin, IsSchemeAndHost) {
   EXPECT_EQ(origin_of("HTTPS://Example.com:8443/a"), "https://example.com:8443");
   EXPECT_EQ(origin_of("about:blank"), "");
   EXPECT_EQ(origin_of(""), "");
+}
+
+// The scheme is what comes before the first ":", by the URI rules; "://" elsewhere is not one.
+TEST(IpcOrigin, ParsesTheSchemeByTheUriRules) {
+  EXPECT_EQ(origin_of("about:blank#://x"), "");
+  EXPECT_EQ(origin_of("about:blank?velmora://localhost"), "");
+  EXPECT_EQ(origin_of("javascript:void('://x')"), "");
+  EXPECT_EQ(origin_of("data:text/html,velmora://localhost/"), "");
+  EXPECT_EQ(origin_of("1http://example.com/"), "");
+  EXPECT_EQ(origin_of("ht tp://example.com/"), "");
+  EXPECT_EQ(origin_of("://example.com/"), "");
+  EXPECT_EQ(origin_of("file:///etc/passwd"), "");
+  EXPECT_EQ(origin_of("https:example.com"), "");
+  EXPECT_EQ(origin_of("web+app.v2-x://Host/a"), "web+app.v2-x://host");
+  EXPECT_EQ(origin_of("https://user:secret@Example.com:8443/a"), "https://example.com:8443");
 }
 
 TEST(IpcBody, JsonIsParsedAndAnythingElseIsRaw) {

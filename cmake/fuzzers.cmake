@@ -1,0 +1,31 @@
+# libFuzzer harnesses kept beside the code they fuzz: a folder of them is a CMake project of its
+# own, built with clang and its sanitizers apart from the program's build (which may use
+# another compiler), and each harness runs for a bounded time in the tests, from committed seeds.
+# Longer runs: configure with -DVELMORA_FUZZ_SECONDS=600, or call cmake/run-fuzzer.sh.
+find_program(VELMORA_CLANGXX NAMES clang++ clang++-14)
+if(NOT VELMORA_CLANGXX)
+  message(FATAL_ERROR "the tests fuzz with clang's libFuzzer: install clang")
+endif()
+set(VELMORA_FUZZ_SECONDS 10 CACHE STRING "How long each fuzzer runs in the tests")
+include(ExternalProject)
+
+# velmora_fuzzers(<prefix> <source folder> <name>:<longest input> ...): the folder's project
+# makes <prefix>_<name>_fuzz for every name; seeds are in <source folder>/seeds/<name>.
+function(velmora_fuzzers prefix source_dir)
+  set(fuzz_build ${CMAKE_CURRENT_BINARY_DIR}/${prefix}-fuzz)
+  ExternalProject_Add(${prefix}_fuzzers
+    SOURCE_DIR ${source_dir}
+    BINARY_DIR ${fuzz_build}
+    CMAKE_ARGS -DCMAKE_CXX_COMPILER=${VELMORA_CLANGXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+               -DVELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+    BUILD_ALWAYS TRUE
+    INSTALL_COMMAND "")
+  foreach(fuzzer ${ARGN})
+    string(REPLACE ":" ";" fuzzer ${fuzzer})
+    list(GET fuzzer 0 name)
+    list(GET fuzzer 1 max_len)
+    add_test(NAME ${prefix}_fuzz_${name}
+             COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-fuzzer.sh ${fuzz_build}/${prefix}_${name}_fuzz
+                     ${fuzz_build}/corpus/${name} ${source_dir}/seeds/${name} ${VELMORA_FUZZ_SECONDS} ${max_len})
+  endforeach()
+endfunction()

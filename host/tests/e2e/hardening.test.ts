@@ -1,0 +1,234 @@
+// The running program against a hostile page: no file written past the save dialog, no
+// navigation away from the program's pages, no crash and no unbounded memory from a request.
+import { existsSync, mkdirSync, readFileSync, readdirSync, symlinkSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import {
+  type Display,
+  type Program,
+  type Workspace,
+  launchProgram,
+  openWorkspace,
+  registerTestOpener,
+  saveThroughDialog,
+  sendKeys,
+  waitFor,
+  waitForWindow,
+  windowsOfProcess,
+} from './harness';
+
+let workspace: Workspace | undefined;
+let display: Display;
+let home: string;
+let program: Program;
+let openedFile: string;
+let server: Server;
+let serverPort = 0;
+let serverHits = 0;
+
+// Every file under `folder`, as paths relative to it.
+function filesUnder(folder: string, prefix = ''): string[] {
+  return readdirSync(join(folder, prefix), { withFileTypes: true }).flatMap((entry) => {
+    const path = join(prefix, entry.name);
+    return entry.isDirectory() ? filesUnder(folder, path) : [path];
+  });
+}
+
+// Waits until the test opener has been handed exactly `url`.
+async function openedWith(url: string): Promise<void> {
+  await waitFor(`the opener to get ${url}`, () =>
+    existsSync(openedFile) && readFileSync(openedFile, 'utf8') === url ? true : undefined,
+  );
+}
+
+beforeAll(async () => {
+  workspace = await openWorkspace();
+  ({ display, home } = workspace);
+  openedFile = registerTestOpener(home, ['http', 'https', 'mailto']);
+  server = createServer((_, response) => {
+    serverHits += 1;
+    response.end('<!doctype html><title>Elsewhere</title><p>A page of another origin.</p>');
+  });
+  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
+  const address = server.address();
+  serverPort = typeof address === 'object' && address ? address.port : 0;
+  program = await launchProgram(display, home);
+}, 60_000);
+
+afterAll(async () => {
+  await program?.stop();
+  await new Promise((done) => server?.close(done));
+  await workspace?.close();
+});
+
+describe('downloads', () => {
+  it('are cancelled before anything is written', async () => {
+    const before = filesUnder(home);
+    await program.session.run(`
+      const links = [URL.createObjectURL(new Blob(['blob body'], { type: 'text/plain' })),
+                     'data:application/octet-stream,data%20body', './index.html'];
+      for (const href of links) {
+        const link = Object.assign(document.createElement('a'), { href, download: 'downloaded.txt' });
+        document.body.append(link);
+        link.click();
+        link.remove();
+      }
+      return null;`);
+    // The link clicked after them is handled after them.
+    await clickLink(`http://127.0.0.1:${serverPort}/after-downloads`);
+    await openedWith(`http://127.0.0.1:${serverPort}/after-downloads`);
+    // Nothing new but the web view's own data and the opener's note.
+    const own = (path: string) => path.startsWith('data/') || path.startsWith('cache/') || path === 'opened.txt';
+    expect(filesUnder(home).filter((path) => !before.includes(path) && !own(path))).toEqual([]);
+    expect(filesUnder(home).some((path) => path.includes('downloaded'))).toBe(false);
+  });
+});
+
+// Clicks a plain link (no target) to `url` on the page.
+async function clickLink(url: string): Promise<void> {
+  await program.session.run(
+    `const link = Object.assign(document.createElement('a'), { href: args[0] });
+     document.body.append(link);
+     link.click();
+     link.remove();
+     return null;`,
+    url,
+  );
+}
+
+describe('navigation', () => {
+  it('keeps the window on the program own pages and hands clicked links to the desktop', async () => {
+    // A page script's own navigations go nowhere: the link clicked after them is handled after
+    // them, so once the opener has it, they have been refused.
+    for (const url of ['file:///etc/hostname', 'data:text/html,<p>elsewhere</p>', `http://127.0.0.1:${serverPort}/script`]) {
+      await program.session.run(`location.href = args[0]; return null;`, url);
+    }
+    await clickLink(`http://127.0.0.1:${serverPort}/clicked?x=1`);
+    await openedWith(`http://127.0.0.1:${serverPort}/clicked?x=1`);
+    expect(await program.session.run<string>('return location.href;')).toBe('velmora://localhost/index.html');
+    expect(serverHits).toBe(0);
+    expect(await program.session.invoke('plugin:window|set_fullscreen', { label: 'main', value: false })).toEqual({
+      ok: true,
+      value: null,
+    });
+  });
+
+  it('hands a mail address over without the files it asks to attach', async () => {
+    await clickLink('mailto:help@velmora.kestrune.com?subject=Take&attach=%2Fetc%2Fpasswd&attachment=/etc/shadow');
+    await openedWith('mailto:help@velmora.kestrune.com?subject=Take');
+  });
+});
+
+describe('saving', () => {
+  it.each([
+    ['a folder name that is too long', () => `/${'a'.repeat(5000)}/take.mp4`],
+    ['a loop of links', () => {
+      const loop = join(home, 'loop');
+      if (!existsSync(loop)) symlinkSync(loop, loop);
+      return join(loop, 'take.mp4');
+    }],
+  ])('shows the dialog for a proposed path with %s, and the program runs on', async (_, path) => {
+    const answer = program.session.run(
+      `return await window.velmoraHost.invoke('plugin:dialog|save', { options: { defaultPath: args[0] } });`,
+      path(),
+    );
+    const dialog = await waitForWindow(display, 'Save File');
+    await sendKeys(display, dialog, ['key', '--clearmodifiers', 'Escape']);
+    expect(await answer).toBeNull();
+    expect(program.child.exitCode).toBeNull();
+  });
+
+  it('shows one dialog at a time, and answers each request', async () => {
+    const videos = join(home, 'queued');
+    mkdirSync(videos, { recursive: true });
+    await program.session.run(`
+      window.__first = window.velmoraHost.invoke('plugin:dialog|save', { options: { defaultPath: args[0] } });
+      window.__second = window.velmoraHost.invoke('plugin:dialog|save', { options: { defaultPath: args[1] } });
+      return null;`, join(videos, 'first.mp4'), join(videos, 'second.mp4'));
+    const pid = program.child.pid ?? 0;
+    for (const name of ['first', 'second']) {
+      const dialog = await waitForWindow(display, 'Save File');
+      expect(windowsOfProcess(display, pid)).toHaveLength(2); // the main window and one dialog
+      await sendKeys(display, dialog, ['key', '--clearmodifiers', 'Return']);
+      expect(await program.session.run(`return await window.__${name};`)).toBe(join(videos, `${name}.mp4`));
+    }
+  });
+});
+
+// The key as the bridge sends it, caught from one of the page's own requests.
+async function inspectedKey(): Promise<string> {
+  return program.session.run<string>(`
+    const realFetch = window.fetch;
+    let key = '';
+    window.fetch = (url, init) => { key = new Headers(init?.headers).get('Velmora-Invoke-Key') ?? ''; return realFetch(url, init); };
+    try { await window.velmoraHost.invoke('plugin:window|set_fullscreen', { label: 'main', value: false }); }
+    finally { window.fetch = realFetch; }
+    return key;`);
+}
+
+describe('requests', () => {
+  it('with a wrong key are held a few at a time, and noted on the error stream once a second at most', async () => {
+    const noted = () => program.stderr().split('\n').filter((line) => line.includes('wrong key')).length;
+    const before = noted();
+    await program.session.run(`
+      window.__wrongKey = [];
+      for (let i = 0; i < 48; i++) {
+        fetch('ipc://localhost/quit', { method: 'POST', body: JSON.stringify({ padding: 'x'.repeat(10240) }),
+          headers: { 'Content-Type': 'application/json', 'Velmora-Invoke-Key': '00000000000000000000' } })
+          .then(() => window.__wrongKey.push('answered'), () => window.__wrongKey.push('failed'));
+      }
+      return null;`);
+    const settled = await waitFor('the requests held too long to be let go', async () => {
+      const outcomes = await program.session.run<string[]>('return window.__wrongKey;');
+      return outcomes.length >= 48 - 16 ? outcomes : undefined;
+    });
+    expect(new Set(settled)).toEqual(new Set(['failed']));
+    expect(noted() - before).toBeLessThanOrEqual(2);
+    expect(program.child.exitCode).toBeNull();
+  });
+
+  it('over the size limit are refused before their body is read', async () => {
+    const refusal = await program.session.run(`
+      try { await window.velmoraHost.invoke('plugin:window|set_fullscreen', new Uint8Array(64 * 1024 * 1024 + 1)); return null; }
+      catch (error) { return error; }`);
+    expect(refusal).toBe('the request body is larger than the limit of 67108864 bytes');
+  });
+
+  it('with a header that is not Latin-1 are refused in the page, and later calls still use the IPC scheme', async () => {
+    const outcome = await program.session.run(`
+      const handlers = window.webkit.messageHandlers;
+      const channel = handlers.velmoraIpc;
+      let viaChannel = 0;
+      const realPost = channel.postMessage;
+      channel.postMessage = function (message) { viaChannel += 1; return realPost.call(this, message); };
+      let refusal = null;
+      try {
+        await window.velmoraHost.invoke('plugin:fs|write_file', new Uint8Array([1]), { headers: { path: '/tmp/take-€.mp4' } });
+      } catch (error) { refusal = String(error?.message ?? error); }
+      const after = await window.velmoraHost.invoke('plugin:window|set_fullscreen', { label: 'main', value: false });
+      channel.postMessage = realPost;
+      return { refusal, after, viaChannel, sameObject: handlers.velmoraIpc === channel };`);
+    expect(outcome).toEqual({
+      refusal: 'invalid value of the header path: only Latin-1 text without line breaks',
+      after: null,
+      viaChannel: 0,
+      sameObject: true,
+    });
+  });
+
+  it('on the message channel that cannot be read are refused, not left pending', async () => {
+    const key = await inspectedKey();
+    const outcomes = await program.session.run(
+      `const outcomes = [];
+       for (const message of ['not an envelope', 42, null, [1, 2], { key: args[0], cmd: 7 }, { key: args[0] }]) {
+         outcomes.push(await window.webkit.messageHandlers.velmoraIpc.postMessage(message)
+           .then((reply) => 'answered ' + JSON.stringify(reply), (error) => 'refused'));
+       }
+       return outcomes;`,
+      key,
+    );
+    expect(outcomes).toEqual(['refused', 'refused', 'refused', 'refused', 'refused', 'refused']);
+  });
+});
