@@ -19,7 +19,6 @@ import type {
 } from './notation-model';
 import { splitDuration } from './note-values';
 import { estimateKey, keyAlterations, keyAt, spellInKey, spellWithAlter } from './spelling';
-import type { KeyEvidence } from './spelling';
 
 /** One press as the staff writes it. */
 export interface InputNote {
@@ -82,15 +81,14 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
   const snap = (tick: number): number => Math.floor(tick / grid + 0.5) * grid;
 
   const events: NotationEvent[] = [];
-  const evidence: KeyEvidence[] = [];
   const graces: Record<HandLetter, GraceGroup[]> = { R: [], L: [] };
   const onsets: Record<HandLetter, Onset[]> = { R: [], L: [] };
   let rawEnd = 0;
 
-  for (const note of [...notes].sort((a, b) => a.tick - b.tick)) {
+  const sorted = [...notes].sort((a, b) => a.tick - b.tick);
+  for (const note of sorted) {
     const event = events.length;
     events.push(notationEvent(note));
-    evidence.push({ pitches: note.pitches, dur: note.dur });
     rawEnd = Math.max(rawEnd, note.tick + note.dur);
     const start = snap(note.tick);
     if (note.dur < ppq / 12) {
@@ -124,7 +122,7 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
   const keys: readonly KeySignature[] =
     score.keySignatures !== undefined && score.keySignatures.length > 0
       ? score.keySignatures
-      : [{ tick: 0, fifths: estimateKey(evidence) }];
+      : [{ tick: 0, fifths: estimateKey(sorted) }];
   const fifths = (keys[0] as KeySignature).fifths;
 
   // The bars reach past every cleaned end, which rounding can move beyond the raw ones.

@@ -103,6 +103,15 @@ export function keyAlterations(fifths: number): number[] {
   return alterations;
 }
 
+/** The alterations of the keys −7..+7, made once: spelling runs for every written note. */
+const alterationsByKey: ReadonlyMap<number, readonly number[]> = new Map(
+  Array.from({ length: 15 }, (_, i) => [i - 7, keyAlterations(i - 7)]),
+);
+
+function alterationsOf(fifths: number): readonly number[] {
+  return alterationsByKey.get(fifths) ?? keyAlterations(fifths);
+}
+
 function spelled(pitch: number, letter: number, alteration: number): Spelling {
   const octave = Math.floor((pitch - alteration - (letterSemitones[letter] as number)) / 12) - 1;
   return { letter, alteration, step: 7 * octave + letter };
@@ -120,7 +129,7 @@ function naturalLetter(pitchClass: number): number {
  */
 export function spellInKey(pitch: number, fifths: number): Spelling {
   const pitchClass = positiveMod(pitch, 12);
-  const alterations = keyAlterations(fifths);
+  const alterations = alterationsOf(fifths);
   for (let letter = 0; letter < 7; letter++) {
     const alteration = alterations[letter] as number;
     if (positiveMod((letterSemitones[letter] as number) + alteration, 12) === pitchClass) {

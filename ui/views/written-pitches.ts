@@ -10,8 +10,12 @@ const lowestChordTone = 55;
 
 /** Each pitch class of the sound at its lowest pitch from G3 up, without repeats, ascending. */
 export function chordTones(pitches: readonly number[]): number[] {
-  const tones = new Set(pitches.map((p) => pitchAtOrAbove(positiveMod(p, 12), lowestChordTone)));
-  return [...tones].sort((a, b) => a - b);
+  const tones: number[] = [];
+  for (const p of pitches) {
+    const tone = pitchAtOrAbove(positiveMod(p, 12), lowestChordTone);
+    if (!tones.includes(tone)) tones.push(tone);
+  }
+  return tones.sort((a, b) => a - b);
 }
 
 /** The Stradella chord a sound plays, when it is one. */

@@ -1,0 +1,31 @@
+// Figures for drawing the grand staff in the program's own WebKitGTK web view: the time
+// of one `drawNotation` call for a 1920 × 1080 frame's staff band on a 200-bar and a
+// 2,000-bar piece, and the most bars one frame visits. Needs the test build
+// (VELMORA_PROBE=1 npm run build, -DVELMORA_TESTS=ON). Prints figures only.
+// Run: npx tsx tools/bench/staff-bench.ts [frames]
+import { importProbe, launchProgram, openWorkspace } from '../../host/tests/e2e/harness';
+
+const frames = Number(process.argv[2] ?? 600);
+
+const workspace = await openWorkspace();
+try {
+  const program = await launchProgram(workspace.display, workspace.home);
+  try {
+    const problems = await importProbe(program.session, './assets/views-probe.js', "typeof velmoraViews?.staff?.drawTimes === 'function'");
+    if (problems.length > 0) throw new Error(`the views probe did not load: ${problems.join(', ')}`);
+    const results = await program.session.run<{ bars: number; median: number; p95: number; max: number; barsVisited: number }[]>(
+      'return await velmoraViews.staff.drawTimes(args[0]);',
+      frames,
+    );
+    console.log(`drawNotation in the web view, 1920 × 360 staff band of a 1920 × 1080 frame, ${frames} frames`);
+    for (const r of results) {
+      console.log(
+        `${String(r.bars).padStart(5)} bars: median ${r.median.toFixed(3)} ms, p95 ${r.p95.toFixed(3)} ms, max ${r.max.toFixed(3)} ms; at most ${r.barsVisited} bars visited a frame`,
+      );
+    }
+  } finally {
+    await program.stop();
+  }
+} finally {
+  await workspace.close();
+}

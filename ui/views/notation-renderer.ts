@@ -1,0 +1,172 @@
+// The grand staff for one playing position: staff lines, bar lines with their numbers
+// and key or metre changes, the notes and marks of both hands, the fixed header with
+// clefs, key and time signature, and the playhead. Nothing is kept between pictures;
+// only the bars, segments and marks in view are visited, found by binary search.
+import type { HandLetter } from '../model/types';
+import type { Context2D } from './canvas';
+import { keyChangeAt, signAdvance } from './key-change';
+import { drawMarks } from './mark-drawing';
+import { flatSteps, musicFont, musicFontLoaded, musicGlyphs, sharpSteps, timeSignatureDigits } from './music-font';
+import { hands, middleLineStep } from './notation-model';
+import type { BarSpan, Notation, NotationSegment } from './notation-model';
+import { drawGrace, drawNoteGroup } from './note-drawing';
+import { keyAt } from './spelling';
+import { staffExtents } from './staff-extents';
+import { barLineShown, barLineX, barRange, currentBarIndex, firstAtOrAfter, staffFrame, tickRange } from './staff-frame';
+import type { StaffView } from './staff-view';
+import { playheadColour, staffPalette, staffView } from './staff-view';
+import type { Rect } from './theme';
+
+export interface NotationOptions {
+  /** Hands whose notes and marks are left out; their staves stay. */
+  hidden?: Partial<Record<HandLetter, boolean>>;
+}
+
+export const barNumberFont = 'system-ui, -apple-system, sans-serif';
+/** Key signs and changes sit on the treble staff and 14 steps lower on the bass staff. */
+const bassOffset = 14;
+
+/** Draws the staff at a position (seconds of piece time) into rect; nothing when rect is too small. */
+export function drawNotation(context: Context2D, notation: Notation, seconds: number, rect: Rect, options: NotationOptions = {}): void {
+  const ticks = notation.tempo.secondsToTick(seconds);
+  const frame = staffFrame(notation, staffExtents(notation), rect, Number.isFinite(ticks) ? ticks : 0);
+  if (frame === undefined) return;
+  const hidden = { R: options.hidden?.R === true, L: options.hidden?.L === true };
+  const view = staffView(context, notation, frame, hidden, musicFontLoaded(), musicFont(frame.space));
+
+  context.save();
+  context.beginPath();
+  context.rect(rect.x, rect.y, rect.w, rect.h);
+  context.clip();
+  context.fillStyle = staffPalette.area;
+  context.fillRect(rect.x, rect.y, rect.w, rect.h);
+  context.textAlign = 'left';
+  context.textBaseline = 'alphabetic';
+
+  drawStaffLines(view, rect.x + 0.4 * view.space, view.right);
+  drawBarLines(view);
+  if (view.fontLoaded) {
+    context.font = view.musicFont;
+    for (const hand of hands) if (!hidden[hand]) drawHand(view, hand);
+    drawMarks(view);
+  }
+  drawHeader(view, rect);
+  drawPlayhead(view);
+  context.restore();
+}
+
+function drawStaffLines(view: StaffView, from: number, to: number): void {
+  const { context, space } = view;
+  const thickness = Math.max(1, 0.11 * space);
+  context.fillStyle = staffPalette.lines;
+  for (const hand of hands) {
+    for (let k = 0; k < 5; k++) context.fillRect(from, view.bottom[hand] - k * space - thickness / 2, to - from, thickness);
+  }
+}
+
+/** One line through both staves: from the treble top line to the bass bottom line. */
+function fillBarLine(view: StaffView, x: number, width: number): void {
+  view.context.fillStyle = staffPalette.lines;
+  view.context.fillRect(x, view.trebleTop, width, view.bottom.L - view.trebleTop);
+}
+
+function drawBarLines(view: StaffView): void {
+  const { context, space, notation } = view;
+  const [from, to] = barRange(view, notation.bars);
+  context.font = `${Math.max(9, 0.95 * space)}px ${barNumberFont}`;
+  for (let index = from; index < to; index++) {
+    const bar = notation.bars[index] as BarSpan;
+    const change = keyChangeAt(notation, index);
+    const x = barLineX(view, bar, change);
+    if (!barLineShown(view, x, change)) continue;
+    if (change !== undefined && view.fontLoaded) {
+      context.font = view.musicFont;
+      context.fillStyle = staffPalette.ink;
+      let pen = x + 0.45 * space;
+      const oldSteps = change.from > 0 ? sharpSteps : flatSteps;
+      for (let n = change.kept; n < change.kept + change.naturals; n++) {
+        drawOnBothStaves(view, musicGlyphs.natural, pen, oldSteps[n] ?? 0);
+        pen += signAdvance * space;
+      }
+      if (change.signs > 0) {
+        const [glyph, steps] = change.to > 0 ? [musicGlyphs.sharp, sharpSteps] : [musicGlyphs.flat, flatSteps];
+        for (let n = 0; n < Math.abs(change.to); n++) {
+          drawOnBothStaves(view, glyph, pen, steps[n] ?? 0);
+          pen += signAdvance * space;
+        }
+      }
+      if (change.time) drawTimeSignature(view, bar, pen + 0.2 * space);
+      context.font = `${Math.max(9, 0.95 * space)}px ${barNumberFont}`;
+    }
+    fillBarLine(view, x - 0.09 * space, 0.18 * space);
+    context.fillText(String(index + 1), x + 0.4 * space, view.bottom.R - 4.6 * space);
+  }
+}
+
+function drawOnBothStaves(view: StaffView, glyph: string, x: number, trebleStep: number): void {
+  view.context.fillText(glyph, x, view.y('R', trebleStep));
+  view.context.fillText(glyph, x, view.y('L', trebleStep - bassOffset));
+}
+
+function drawTimeSignature(view: StaffView, bar: BarSpan, x: number): void {
+  const num = timeSignatureDigits(bar.num);
+  const den = timeSignatureDigits(bar.den);
+  for (const hand of hands) {
+    view.context.fillText(num, x, view.y(hand, middleLineStep[hand] + 2));
+    view.context.fillText(den, x, view.y(hand, middleLineStep[hand] - 2));
+  }
+}
+
+const bySegmentTick = (s: NotationSegment): number => s.tick;
+
+/** A hand's grace notes in the marks range, then its segments in view, a beam group at a time. */
+function drawHand(view: StaffView, hand: HandLetter): void {
+  const { notation } = view;
+  const graces = notation.graces[hand];
+  const [graceFrom, graceTo] = tickRange(graces, view.marksFrom, view.rightTick);
+  for (let i = graceFrom; i < graceTo; i++) drawGrace(view, graces[i]!);
+
+  const segments = notation.segments[hand];
+  let from = firstAtOrAfter(segments, view.leftTick - notation.maxLen, bySegmentTick);
+  let to = tickRange(segments, -Infinity, view.rightTick)[1];
+  // Whole beam groups, so that a beam entering or leaving the view keeps its slope and stubs.
+  while (from > 0 && from < segments.length && segments[from]!.beam !== undefined && segments[from - 1]!.beam === segments[from]!.beam) from--;
+  while (to > 0 && to < segments.length && segments[to - 1]!.beam !== undefined && segments[to]!.beam === segments[to - 1]!.beam) to++;
+  for (let i = from; i < to; ) {
+    const beam = segments[i]!.beam;
+    let end = i + 1;
+    if (beam !== undefined) while (end < to && segments[end]!.beam === beam) end++;
+    drawNoteGroup(view, segments.slice(i, end));
+    i = end;
+  }
+}
+
+function drawHeader(view: StaffView, rect: Rect): void {
+  const { context, space, notation } = view;
+  context.fillStyle = staffPalette.header;
+  context.fillRect(rect.x, rect.y, view.musicLeft - rect.x, rect.h);
+  const lineStart = rect.x + 0.4 * space;
+  drawStaffLines(view, lineStart, view.musicLeft);
+  fillBarLine(view, lineStart, Math.max(1, 0.18 * space));
+  if (!view.fontLoaded) return;
+
+  context.font = view.musicFont;
+  context.fillStyle = staffPalette.ink;
+  context.fillText(musicGlyphs.gClef, rect.x + 0.9 * space, view.y('R', 32));
+  context.fillText(musicGlyphs.fClef, rect.x + 0.9 * space, view.y('L', 24));
+  const bar = notation.bars[currentBarIndex(notation.bars, view.tick)] as BarSpan;
+  const key = keyAt(notation.keys, notation.fifths, bar.tick);
+  const [glyph, steps] = key > 0 ? [musicGlyphs.sharp, sharpSteps] : [musicGlyphs.flat, flatSteps];
+  const signsX = rect.x + 3.6 * space;
+  for (let n = 0; n < Math.abs(key); n++) drawOnBothStaves(view, glyph, signsX + n * signAdvance * space, steps[n] ?? 0);
+  drawTimeSignature(view, bar, signsX + Math.abs(key) * signAdvance * space + 0.2 * space);
+}
+
+function drawPlayhead(view: StaffView): void {
+  const x = view.playheadX;
+  if (x < view.musicLeft || x > view.right) return;
+  const { context, space } = view;
+  const width = Math.max(1.5, 0.16 * space);
+  context.fillStyle = playheadColour;
+  context.fillRect(x - width / 2, view.trebleTop - 2 * space, width, view.bottom.L - view.trebleTop + 4 * space);
+}

@@ -1,0 +1,86 @@
+// What the staff's drawing routines share for one picture: the frame, the context, the
+// notation, the palette, and small helpers for the colour and opacity rules.
+import type { HandLetter } from '../model/types';
+import type { Context2D } from './canvas';
+import type { Notation, NotationEvent } from './notation-model';
+import type { Bar, Crescent } from './note-geometry';
+import { fadedAlpha } from './note-geometry';
+import type { StaffFrame } from './staff-frame';
+import { xOfTick, yOfStep } from './staff-frame';
+import { fingerColour, theme } from './theme';
+
+export const staffPalette = {
+  /** Glyphs, stems, beams, text. */
+  ink: 'rgba(236, 231, 221, 0.92)',
+  /** Staff, ledger and bar lines, bar numbers. */
+  lines: 'rgba(236, 231, 221, 0.42)',
+  header: 'rgba(17, 14, 12, 0.97)',
+  area: 'rgba(0, 0, 0, 0.3)',
+} as const;
+
+export const playheadColour = 'rgba(229, 72, 77, 0.85)';
+
+export interface StaffView extends StaffFrame {
+  readonly context: Context2D;
+  readonly notation: Notation;
+  readonly hidden: Readonly<Record<HandLetter, boolean>>;
+  readonly fontLoaded: boolean;
+  /** The music font at four spaces to the em. */
+  readonly musicFont: string;
+  x(tick: number): number;
+  y(hand: HandLetter, step: number): number;
+}
+
+export function staffView(
+  context: Context2D,
+  notation: Notation,
+  frame: StaffFrame,
+  hidden: Readonly<Record<HandLetter, boolean>>,
+  fontLoaded: boolean,
+  musicFont: string,
+): StaffView {
+  return {
+    ...frame,
+    context,
+    notation,
+    hidden,
+    fontLoaded,
+    musicFont,
+    x: (tick) => xOfTick(frame, tick),
+    y: (hand, step) => yOfStep(frame, hand, step),
+  };
+}
+
+/** A note takes its finger's colour while its press sounds, the hand's without a finger; else ink. */
+export function headColour(view: StaffView, event: NotationEvent | undefined): string {
+  if (event !== undefined && event.tick <= view.tick && view.tick < event.end) return fingerColour(event.finger, theme);
+  return staffPalette.ink;
+}
+
+export function setFaded(view: StaffView, faded: boolean): void {
+  view.context.globalAlpha = faded ? fadedAlpha : 1;
+}
+
+export function fillBar(context: Context2D, bar: Bar): void {
+  context.fillRect(bar.x, bar.y, bar.w, bar.h);
+}
+
+export function fillCrescent(context: Context2D, c: Crescent): void {
+  context.beginPath();
+  context.moveTo(c.x0, c.y0);
+  context.quadraticCurveTo(c.cx, c.outerY, c.x1, c.y1);
+  context.quadraticCurveTo(c.cx, c.innerY, c.x0, c.y0);
+  context.fill();
+}
+
+export function strokePolyline(context: Context2D, points: readonly { x: number; y: number }[], width: number): void {
+  context.beginPath();
+  points.forEach((p, i) => (i === 0 ? context.moveTo(p.x, p.y) : context.lineTo(p.x, p.y)));
+  context.lineWidth = width;
+  context.stroke();
+}
+
+/** Ledger lines and grace stems are at least a pixel thick, like every hairline of the staff. */
+export function hairline(thickness: number): number {
+  return Math.max(1, thickness);
+}

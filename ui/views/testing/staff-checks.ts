@@ -1,0 +1,197 @@
+// Scenes of the grand staff in a real canvas and what is measured in each: shared by the
+// Chromium tests and the end-to-end tests in the program's own web view. Runs in the
+// page; every result is plain JSON, pictures as PNG data URLs. Where a check reads a
+// pixel it finds the place with the staff's own geometry.
+import { readPiece } from '../../model/reader';
+import type { Piece } from '../../model/documents';
+import { keyChangeAt } from '../key-change';
+import { loadMusicFont, musicFontLicenceUrl, musicFontLoaded, musicFontUrl } from '../music-font';
+import { layoutNotation } from '../notation-layout';
+import type { Notation } from '../notation-model';
+import { drawNotation } from '../notation-renderer';
+import { staffExtents } from '../staff-extents';
+import { barRange, staffFrame, xOfTick, yOfStep } from '../staff-frame';
+import type { Rect } from '../theme';
+import { samplePieceDocs } from '../../model/testing/piece-fixture';
+
+export type RGBA = [number, number, number, number];
+
+const background = '#121110';
+
+interface Picture {
+  canvas: HTMLCanvasElement;
+  context: CanvasRenderingContext2D;
+}
+
+function picture(w: number, h: number): Picture {
+  const canvas = document.createElement('canvas');
+  canvas.width = w;
+  canvas.height = h;
+  const context = canvas.getContext('2d', { willReadFrequently: true })!;
+  context.fillStyle = background;
+  context.fillRect(0, 0, w, h);
+  return { canvas, context };
+}
+
+function pixel(p: Picture, x: number, y: number): RGBA {
+  return [...p.context.getImageData(Math.floor(x), Math.floor(y), 1, 1).data] as RGBA;
+}
+
+/**
+ * How many pixels of a box are as bright as the staff's ink: brighter than staff lines
+ * (at 0.42 opacity) and the playhead over them, which may pass through the box.
+ */
+function inkIn(p: Picture, box: Rect): number {
+  const data = p.context.getImageData(Math.floor(box.x), Math.floor(box.y), Math.ceil(box.w), Math.ceil(box.h)).data;
+  let ink = 0;
+  for (let i = 0; i < data.length; i += 4) if (data[i]! + data[i + 1]! + data[i + 2]! > 3 * 160) ink++;
+  return ink;
+}
+
+async function demo(url: string): Promise<Piece> {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: ${response.status}`);
+  return readPiece(new Uint8Array(await response.arrayBuffer())).doc;
+}
+
+const band: Rect = { x: 0, y: 0, w: 1600, h: 320 };
+
+/** Where the page finds the music font and its licence. */
+export function fontAddresses(): { musicFontUrl: string; musicFontLicenceUrl: string } {
+  return { musicFontUrl, musicFontLicenceUrl };
+}
+
+/**
+ * The box around the head of the first right-hand note from the second beat on, drawn
+ * at the start: not yet sounding, so in ink, and clear of the playhead.
+ */
+function aheadHeadBox(notation: Notation, rect: Rect): Rect {
+  const frame = staffFrame(notation, staffExtents(notation), rect, 0)!;
+  const segment = notation.segments.R.find((s) => !s.rest && s.tick >= notation.ppq)!;
+  const head = segment.heads[0]!;
+  const x = xOfTick(frame, segment.tick);
+  const y = yOfStep(frame, 'R', head.step);
+  const s = frame.space;
+  return { x: x - 0.4 * s, y: y - 0.35 * s, w: 0.8 * s, h: 0.7 * s };
+}
+
+/** Ink in a note's head before and after the music font loads (call on a page that has not loaded it). */
+export async function fontGate(url: string): Promise<{ loadedBefore: boolean; before: number; after: number; loaded: boolean; again: boolean }> {
+  const notation = layoutNotation(await demo(url));
+  const box = aheadHeadBox(notation, band);
+  const loadedBefore = musicFontLoaded();
+  const first = picture(band.w, band.h);
+  drawNotation(first.context, notation, 0, band);
+  const before = inkIn(first, box);
+  const completion = loadMusicFont(musicFontUrl);
+  const loaded = await completion;
+  const second = picture(band.w, band.h);
+  drawNotation(second.context, notation, 0, band);
+  return { loadedBefore, before, after: inkIn(second, box), loaded, again: loadMusicFont('./elsewhere.otf') === completion };
+}
+
+/** The playhead's colour at its x between the staves, and the background just beside it. */
+export async function playhead(url: string): Promise<{ at: RGBA; beside: RGBA; x: number; atStart: number; musicLeft: number; space: number }> {
+  const notation = layoutNotation(await demo(url));
+  await loadMusicFont(musicFontUrl);
+  const seconds = notation.tempo.tickToSeconds(notation.ppq * 40);
+  const p = picture(band.w, band.h);
+  drawNotation(p.context, notation, seconds, band);
+  const extents = staffExtents(notation);
+  const frame = staffFrame(notation, extents, band, notation.ppq * 40)!;
+  const start = staffFrame(notation, extents, band, 0)!;
+  // Half-way between the staves' inner lines, away from notes.
+  const y = (frame.bottom.R + frame.bottom.L - 4 * frame.space) / 2;
+  return {
+    at: pixel(p, frame.playheadX, y),
+    beside: pixel(p, frame.playheadX + 3 * frame.space, frame.trebleTop - 1.5 * frame.space),
+    x: frame.playheadX,
+    atStart: start.playheadX,
+    musicLeft: frame.musicLeft,
+    space: frame.space,
+  };
+}
+
+/** Whether anything at all is drawn into a rect too low for a 3-pixel space or under 120 pixels wide. */
+export async function tooSmall(url: string): Promise<{ low: number; narrow: number; fits: number }> {
+  const notation = layoutNotation(await demo(url));
+  await loadMusicFont(musicFontUrl);
+  const total = staffExtents(notation);
+  const spaces = total.above + 8 + total.gap + total.below;
+  const count = (rect: Rect): number => {
+    const p = picture(400, 400);
+    drawNotation(p.context, notation, 0, rect);
+    let changed = 0;
+    const data = p.context.getImageData(0, 0, 400, 400).data;
+    for (let i = 0; i < data.length; i += 4) if (data[i] !== 0x12 || data[i + 1] !== 0x11 || data[i + 2] !== 0x10) changed++;
+    return changed;
+  };
+  return {
+    low: count({ x: 0, y: 0, w: 400, h: 2.99 * spaces }),
+    narrow: count({ x: 0, y: 0, w: 119, h: 400 }),
+    fits: count({ x: 0, y: 0, w: 120, h: 3 * spaces }),
+  };
+}
+
+/** A demo's staff at bar 1 and at a few later places, with what each frame shows. */
+export async function demoPictures(url: string, width = 1600, height = 320): Promise<{ bar1: string; later: string[]; bars: number; keyChanges: number }> {
+  const notation = layoutNotation(await demo(url));
+  await loadMusicFont(musicFontUrl);
+  const rect: Rect = { x: 0, y: 0, w: width, h: height };
+  const draw = (tick: number): string => {
+    const p = picture(width, height);
+    drawNotation(p.context, notation, notation.tempo.tickToSeconds(tick), rect);
+    return p.canvas.toDataURL('image/png');
+  };
+  const last = notation.bars[notation.bars.length - 1]!;
+  let keyChanges = 0;
+  for (let i = 1; i < notation.bars.length; i++) if (keyChangeAt(notation, i) !== undefined) keyChanges++;
+  return {
+    bar1: draw(0),
+    later: [notation.bars[Math.floor(notation.bars.length / 2)]!.tick, last.tick].map(draw),
+    bars: notation.bars.length,
+    keyChanges,
+  };
+}
+
+/**
+ * Frame times of `drawNotation` at 1920 × 1080 (the staff band of a landscape frame) on
+ * generated pieces of two lengths, at places spread over each piece, with the most bars
+ * one frame visits. Frames are timed ten at a time: some engines round the clock to a
+ * millisecond or more.
+ */
+export async function drawTimes(frames = 600): Promise<{ bars: number; median: number; p95: number; max: number; barsVisited: number }[]> {
+  await loadMusicFont(musicFontUrl);
+  const p = picture(1920, 1080);
+  const rect: Rect = { x: 0, y: 640, w: 1920, h: 360 };
+  const batch = 10;
+  const results = [];
+  // The fixture writes a 3/4 bar as six eighths in each hand.
+  for (const bars of [200, 2000]) {
+    const notation = layoutNotation({ ...samplePieceDocs(bars * 12) });
+    const extents = staffExtents(notation);
+    const end = notation.tempo.tickToSeconds(notation.bars[notation.bars.length - 1]!.end);
+    const at = (f: number): number => (((f * 7919) % frames) / frames) * end;
+    const times: number[] = [];
+    for (let f = 0; f < frames; f += batch) {
+      const started = performance.now();
+      for (let k = f; k < f + batch; k++) drawNotation(p.context, notation, at(k), rect);
+      times.push((performance.now() - started) / batch);
+    }
+    let barsVisited = 0;
+    for (let f = 0; f < frames; f++) {
+      const frame = staffFrame(notation, extents, rect, notation.tempo.secondsToTick(at(f)))!;
+      const [from, to] = barRange(frame, notation.bars);
+      barsVisited = Math.max(barsVisited, to - from);
+    }
+    times.sort((a, b) => a - b);
+    results.push({
+      bars: notation.bars.length,
+      median: times[Math.floor(times.length / 2)]!,
+      p95: times[Math.floor(times.length * 0.95)]!,
+      max: times[times.length - 1]!,
+      barsVisited,
+    });
+  }
+  return results;
+}
