@@ -7,7 +7,8 @@ import type { Notation } from './notation-model';
 import { splitDuration } from './note-values';
 import { spellInKey } from './spelling';
 import { staffExtents } from './staff-extents';
-import { PPQ, engrave, note, pieceOf, press, rightButton, stradellaButton, written } from './testing/notation-fixture';
+import { pieceOf, press } from '../model/testing/pieces';
+import { PPQ, engrave, note, rightButton, stradellaButton, written } from './testing/notation-fixture';
 
 const Q = PPQ;
 const BAR = 4 * Q;
@@ -163,10 +164,10 @@ describe('the layout on the cases that decide how a staff reads', () => {
 
   it('labels a bar of four major chords once in mode "single", unless major is already in force', () => {
     const chords = (labels: Piece['score']['labels']) =>
-      pieceOf(
-        (instrument) => [0, 1, 2, 3].map((beat) => press(instrument, 'L', stradellaButton(instrument, 'major', 0), beat * Q, Q)),
-        labels === undefined ? {} : { labels },
-      );
+      pieceOf({
+        events: [0, 1, 2, 3].map((beat) => press(stradellaButton('major', 0), beat * Q, { dur: Q })),
+        ...(labels === undefined ? {} : { labels }),
+      });
     const plain = layoutNotation(chords(undefined), 'single');
     expect(plain.labels).toEqual([{ tick: 0, hand: 'L', text: 'M' }]);
     expect(plain.segments.L.filter((s) => !s.rest).map((s) => s.heads.map((h) => h.pitch))).toEqual([[60], [60], [60], [60]]);
@@ -181,9 +182,7 @@ describe('the layout on the cases that decide how a staff reads', () => {
   });
 
   it('writes every chord tone between G3 and F♯4 in mode "full", also over written pitches', () => {
-    const piece = pieceOf((instrument) => [
-      { ...press(instrument, 'L', stradellaButton(instrument, 'seventh', 2), 0, Q), written: [50] },
-    ]);
+    const piece = pieceOf({ events: [press(stradellaButton('seventh', 2), 0, { dur: Q, written: [50] })] });
     const heads = (mode?: 'full' | 'single') => layoutNotation(piece, mode).segments.L[0]!.heads.map((h) => h.pitch);
     // The seventh button sounds root, third and seventh.
     expect(heads('full')).toEqual([60, 62, 66]);
@@ -249,36 +248,34 @@ describe('the layout stays finite on scores that validation lets through', () =>
   });
 
   it('drops values that validation lets through instead of failing or widening the header with NaN', () => {
-    const piece = pieceOf(
-      (instrument) => [
-        { ...press(instrument, 'R', rightButton(instrument, 72), 0, Q), written: [Number.POSITIVE_INFINITY, 72], alter: 2 },
-        { ...press(instrument, 'R', rightButton(instrument, 75), Q, Q), alter: -1, finger: 0 },
-        { ...press(instrument, 'R', rightButton(instrument, 76), 2 * Q, Number.POSITIVE_INFINITY) },
-        { ...press(instrument, 'R', rightButton(instrument, 77), Number.NaN, Q) },
+    const piece = pieceOf({
+      events: [
+        press(rightButton(72), 0, { dur: Q, written: [Number.POSITIVE_INFINITY, 72], alter: 2 }),
+        press(rightButton(75), Q, { dur: Q, alter: -1, finger: 0 }),
+        press(rightButton(76), 2 * Q, { dur: Number.POSITIVE_INFINITY }),
+        press(rightButton(77), Number.NaN, { dur: Q }),
       ],
-      {
-        keySignatures: [
-          { tick: 0, fifths: 9 },
-          { tick: 0, fifths: 1.5 },
-          { tick: Number.NaN, fifths: 2 },
-        ],
-        labels: [
-          { tick: Number.NaN, hand: 'R', text: 'lost' },
-          { tick: Q, hand: 'R', text: 'ok' },
-        ],
-        hints: [
-          { hand: 'R', tick: 0, pitch: 61, alter: 3 },
-          { hand: 'R', tick: 0, pitch: 61.5 },
-        ],
-        dynamics: [
-          { tick: 0, mark: 'mf', end: Number.NaN },
-          { tick: Number.POSITIVE_INFINITY, mark: 'p' },
-        ],
-        bellows: [{ tick: Number.NaN, dir: 'push' }],
-        registers: { left: [{ tick: 0, register: 'full' }, { tick: Number.NaN, register: 'full' }] },
-        chordNotes: 'some',
-      },
-    );
+      keySignatures: [
+        { tick: 0, fifths: 9 },
+        { tick: 0, fifths: 1.5 },
+        { tick: Number.NaN, fifths: 2 },
+      ],
+      labels: [
+        { tick: Number.NaN, hand: 'R', text: 'lost' },
+        { tick: Q, hand: 'R', text: 'ok' },
+      ],
+      hints: [
+        { hand: 'R', tick: 0, pitch: 61, alter: 3 },
+        { hand: 'R', tick: 0, pitch: 61.5 },
+      ],
+      dynamics: [
+        { tick: 0, mark: 'mf', end: Number.NaN },
+        { tick: Number.POSITIVE_INFINITY, mark: 'p' },
+      ],
+      bellows: [{ tick: Number.NaN, dir: 'push' }],
+      registers: { left: [{ tick: 0, register: 'full' }, { tick: Number.NaN, register: 'full' }] },
+      chordNotes: 'some',
+    });
     const notation = layoutNotation(piece);
     expect(notation.keys).toEqual([{ tick: 0, fifths: notation.fifths }]);
     expect(Number.isInteger(notation.fifths)).toBe(true);
@@ -352,14 +349,14 @@ describe('marks placed beside the notes', () => {
 });
 
 describe('layoutNotation', () => {
-  const piece = pieceOf(
-    (instrument) => [
-      press(instrument, 'R', rightButton(instrument, 72), 0, Q),
-      press(instrument, 'L', stradellaButton(instrument, 'bass', 7), 0, Q),
-      press(instrument, 'L', stradellaButton(instrument, 'major', 7), Q, Q),
+  const piece = pieceOf({
+    events: [
+      press(rightButton(72), 0, { dur: Q }),
+      press(stradellaButton('bass', 7), 0, { dur: Q }),
+      press(stradellaButton('major', 7), Q, { dur: Q }),
     ],
-    { registers: { right: [{ tick: 0, register: 'bandoneon' }, { tick: Q, register: 'nowhere' }], left: [] } },
-  );
+    registers: { right: [{ tick: 0, register: 'bandoneon' }, { tick: Q, register: 'nowhere' }], left: [] },
+  });
 
   it('keeps one notation per piece and effective mode', () => {
     expect(layoutNotation(piece)).toBe(layoutNotation(piece));

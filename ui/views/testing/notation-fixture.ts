@@ -1,9 +1,8 @@
-// Small notations for tests: notes written by hand on the built-in B-griff button
-// accordion, laid out with the real layout, and a compact text of what a staff shows.
+// Small notations for tests: notes written by hand, engraved with the real layout, a
+// compact text of what a staff shows, and the B-griff buttons that make given sounds.
 import { builtInInstruments } from '../../model/builtins';
 import { buttonsWithPitch } from '../../model/instrument';
-import type { Piece, Score, ScoreEvent } from '../../model/documents';
-import type { HandLetter, Instrument, SoundRole } from '../../model/types';
+import type { HandLetter, SoundRole } from '../../model/types';
 import { buildNotation } from '../notation-build';
 import type { InputNote, NotationExtras } from '../notation-build';
 import type { Notation, NotationSegment } from '../notation-model';
@@ -48,41 +47,20 @@ function symbol(s: NotationSegment): string {
   return value + (s.heads.some((h) => h.tieToNext) ? '~' : '');
 }
 
-/** The left-hand button of the Stradella mode with this role on this root. */
-export function stradellaButton(instrument: Instrument, role: SoundRole, root: number): string {
-  const ready = instrument.leftHand.modes[0];
+// Only read from: which buttons make which sounds.
+const griff = builtInInstruments['button-accordion-b']();
+
+/** The left-hand button of the B-griff accordion's Stradella mode with this role on this root. */
+export function stradellaButton(role: SoundRole, root: number): string {
+  const ready = griff.leftHand.modes[0];
   const id = Object.keys(ready?.map ?? {}).find((b) => ready?.map[b]?.role === role && ready.map[b]?.root === root);
   if (id === undefined) throw new Error(`no ${role} button on ${root}`);
   return id;
 }
 
-export function rightButton(instrument: Instrument, pitch: number): string {
-  const button = buttonsWithPitch(instrument.rightHand, 'main', pitch)[0];
+/** A right-hand button of the B-griff accordion sounding this pitch. */
+export function rightButton(pitch: number): string {
+  const button = buttonsWithPitch(griff.rightHand, 'main', pitch)[0];
   if (button === undefined) throw new Error(`no button for ${pitch}`);
   return button.id;
-}
-
-/** A press of a button as the piece stores it, with the pitches the button sounds. */
-export function press(instrument: Instrument, hand: HandLetter, button: string, tick: number, dur: number): ScoreEvent {
-  const handRecord = hand === 'R' ? instrument.rightHand : instrument.leftHand;
-  const pitches = [...(handRecord.modes[0]?.map[button]?.pitches ?? [])];
-  return { id: `${hand}${tick}${button}`, hand, tick, dur, button, pitches, finger: hand === 'R' ? 1 : 2 };
-}
-
-/** A piece on the B-griff accordion whose events are made from its instrument. */
-export function pieceOf(events: (instrument: Instrument) => ScoreEvent[], score: Partial<Score> = {}): Piece {
-  const instrument = builtInInstruments['button-accordion-b']();
-  return {
-    manifest: { format: 'velp', formatVersion: 1 },
-    instrument,
-    score: {
-      ppq: PPQ,
-      tempo: [{ tick: 0, bpm: 120 }],
-      timeSignatures: [{ tick: 0, num: 4, den: 4 }],
-      expression: [{ tick: 0, value: 0.7, shape: 'step' }],
-      leftMode: [],
-      events: events(instrument),
-      ...score,
-    },
-  };
 }

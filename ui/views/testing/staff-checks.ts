@@ -12,7 +12,7 @@ import { drawNotation } from '../notation-renderer';
 import { staffExtents } from '../staff-extents';
 import { barRange, staffFrame, xOfTick, yOfStep } from '../staff-frame';
 import type { Rect } from '../theme';
-import { samplePieceDocs } from '../../model/testing/piece-fixture';
+import { samplePiece } from '../../model/testing/pieces';
 
 export type RGBA = [number, number, number, number];
 
@@ -168,7 +168,7 @@ export async function drawTimes(frames = 600): Promise<{ bars: number; median: n
   const results = [];
   // The fixture writes a 3/4 bar as six eighths in each hand.
   for (const bars of [200, 2000]) {
-    const notation = layoutNotation({ ...samplePieceDocs(bars * 12) });
+    const notation = layoutNotation(samplePiece(bars * 12));
     const extents = staffExtents(notation);
     const end = notation.tempo.tickToSeconds(notation.bars[notation.bars.length - 1]!.end);
     const at = (f: number): number => (((f * 7919) % frames) / frames) * end;
