@@ -172,6 +172,8 @@ export async function drawTimes(frames = 600): Promise<{ bars: number; median: n
     const extents = staffExtents(notation);
     const end = notation.tempo.tickToSeconds(notation.bars[notation.bars.length - 1]!.end);
     const at = (f: number): number => (((f * 7919) % frames) / frames) * end;
+    // Warm-up, so that the figures are of compiled code.
+    for (let f = 0; f < 100; f++) drawNotation(p.context, notation, at(f), rect);
     const times: number[] = [];
     for (let f = 0; f < frames; f += batch) {
       const started = performance.now();
@@ -195,3 +197,4 @@ export async function drawTimes(frames = 600): Promise<{ bars: number; median: n
   }
   return results;
 }
+
