@@ -78,10 +78,11 @@ export function flagGlyph(value: number, stemUp: boolean): string {
   return flags[value] ?? (flags[0.125] as string);
 }
 
-/** A number in time-signature digits; anything but a digit is left out. */
+/** A whole number in time-signature digits; a fraction, which no digit glyph can write, gives nothing. */
 export function timeSignatureDigits(n: number): string {
+  if (!Number.isInteger(n) || n < 0) return '';
   let digits = '';
-  for (const c of String(n)) if (c >= '0' && c <= '9') digits += String.fromCharCode(0xe080 + c.charCodeAt(0) - 48);
+  for (const c of String(n)) digits += String.fromCharCode(0xe080 + c.charCodeAt(0) - 48);
   return digits;
 }
 
