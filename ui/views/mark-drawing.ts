@@ -11,7 +11,7 @@ import { drawLedgers } from './note-drawing';
 import { hintScale } from './note-geometry';
 import { firstAtOrAfter, tickRange } from './staff-frame';
 import type { StaffView } from './staff-view';
-import { fillCrescent, hairline, setFaded, staffPalette, strokePolyline } from './staff-view';
+import { fillCrescent, hairline, setFaded, stampGlyph, staffPalette, strokePolyline } from './staff-view';
 
 export const labelFont = 'Georgia, "Times New Roman", serif';
 
@@ -66,10 +66,9 @@ function drawHints(view: StaffView): void {
     const y = view.y(hint.hand, hint.step);
     const left = x + (0.35 * hintScale - 0.2) * space;
     drawLedgers(view, hint.hand, [{ step: hint.step, left, right: left + (1.3 * hintScale + 0.4) * space }], ledger, (ly) => ly - 0.06 * space);
-    context.fillStyle = staffPalette.ink;
-    context.fillText(musicGlyphs.parenLeft, x, y);
-    context.fillText(musicGlyphs.black, x + 0.4 * hintScale * space, y);
-    context.fillText(musicGlyphs.parenRight, x + 1.75 * hintScale * space, y);
+    stampGlyph(view, musicGlyphs.parenLeft, x, y, staffPalette.ink, hintScale);
+    stampGlyph(view, musicGlyphs.black, x + 0.4 * hintScale * space, y, staffPalette.ink, hintScale);
+    stampGlyph(view, musicGlyphs.parenRight, x + 1.75 * hintScale * space, y, staffPalette.ink, hintScale);
   }
   context.font = view.musicFont;
 }

@@ -14,7 +14,7 @@ import { keyAt } from './spelling';
 import { staffExtents } from './staff-extents';
 import { barLineShown, barLineX, barRange, currentBarIndex, firstAtOrAfter, staffFrame, tickRange } from './staff-frame';
 import type { StaffView } from './staff-view';
-import { playheadColour, staffPalette, staffView } from './staff-view';
+import { playheadColour, stampGlyph, staffPalette, staffView } from './staff-view';
 import type { Rect } from './theme';
 
 export interface NotationOptions {
@@ -104,8 +104,8 @@ function drawBarLines(view: StaffView): void {
 }
 
 function drawOnBothStaves(view: StaffView, glyph: string, x: number, trebleStep: number): void {
-  view.context.fillText(glyph, x, view.y('R', trebleStep));
-  view.context.fillText(glyph, x, view.y('L', trebleStep - bassOffset));
+  stampGlyph(view, glyph, x, view.y('R', trebleStep), staffPalette.ink);
+  stampGlyph(view, glyph, x, view.y('L', trebleStep - bassOffset), staffPalette.ink);
 }
 
 function drawTimeSignature(view: StaffView, bar: BarSpan, x: number): void {
@@ -152,8 +152,8 @@ function drawHeader(view: StaffView, rect: Rect): void {
 
   context.font = view.musicFont;
   context.fillStyle = staffPalette.ink;
-  context.fillText(musicGlyphs.gClef, rect.x + 0.9 * space, view.y('R', 32));
-  context.fillText(musicGlyphs.fClef, rect.x + 0.9 * space, view.y('L', 24));
+  stampGlyph(view, musicGlyphs.gClef, rect.x + 0.9 * space, view.y('R', 32), staffPalette.ink);
+  stampGlyph(view, musicGlyphs.fClef, rect.x + 0.9 * space, view.y('L', 24), staffPalette.ink);
   const bar = notation.bars[currentBarIndex(notation.bars, view.tick)] as BarSpan;
   const key = keyAt(notation.keys, notation.fifths, bar.tick);
   const [glyph, steps] = key > 0 ? [musicGlyphs.sharp, sharpSteps] : [musicGlyphs.flat, flatSteps];

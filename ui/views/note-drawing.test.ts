@@ -1,6 +1,6 @@
 // The drawing routines on a recording context: which glyphs are drawn, where, and in
 // which colour and opacity.
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { HandLetter } from '../model/types';
 import { drawMarks } from './mark-drawing';
 import { flagGlyph, flagGlyphs, musicFont, musicGlyphs, restGlyphs } from './music-font';
@@ -11,10 +11,17 @@ import { staffFrame } from './staff-frame';
 import { staffPalette, staffView } from './staff-view';
 import type { StaffView } from './staff-view';
 import { PPQ, engrave, note } from './testing/notation-fixture';
-import { RecordingContext } from './testing/recording-context';
+import { RecordingCanvas, RecordingContext } from './testing/recording-context';
 import { theme } from './theme';
 
 const Q = PPQ;
+
+// Glyphs are stamped from kept pictures, which here record what is drawn into them.
+beforeAll(() => vi.stubGlobal('OffscreenCanvas', RecordingCanvas));
+afterAll(() => vi.unstubAllGlobals());
+
+/** Stamps land on the nearest pixel. */
+const near = (got: number, want: number) => expect(Math.abs(got - want)).toBeLessThanOrEqual(0.5);
 
 function viewAt(notation: Notation, tick: number, hidden: Partial<Record<HandLetter, boolean>> = {}): { view: StaffView; drawn: RecordingContext } {
   const drawn = new RecordingContext();
@@ -80,8 +87,8 @@ describe('drawNoteGroup', () => {
     const { view, drawn } = viewAt(notation, 0);
     drawHand(view);
     const rest = drawn.texts.find((t) => t.text === restGlyphs[4])!;
-    expect(rest.x).toBeCloseTo((view.x(0) + view.x(4 * Q)) / 2 - 0.65 * view.space, 9);
-    expect(rest.y).toBeCloseTo(view.y('R', 36), 9);
+    near(rest.x, (view.x(0) + view.x(4 * Q)) / 2 - 0.65 * view.space);
+    near(rest.y, view.y('R', 36));
   });
 
   it('puts the dot of a dotted note on a line in the space above', () => {
@@ -89,8 +96,8 @@ describe('drawNoteGroup', () => {
     const { view, drawn } = viewAt(engrave([note(0, 1.5 * Q, [64])]), 0);
     drawHand(view);
     const dot = drawn.texts.find((t) => t.text === musicGlyphs.dot)!;
-    expect(dot.y).toBeCloseTo(view.y('R', 31), 9);
-    expect(dot.x).toBeCloseTo(view.x(0) - 0.65 * view.space + (1.3 + 0.3) * view.space, 9);
+    near(dot.y, view.y('R', 31));
+    near(dot.x, view.x(0) - 0.65 * view.space + (1.3 + 0.3) * view.space);
   });
 });
 
@@ -114,8 +121,8 @@ describe('drawGrace', () => {
       [musicGlyphs.sharp, small],
       [flagGlyphs.up[0.5], small],
     ]);
-    expect(drawn.texts[0]!.x).toBeCloseTo(x, 9);
-    expect(drawn.texts[1]!.x).toBeCloseTo(x - 0.9 * view.space, 9);
+    near(drawn.texts[0]!.x, x);
+    near(drawn.texts[1]!.x, x - 0.9 * view.space);
     expect(drawn.paths.filter((path) => path.kind === 'stroke')).toHaveLength(1);
   });
 });

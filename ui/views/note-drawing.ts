@@ -23,7 +23,7 @@ import {
   tieCurve,
 } from './note-geometry';
 import type { StaffView } from './staff-view';
-import { fillBar, fillCrescent, hairline, headColour, setFaded, staffPalette } from './staff-view';
+import { fillBar, fillCrescent, hairline, headColour, setFaded, stampGlyph, staffPalette } from './staff-view';
 
 interface GroupStem extends Stem {
   count: number;
@@ -47,14 +47,13 @@ export function drawLedgers(view: StaffView, hand: HandLetter, heads: readonly {
 }
 
 function drawRest(view: StaffView, segment: NotationSegment): void {
-  const { context, space } = view;
+  const space = view.space;
   const hand = segment.hand;
   const x = segment.wholeBar
     ? (view.x(segment.tick) + view.x(segment.tick + segment.len)) / 2 - 0.65 * space
     : view.x(segment.tick) - 0.5 * space;
   const step = segment.value === 4 ? middleLineStep[hand] + 2 : middleLineStep[hand];
-  context.fillStyle = staffPalette.ink;
-  context.fillText(restGlyph(segment.value), x, view.y(hand, step));
+  stampGlyph(view, restGlyph(segment.value), x, view.y(hand, step), staffPalette.ink);
 }
 
 /** One beam group, or one segment without a beam; the group's stems follow its first segment. */
@@ -112,20 +111,18 @@ export function drawNoteGroup(view: StaffView, segments: readonly NotationSegmen
       const head = heads[i] as NoteHead;
       const y = view.y(hand, head.step);
       const colour = headColour(view, notation.events[head.event]);
-      context.fillStyle = colour;
-      context.fillText(glyph, headX(i), y);
+      stampGlyph(view, glyph, headX(i), y, colour);
       const column = columns[i];
       if (column !== undefined && head.accidental !== undefined) {
         const sign = accidentalGlyphs[head.accidental];
-        if (sign !== undefined) context.fillText(sign.glyph, leftmost + accidentalOffset(head.accidental, column) * space, y);
+        if (sign !== undefined) stampGlyph(view, sign.glyph, leftmost + accidentalOffset(head.accidental, column) * space, y, colour);
       }
     }
 
     if (segment.dots > 0) {
-      context.fillStyle = staffPalette.ink;
       for (const head of heads) {
         const y = view.y(hand, dotStep(head.step));
-        for (const offset of dotOffsets(segment.dots, w, rightShift)) context.fillText(musicGlyphs.dot, headLeft + offset * space, y);
+        for (const offset of dotOffsets(segment.dots, w, rightShift)) stampGlyph(view, musicGlyphs.dot, headLeft + offset * space, y, staffPalette.ink);
       }
     }
 
@@ -154,7 +151,7 @@ export function drawNoteGroup(view: StaffView, segments: readonly NotationSegmen
     setFaded(view, stem.faded);
     const end = line ?? stem.end;
     context.fillRect(stem.x - stemWidth / 2, Math.min(stem.start, end), stemWidth, Math.abs(end - stem.start));
-    if (!beamed && stem.value < 1) context.fillText(flagGlyph(stem.value, stemUp), stem.x - stemWidth / 2, end);
+    if (!beamed && stem.value < 1) stampGlyph(view, flagGlyph(stem.value, stemUp), stem.x - stemWidth / 2, end, staffPalette.ink);
   }
   if (line !== undefined) {
     const last = segments[segments.length - 1] as NotationSegment;
@@ -165,16 +162,12 @@ export function drawNoteGroup(view: StaffView, segments: readonly NotationSegmen
 }
 
 function drawArticulations(view: StaffView, articulations: readonly string[], x: number, lowY: number, highY: number, stemUp: boolean): void {
-  const context = view.context;
-  context.fillStyle = staffPalette.ink;
-  context.textAlign = 'center';
   for (const { name, y } of articulationPlaces(articulations, lowY, highY, stemUp, view.space)) {
     const glyph = name === 'staccato'
       ? stemUp ? articulationGlyphs.staccatoBelow : articulationGlyphs.staccatoAbove
       : stemUp ? articulationGlyphs.accentBelow : articulationGlyphs.accentAbove;
-    context.fillText(glyph, x, y);
+    stampGlyph(view, glyph, x, y, staffPalette.ink, 1, 'center');
   }
-  context.textAlign = 'left';
 }
 
 /** A tie as a filled crescent; nothing when shorter than half a space. */
@@ -208,17 +201,17 @@ export function drawGrace(view: StaffView, group: GraceGroup): void {
   );
   for (const head of group.heads) {
     const y = view.y(hand, head.step);
-    context.fillStyle = headColour(view, notation.events[head.event]);
-    context.fillText(musicGlyphs.black, x, y);
+    const colour = headColour(view, notation.events[head.event]);
+    stampGlyph(view, musicGlyphs.black, x, y, colour, graceScale);
     const sign = head.accidental === undefined ? undefined : accidentalGlyphs[head.accidental];
-    if (sign !== undefined) context.fillText(sign.glyph, x - 0.9 * space, y);
+    if (sign !== undefined) stampGlyph(view, sign.glyph, x - 0.9 * space, y, colour, graceScale);
   }
 
   const stemX = x + p - 0.05 * space;
   const top = view.y(hand, highest.step) - 2.6 * space;
   context.fillStyle = staffPalette.ink;
   context.fillRect(stemX - 0.05 * space, top, hairline(0.09 * space), view.y(hand, lowest.step) - 0.1 * space - top);
-  context.fillText(flagGlyph(0.5, true), stemX - 0.05 * space, top);
+  stampGlyph(view, flagGlyph(0.5, true), stemX - 0.05 * space, top, staffPalette.ink, graceScale);
   context.strokeStyle = staffPalette.ink;
   context.lineWidth = hairline(0.1 * space);
   context.beginPath();

@@ -2,11 +2,13 @@
 // notation, the palette, and small helpers for the colour and opacity rules.
 import type { HandLetter } from '../model/types';
 import type { Context2D } from './canvas';
+import { flagGlyphs, musicFont, musicGlyphs, restGlyphs } from './music-font';
 import type { Notation, NotationEvent } from './notation-model';
 import type { Bar, Crescent } from './note-geometry';
 import { fadedAlpha } from './note-geometry';
 import type { StaffFrame } from './staff-frame';
 import { xOfTick, yOfStep } from './staff-frame';
+import { drawSprite } from './sprites';
 import { fingerColour, theme } from './theme';
 
 export const staffPalette = {
@@ -83,4 +85,36 @@ export function strokePolyline(context: Context2D, points: readonly { x: number;
 /** Ledger lines and grace stems are at least a pixel thick, like every hairline of the staff. */
 export function hairline(thickness: number): number {
   return Math.max(1, thickness);
+}
+
+/**
+ * How far a glyph reaches from its origin in staff spaces (from the font's bounding
+ * boxes, with a margin for smoothing), so that its kept picture holds all of it; the
+ * glyphs not named reach less than the default.
+ */
+const glyphReach: ReadonlyMap<string, number> = new Map([
+  [musicGlyphs.gClef, 4.6],
+  [musicGlyphs.fClef, 2.8],
+  ...Object.values(flagGlyphs.up).map((g): [string, number] => [g, 3.5]),
+  ...Object.values(flagGlyphs.down).map((g): [string, number] => [g, 3.5]),
+  [restGlyphs[0.25] as string, 2.2],
+  [restGlyphs[0.125] as string, 2.2],
+]);
+const defaultReach = 2;
+
+/**
+ * Draws one music glyph with its origin at (x, y): from a picture of it kept per size,
+ * colour and alignment, as copying a small picture costs a fraction of setting the
+ * glyph as text, and a frame sets hundreds.
+ */
+export function stampGlyph(view: StaffView, glyph: string, x: number, y: number, colour: string, scale = 1, align: CanvasTextAlign = 'left'): void {
+  const size = view.space * scale;
+  const reach = (glyphReach.get(glyph) ?? defaultReach) * size;
+  drawSprite(view.context, `staff|${glyph}|${size}|${colour}|${align}`, x, y, reach, (context) => {
+    context.font = musicFont(size);
+    context.fillStyle = colour;
+    context.textAlign = align;
+    context.textBaseline = 'alphabetic';
+    context.fillText(glyph, 0, 0);
+  });
 }

@@ -1,6 +1,8 @@
 // A stand-in 2D context for unit tests of the staff's drawing routines: it keeps the
 // text and rectangles drawn, each with the fill colour and opacity in force, so a test
-// can ask which glyphs were drawn where and in which colour without a browser.
+// can ask which glyphs were drawn where and in which colour without a browser. Glyphs
+// stamped from kept pictures are recorded as the text those pictures hold, at the point
+// the picture was centred on (the nearest pixel).
 import type { Context2D } from '../canvas';
 
 export interface DrawnText {
@@ -89,6 +91,12 @@ export class RecordingContext {
     const state = this.stack.pop();
     if (state !== undefined) Object.assign(this, state);
   }
+  setTransform(): void {}
+  drawImage(image: RecordingCanvas, x: number, y: number, w: number, h: number): void {
+    for (const text of image.context.texts) {
+      this.texts.push({ ...text, x: x + w / 2 + text.x, y: y + h / 2 + text.y, alpha: this.globalAlpha });
+    }
+  }
   getTransform(): DOMMatrix {
     return { a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 } as DOMMatrix;
   }
@@ -96,5 +104,17 @@ export class RecordingContext {
   /** This recorder where the drawing routines want a real context. */
   asContext(): Context2D {
     return this as unknown as Context2D;
+  }
+}
+
+/** A canvas whose context records; stands in for `OffscreenCanvas` where pictures are kept. */
+export class RecordingCanvas {
+  readonly context = new RecordingContext();
+  constructor(
+    public width: number,
+    public height: number,
+  ) {}
+  getContext(): RecordingContext {
+    return this.context;
   }
 }

@@ -156,28 +156,38 @@ export async function demoPictures(url: string, width = 1600, height = 320): Pro
 
 /**
  * Frame times of `drawNotation` at 1920 × 1080 (the staff band of a landscape frame) on
- * generated pieces of two lengths, at places spread over each piece, with the most bars
- * one frame visits. Frames are timed ten at a time: some engines round the clock to a
- * millisecond or more.
+ * generated pieces of two lengths, playing at 60 frames a second from ten places spread
+ * over each piece, with the most bars one frame visits. Frames are timed ten at a time,
+ * as some engines round the clock to a millisecond or more; each frame ends with a
+ * one-pixel read-back, so that drawing the canvas defers is paid for within the frame.
  */
 export async function drawTimes(frames = 600): Promise<{ bars: number; median: number; p95: number; max: number; barsVisited: number }[]> {
   await loadMusicFont(musicFontUrl);
   const p = picture(1920, 1080);
   const rect: Rect = { x: 0, y: 640, w: 1920, h: 360 };
   const batch = 10;
+  const runs = 10;
   const results = [];
-  // The fixture writes a 3/4 bar as six eighths in each hand.
-  for (const bars of [200, 2000]) {
+  const perRun = Math.ceil(frames / runs);
+  // The generated piece writes a 3/4 bar as six eighths in each hand.
+  const pieces = [200, 2000].map((bars) => {
     const notation = layoutNotation(samplePiece(bars * 12));
-    const extents = staffExtents(notation);
     const end = notation.tempo.tickToSeconds(notation.bars[notation.bars.length - 1]!.end);
-    const at = (f: number): number => (((f * 7919) % frames) / frames) * end;
-    // Warm-up, so that the figures are of compiled code.
-    for (let f = 0; f < 100; f++) drawNotation(p.context, notation, at(f), rect);
+    const at = (f: number): number => (Math.floor(f / perRun) / runs) * end + (f % perRun) / 60;
+    return { notation, at };
+  });
+  // A warm-up over both pieces first, so that both are timed with compiled code and the
+  // glyphs' pictures in place.
+  for (const { notation, at } of pieces) for (let f = 0; f < frames; f += 3) drawNotation(p.context, notation, at(f), rect);
+  for (const { notation, at } of pieces) {
+    const extents = staffExtents(notation);
     const times: number[] = [];
     for (let f = 0; f < frames; f += batch) {
       const started = performance.now();
-      for (let k = f; k < f + batch; k++) drawNotation(p.context, notation, at(k), rect);
+      for (let k = f; k < f + batch; k++) {
+        drawNotation(p.context, notation, at(k), rect);
+        p.context.getImageData(0, rect.y, 1, 1);
+      }
       times.push((performance.now() - started) / batch);
     }
     let barsVisited = 0;
@@ -197,4 +207,3 @@ export async function drawTimes(frames = 600): Promise<{ bars: number; median: n
   }
   return results;
 }
-

@@ -1,7 +1,8 @@
-// Built only into test builds of the interface: hands the drawn instrument's scenes,
-// checks and benchmark to the end-to-end tests and benchmarks, which run them in the
-// program's own web view.
+// Built only into test builds of the interface: hands the drawn instrument's and the
+// staff's scenes, checks and benchmarks to the end-to-end tests and benchmarks, which
+// run them in the program's own web view.
 import * as bench from './instrument-bench';
 import * as instrument from './instrument-checks';
+import * as staff from './staff-checks';
 
-Object.assign(globalThis, { velmoraViews: { instrument, bench } });
+Object.assign(globalThis, { velmoraViews: { instrument, bench, staff } });
