@@ -1,5 +1,5 @@
 // The grand staff in a real canvas in Chromium; the same checks run in the program's own
-// WebKitGTK web view (host/tests/e2e/staff.test.ts).
+// WebKitGTK web view (host/tests/e2e/views.test.ts).
 import { describe, expect, it } from 'vitest';
 import { useAudioPage } from '../audio/testing/browser';
 import { staffTests } from './testing/staff-expect';

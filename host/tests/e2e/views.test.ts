@@ -1,10 +1,14 @@
-// The drawn instrument and the lanes in the program's own WebKitGTK web view: the scenes
-// and what they must show are the ones the Chromium tests use
-// (ui/views/testing/instrument-checks.ts), loaded from the test build's views probe.
+// The drawn instrument, the lanes and the grand staff in the program's own WebKitGTK web
+// view: the scenes and what they must show are the ones the Chromium tests use
+// (ui/views/testing/instrument-checks.ts, staff-checks.ts), loaded from the test build's
+// views probe. The music font loads from the embedded assets and the staves are drawn
+// from the embedded demo archives.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { instrumentTests } from '../../../ui/views/testing/instrument-expect';
 import type { CheckRunner } from '../../../ui/views/testing/instrument-expect';
+import { staffTests } from '../../../ui/views/testing/staff-expect';
+import type { StaffCheckRunner } from '../../../ui/views/testing/staff-expect';
 import { type Display, type Program, importProbe, launchProgram, makeHome, removeHome, startDisplay } from './harness';
 
 let display: Display;
@@ -13,6 +17,9 @@ let program: Program;
 
 const check: CheckRunner = (name, ...args) =>
   program.session.run(`return velmoraViews.instrument[args[0]](...args[1]);`, name, args as never) as never;
+
+const staffCheck: StaffCheckRunner = (name, ...args) =>
+  program.session.run(`return velmoraViews.staff[args[0]](...args[1]);`, name, args as never) as never;
 
 beforeAll(async () => {
   display = await startDisplay();
@@ -33,4 +40,24 @@ describe('the drawn instrument in the web view', () => {
   });
 
   instrumentTests('webkitgtk', check);
+});
+
+describe('the grand staff in the web view', () => {
+  it("serves the music font and its licence from the program's own origin", async () => {
+    const got = await program.session.run<{ font: [number, string | null, number]; licence: [number, string | null, string] }>(`
+      const { musicFontUrl, musicFontLicenceUrl } = velmoraViews.staff.fontAddresses();
+      const font = await fetch(musicFontUrl);
+      const licence = await fetch(musicFontLicenceUrl);
+      return {
+        font: [font.status, font.headers.get('content-type'), (await font.arrayBuffer()).byteLength],
+        licence: [licence.status, licence.headers.get('content-type'), (await licence.text()).slice(0, 200)],
+      };`);
+    expect(got.font).toEqual([200, 'font/otf', 88132]);
+    expect(got.licence[0]).toBe(200);
+    expect(got.licence[1]).toMatch(/^text\/plain/);
+    expect(got.licence[2]).toContain('SIL Open Font License');
+  });
+
+  // The instrument's checks draw no staff, so the music font is not loaded yet here.
+  staffTests('webkitgtk', staffCheck, (name) => `./demo/${name}.velp`);
 });
