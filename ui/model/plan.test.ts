@@ -1,8 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { builtInInstruments } from './builtins';
-import type { Score, ScoreEvent } from './documents';
+import type { Piece, Score, ScoreEvent } from './documents';
+import { registersOf } from './instrument';
 import { MAX_BEATS, buildPlan, buttonStatesAt, modeAt, nextBarTime, previousBarTime } from './plan';
-import type { ButtonStates, PlaybackPlan } from './plan';
+import type { ButtonStates, HandModes, HiddenHands, PlaybackPlan } from './plan';
+import { TempoMap } from './tempo';
+import type { HandLetter } from './types';
 import { demoDocuments } from '../../demo/arrange';
 import { demos } from '../../demo/index';
 import { pieceVersions } from './piece';
@@ -306,6 +309,7 @@ describe('count-in', () => {
     ['6/8 counts eighths', [sig(0, 6, 8)], [{ tick: 0, bpm: 120 }], 0, { beats: 6, barBeats: 6, interval: 0.25 }],
     ['a 2/4 bar before 6/8 is shorter, so a pickup: 6 + 2 eighths', [sig(0, 2, 4), sig(1920, 6, 8)], [{ tick: 0, bpm: 120 }], 0, { beats: 8, barBeats: 6, interval: 0.25 }],
     ['a longer first bar is no pickup', [sig(0, 4, 4), sig(3840, 3, 4)], [{ tick: 0, bpm: 120 }], 0, { beats: 4, barBeats: 4, interval: 0.5 }],
+    ['a first bar as long as the next (2/4, then 4/8) is no pickup', [sig(0, 2, 4), sig(1920, 4, 8)], [{ tick: 0, bpm: 120 }], 0, { beats: 2, barBeats: 2, interval: 0.5 }],
     ['3/8 pickup before 4/4 adds a rounded 2.5 → 3 beats', [sig(0, 3, 8), sig(1440, 4, 4)], [{ tick: 0, bpm: 120 }], 0, { beats: 7, barBeats: 4, interval: 0.5 }],
     ['the pickup rule needs the next bar exactly one bar later', [sig(0, 1, 4), sig(1920, 4, 4)], [{ tick: 0, bpm: 120 }], 0, { beats: 1, barBeats: 1, interval: 0.5 }],
     ['interval follows the tempo at the position', [sig(0, 4, 4)], [{ tick: 0, bpm: 120 }, { tick: 3840, bpm: 60 }], 3840, { beats: 4, barBeats: 4, interval: 1 }],
@@ -373,6 +377,87 @@ describe('degenerate timing that loading refuses (the plan still ends)', () => {
   });
 });
 
+// The plan's questions answered again the slow way, by the rules read literally: every
+// press, every change and every bar looked at, no search and no cache.
+const reference = {
+  states(plan: PlaybackPlan, piece: Piece, t: number, window: number, hidden: HiddenHands, modes: HandModes | null): object {
+    const states: Record<HandLetter, Record<string, object>> = { R: {}, L: {} };
+    const shown = plan.presses.filter((p) => !hidden[p.hand]);
+    for (const p of shown) {
+      if (p.start <= t && t < p.end) states[p.hand][p.button] = { active: true, finger: p.finger, fingerHidden: p.fingerHidden };
+    }
+    const best: Record<HandLetter, Map<string, number>> = { R: new Map(), L: new Map() };
+    for (const p of shown) {
+      const value = 1 - (p.start - t) / window;
+      if (p.start <= t || value <= 0 || 'active' in (states[p.hand][p.button] ?? {})) continue;
+      if (value > (best[p.hand].get(p.button) ?? 0)) {
+        best[p.hand].set(p.button, value);
+        states[p.hand][p.button] = { upcoming: value, finger: p.finger, fingerHidden: p.fingerHidden };
+      }
+    }
+    if (modes) {
+      for (const hand of ['R', 'L'] as const) {
+        const handRecord = hand === 'R' ? piece.instrument.rightHand : piece.instrument.leftHand;
+        const map = handRecord.modes.find((m) => m.id === modes[hand])?.map ?? {};
+        const active = Object.entries(states[hand]).filter(([, s]) => 'active' in s);
+        for (const [button, state] of active) {
+          const own = map[button];
+          if (own?.match !== 'exact') continue;
+          for (const [other, sound] of Object.entries(map)) {
+            if (other === button || sound.match !== 'exact' || JSON.stringify(sound.pitches) !== JSON.stringify(own.pitches)) continue;
+            if (!('active' in (states[hand][other] ?? {}))) {
+              states[hand][other] = { duplicate: true, finger: (state as { finger: number | null }).finger };
+            }
+          }
+        }
+      }
+    }
+    return states;
+  },
+  /** The last change at or before t, its time taken from the tempo map. */
+  lastChange<T extends { tick: number }>(piece: Piece, changes: readonly T[], t: number): T | undefined {
+    const tempo = new TempoMap(piece.score.ppq, piece.score.tempo);
+    return changes.filter((c) => tempo.tickToSeconds(c.tick) <= t).at(-1);
+  },
+  /** Where every bar starts, in seconds, up to `until`. */
+  barStarts(piece: Piece, until: number): number[] {
+    const { ppq, tempo, timeSignatures } = piece.score;
+    const map = new TempoMap(ppq, tempo);
+    const starts: number[] = [];
+    timeSignatures.forEach((sig, i) => {
+      const next = timeSignatures[i + 1]?.tick ?? Infinity;
+      const length = (sig.num * 4 * ppq) / sig.den;
+      for (let tick = sig.tick; tick < next && map.tickToSeconds(tick) <= until; tick += length) starts.push(map.tickToSeconds(tick));
+    });
+    return starts;
+  },
+};
+
+/** Asks the plan of a loaded piece every question at `t` and compares with the reference answers. */
+function expectAnswersAt(plan: PlaybackPlan, piece: Piece, t: number, hidden: HiddenHands, modes: HandModes | null): void {
+  const got = buttonStatesAt(plan, t, 1, hidden, modes);
+  expect({ R: Object.fromEntries(got.R), L: Object.fromEntries(got.L) }, `button states at ${t}`).toEqual(
+    reference.states(plan, piece, t, 1, hidden, modes),
+  );
+  const firstMode = piece.instrument.leftHand.modes[0]?.id ?? '';
+  expect(modeAt(plan, t, firstMode), `mode at ${t}`).toBe(reference.lastChange(piece, piece.score.leftMode, t)?.mode ?? firstMode);
+  const registers = registersOf(piece.instrument);
+  for (const hand of ['R', 'L'] as const) {
+    const list = hand === 'R' ? registers.right : registers.left;
+    const change = reference.lastChange(piece, (hand === 'R' ? piece.score.registers?.right : piece.score.registers?.left) ?? [], t);
+    const expected = list.find((r) => r.id === change?.register) ?? list[0];
+    expect(plan.registerAt(hand, t), `register of ${hand} at ${t}`).toBe(expected);
+  }
+  if (t < 0) return;
+  // Past the end, so that the bar after the one at t is listed; a bar lasts well under 200 s.
+  const bars = reference.barStarts(piece, Math.max(t, plan.duration) + 200);
+  const index = bars.findLastIndex((start) => start <= t + 1e-9);
+  const start = bars[index]!;
+  const previous = t - start > 0.4 || index === 0 ? start : bars[index - 1]!;
+  expect(previousBarTime(plan, t), `previous bar from ${t}`).toBeCloseTo(previous, 6);
+  expect(nextBarTime(plan, t), `next bar from ${t}`).toBeCloseTo(Math.min(plan.duration, bars[index + 1] ?? Infinity), 6);
+}
+
 describe('plans of pieces that pass loading', () => {
   const seeds = Array.from({ length: 40 }, (_, i) => i + 1);
   it.each(seeds)('random piece %i: every question answers and the lists are consistent', (seed) => {
@@ -391,22 +476,12 @@ describe('plans of pieces that pass loading', () => {
     const modes = { R: 'main', L: 'ready' };
     for (let k = 0; k < 30; k++) {
       const t = (random() * 1.2 - 0.1) * plan.duration;
-      const states = buttonStatesAt(plan, t, 1, { R: false, L: false }, k % 2 ? modes : null);
-      // Every active button is one that a press holds at t.
-      for (const hand of ['R', 'L'] as const) {
-        for (const [button, state] of states[hand]) {
-          if ('active' in state) {
-            expect(plan.presses.some((p) => p.hand === hand && p.button === button && p.start <= t && t < p.end)).toBe(true);
-          }
-        }
-      }
+      expectAnswersAt(plan, loaded.doc, t, { R: k % 5 === 4, L: k % 7 === 6 }, k % 2 ? modes : null);
       const c = plan.countIn(Math.max(0, t));
       expect(c.beats).toBeGreaterThanOrEqual(1);
       expect(c.interval).toBeGreaterThan(0);
       expect(previousBarTime(plan, t)).toBeLessThanOrEqual(Math.max(t, 0));
       expect(nextBarTime(plan, t)).toBeLessThanOrEqual(plan.duration);
-      modeAt(plan, t, 'ready');
-      plan.registerAt('L', t);
     }
   });
 
@@ -427,7 +502,7 @@ describe('plans of the demonstration pieces', () => {
         const plan = buildPlan(version);
         expect(plan.presses.length).toBeGreaterThan(0);
         for (let t = 0; t <= plan.duration; t += 0.25) {
-          buttonStatesAt(plan, t, 1, { R: false, L: false }, { R: 'main', L: modeAt(plan, t, 'ready') });
+          expectAnswersAt(plan, version, t, { R: false, L: false }, { R: 'main', L: modeAt(plan, t, 'ready') });
           expect(plan.countIn(t).beats).toBeGreaterThan(0);
         }
       }

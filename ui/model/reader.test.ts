@@ -6,6 +6,7 @@ import { PieceError, leftModeAt, pieceErrorCodes, pieceVersions } from './piece'
 import type { Piece, ScoreEvent } from './documents';
 import type { PieceErrorCode } from './piece';
 import { readPiece } from './reader';
+import { validatePiece } from './validate';
 import { pieceEntries, writeArchive } from './testing/archive';
 import { samplePiece } from './testing/pieces';
 import { writeZip } from './testing/zip-writer';
@@ -87,7 +88,7 @@ describe('readPiece', () => {
   });
 
   it('meets every reading failure code', () => {
-    expect(new Set(cases.map((c) => c[1]))).toEqual(new Set(pieceErrorCodes));
+    expect(new Set(cases.map(([, , , bytes]) => pieceErrorOf(bytes).code))).toEqual(new Set(pieceErrorCodes));
   });
 
   it('reads the bytes when given as an ArrayBuffer', () => {
@@ -228,6 +229,39 @@ describe('variants', () => {
     expect(versions.map((v) => v.instrument.id)).toEqual(['button-accordion-b', 'piano-accordion', 'button-accordion-b']);
     expect(versions[1]?.manifest).toBe(doc.manifest);
     expect(versions[1]).not.toHaveProperty('variants');
+  });
+
+  it('reads each variant on its instrument in use: a recognised one becomes the built-in and its presses move to its buttons', () => {
+    // The piano accordion spelled otherwise: another id and name, no registers, a wrong family.
+    const pianoVariant = piano() as { instrument: Record<string, unknown> };
+    Object.assign(pianoVariant.instrument, { id: 'my-piano', name: { en: 'My piano' }, family: 'button', maker: 'x' });
+    delete pianoVariant.instrument.registers;
+    // The B-griff accordion whose free-bass map gives L-r3-c0 the pitch that the built-in gives L-r4-c1.
+    const bGriff = samplePiece();
+    const selective = bGriff.instrument.leftHand.modes[1]!;
+    const moved = buttonSound(bGriff.instrument.leftHand, 'selective', 'L-r4-c1')!;
+    selective.map = { ...selective.map, 'L-r3-c0': { ...moved, pitches: [...moved.pitches] } };
+    const late = bGriff.score.leftMode[1]!.tick + 10_000;
+    bGriff.score.events.push({ id: 'free', hand: 'L', tick: late, dur: 100, button: 'L-r3-c0', pitches: [...moved.pitches], finger: 2 });
+
+    const { doc } = readPiece(archiveWith((e) => (e['variants.json'] = [pianoVariant, { instrument: bGriff.instrument, score: bGriff.score }])));
+    const [piano2, b2] = doc.variants ?? [];
+    expect(piano2?.instrument).toEqual(builtInInstruments['piano-accordion']());
+    expect(b2?.instrument).toEqual(builtInInstruments['button-accordion-b']());
+    expect(b2?.score.events.at(-1)?.button).toBe('L-r4-c1');
+  });
+
+  it('keeps a variant with warnings and reports only the main piece\'s', () => {
+    const warned = piano() as { score: { events: Array<{ finger: number | null }>; registers?: unknown } };
+    warned.score.events[0]!.finger = null;
+    warned.score.registers = { right: [{ tick: 0, register: 'kazoo' }] };
+    const { doc, warnings } = readPiece(archiveWith((e) => (e['variants.json'] = [warned])));
+    expect(warnings).toEqual([]);
+    const variant = pieceVersions(doc)[1]!;
+    expect(validatePiece(variant).map((i) => [i.level, i.code])).toEqual([
+      ['warning', 'unknown-register'],
+      ['warning', 'missing-finger'],
+    ]);
   });
 
   it('drops a variant with a validation error and entries without an instrument or events, keeping the rest', () => {

@@ -145,6 +145,29 @@ describe('validatePiece', () => {
     expect(findings(p)).toEqual(expected);
   });
 
+  it('reports the whole-piece findings in the order of the checks, whatever the order of the lists', () => {
+    const p = pieceOf({
+      // Members written in reverse order of the checks; each list holds one fault.
+      registers: { left: [{ tick: 0, register: 'x' }], right: [{ tick: 0, register: 'kazoo' }] },
+      leftMode: [{ tick: 0, mode: 'ready' }, { tick: 960, mode: 'bass' }],
+      expression: [],
+      timeSignatures: [{ tick: 480, num: 0, den: 4 }],
+      tempo: [{ tick: 960, bpm: -1 }],
+      ppq: 0,
+    });
+    expect(findings(p).map((f) => `${f[1]}: ${f[2]}`)).toEqual([
+      'bad-ppq: ppq must be positive',
+      'missing-start: tempo must start at tick 0',
+      'missing-start: timeSignatures must start at tick 0',
+      'missing-start: expression must start at tick 0',
+      'bad-tempo: tempo entry 0 needs a tick and a bpm above 0',
+      'bad-time-signature: time signature entry 0 needs a tick, a num of at least 1 and a den above 0',
+      'unknown-mode: unknown left-hand mode "bass"',
+      'unknown-register: unknown right-hand register "kazoo"',
+      'unknown-register: unknown left-hand register "x"',
+    ]);
+  });
+
   it('reports whole-piece findings first, then each event in the order of its checks', () => {
     const p = pieceOf({
       ppq: -1,
