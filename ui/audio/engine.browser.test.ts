@@ -7,7 +7,15 @@ import { midiToHz as hz } from '../model/units';
 import { sampleZones } from './sampler';
 import { useAudioPage } from './testing/browser';
 import { wavBytes } from './testing/analysis';
-import { expectCountIn } from './testing/engine-expect';
+import {
+  commandCases,
+  expectClicksWhileMuted,
+  expectCommand,
+  expectCountIn,
+  expectCutAtLoopEnd,
+  expectPauseAtRendered,
+  expectWake,
+} from './testing/engine-expect';
 
 type Scenes = typeof import('./testing/engine-scenes');
 type Checks = typeof import('./testing/engine-checks');
@@ -205,6 +213,32 @@ describe('PlaybackEngine on a real audio graph', () => {
     expect(got.fundamental).toBeGreaterThan(0.01);
     // A sawtooth carries its octave at about half the fundamental; the sine recordings would not.
     expect(got.second).toBeGreaterThan(0.25 * got.fundamental);
+  });
+});
+
+describe('PlaybackEngine commanded while it plays', () => {
+  it.each(commandCases)('$name', async (c) => {
+    const got = await page.run(
+      async ({ load }, command) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).commandWhilePlaying(command),
+      c.command,
+    );
+    expectCommand(c, got);
+  });
+
+  it('cuts a press that crosses the loop end at the loop end', async () => {
+    expectCutAtLoopEnd(await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).pressAcrossLoopEnd()));
+  });
+
+  it('after a pause reads the rendered position, ahead of the heard one by the output latency, and goes on from there', async () => {
+    expectPauseAtRendered(await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).pauseWithLatency()));
+  });
+
+  it('keeps the clicks going while a hand is muted', async () => {
+    expectClicksWhileMuted(await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).clicksWhileMuted()));
+  });
+
+  it('answers wake with false when the output does not run', async () => {
+    expectWake(await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).wakeOutputs()));
   });
 });
 

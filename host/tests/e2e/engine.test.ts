@@ -8,8 +8,16 @@ import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import type * as EngineChecks from '../../../ui/audio/testing/engine-checks';
-import { type Display, type Program, importProbe, launchProgram, makeHome, removeHome, startDisplay } from './harness';
-import { expectCountIn } from '../../../ui/audio/testing/engine-expect';
+import { type Display, type Json, type Program, importProbe, launchProgram, makeHome, removeHome, startDisplay } from './harness';
+import {
+  commandCases,
+  expectClicksWhileMuted,
+  expectCommand,
+  expectCountIn,
+  expectCutAtLoopEnd,
+  expectPauseAtRendered,
+  expectWake,
+} from '../../../ui/audio/testing/engine-expect';
 import { midiToHz as hz } from '../../../ui/model/units';
 
 type Checks = typeof EngineChecks;
@@ -22,7 +30,7 @@ const semitones = (n: number): number => 2 ** (n / 12);
 
 /** Runs one of the shared checks in the page. */
 function check<K extends keyof Checks>(name: K, ...args: Parameters<Checks[K]>): Promise<Awaited<ReturnType<Checks[K]>>> {
-  return program.session.run(`return await velmoraProbe.checks[args[0]](...args[1]);`, name, args as Array<number | number[]>);
+  return program.session.run(`return await velmoraProbe.checks[args[0]](...args[1]);`, name, args as unknown as Json[]);
 }
 
 /** Frames and frame rate of a FLAC file, from its STREAMINFO block. */
@@ -148,5 +156,27 @@ describe('the engine in the web view', () => {
     expect(got.voice.fundamental).toBeGreaterThan(0.01);
     // A sawtooth carries its octave at about half the fundamental.
     expect(got.voice.second).toBeGreaterThan(0.25 * got.voice.fundamental);
+  });
+});
+
+describe('the engine in the web view, commanded while it plays', () => {
+  it.each(commandCases)('$name', async (c) => {
+    expectCommand(c, await check('commandWhilePlaying', c.command));
+  });
+
+  it('cuts a press that crosses the loop end at the loop end', async () => {
+    expectCutAtLoopEnd(await check('pressAcrossLoopEnd'));
+  });
+
+  it('after a pause reads the rendered position, ahead of the heard one by the output latency, and goes on from there', async () => {
+    expectPauseAtRendered(await check('pauseWithLatency'));
+  });
+
+  it('keeps the clicks going while a hand is muted', async () => {
+    expectClicksWhileMuted(await check('clicksWhileMuted'));
+  });
+
+  it('answers wake with false when the output does not run', async () => {
+    expectWake(await check('wakeOutputs'));
   });
 });

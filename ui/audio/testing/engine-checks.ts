@@ -3,6 +3,9 @@
 // view (the shipped recordings). Runs in the page; every result is plain JSON.
 import { autocorrelationPitch } from './analysis';
 import { compressorDelay, onsetAfter, peakIn, press, quietestWindow, renderScene, silentFrom, toneLevel } from './engine-scenes';
+import type { Rendered } from './engine-scenes';
+import { PlaybackEngine } from '../engine';
+import type { LoopRange } from '../engine';
 import { Sampler } from '../sampler';
 import { midiToHz as hz } from '../../model/units';
 
@@ -158,5 +161,167 @@ export async function fallbackVoice() {
     // Early, before the two detuned sawtooths drift apart (they beat at about 1.5 Hz).
     fundamental: toneLevel(r, hz(57), 0.07, 0.17),
     second: toneLevel(r, hz(69), 0.07, 0.17),
+  };
+}
+
+/** Sixteen back-to-back one-second notes: MIDI 60 + the piece second in which each sounds. */
+const noteEverySecond = () => Array.from({ length: 16 }, (_, k) => press('R', k, k + 1, [60 + k]));
+
+/** The fundamental (Hz) heard in [from, to) seconds of clock. */
+const pitchIn = (r: Rendered, from: number, to: number): number =>
+  autocorrelationPitch(r.samples, r.sampleRate, from * r.sampleRate, to * r.sampleRate, 150, 800);
+
+/** What the engine is told while it plays, at the first scheduler step from `at` (clock seconds). */
+export interface Command {
+  /** Where playing starts (piece seconds), after `loop` is set. */
+  from: number;
+  loop?: LoopRange;
+  at: number;
+  seek?: number;
+  rate?: number;
+  setLoop?: LoopRange;
+}
+
+/**
+ * Plays `noteEverySecond` and commands the engine at `at`: the clock time of the command,
+ * the pitch heard before and after it, the position at every step, whether it still plays,
+ * and the quietest moment around the command against a steady stretch before it.
+ */
+export async function commandWhilePlaying(command: Command) {
+  let commandClock = -1;
+  const positions: Array<[number, number]> = [];
+  const r = await renderScene({
+    seconds: 2,
+    presses: noteEverySecond(),
+    before: (e) => {
+      if (command.loop !== undefined) e.setLoop(command.loop);
+      e.seek(command.from);
+      return e.play();
+    },
+    during: (e, clock) => {
+      positions.push([clock, e.position]);
+      if (commandClock < 0 && clock >= command.at) {
+        commandClock = clock;
+        if (command.seek !== undefined) e.seek(command.seek);
+        if (command.rate !== undefined) e.setRate(command.rate);
+        if (command.setLoop !== undefined) e.setLoop(command.setLoop);
+      }
+    },
+  });
+  return {
+    commandClock,
+    positions,
+    playing: r.engine.isPlaying,
+    pitchBefore: pitchIn(r, 0.2, 0.45),
+    pitchAfter: pitchIn(r, commandClock + 0.2, commandClock + 0.45),
+    quietestAround: quietestWindow(r, commandClock - 0.1, commandClock + 0.2, 0.005),
+    steady: quietestWindow(r, 0.1, 0.35, 0.005),
+  };
+}
+
+/**
+ * A loop from 2 s to 6 s over F♯4 (MIDI 66) pressed from 5.5 s to 7 s after C♯4 (61) from
+ * 2 s: the F♯ before and after the wrap (heard at 4.05 s of clock), and the pitch after it.
+ */
+export async function pressAcrossLoopEnd() {
+  const r = await renderScene({
+    seconds: 4.8,
+    presses: [press('R', 2, 5.5, [61]), press('R', 5.5, 7, [66])],
+    before: (e) => {
+      e.setLoop({ start: 2, end: 6 });
+      return e.play();
+    },
+  });
+  return {
+    crossingBefore: toneLevel(r, hz(66), 3.7, 4.0),
+    // The cut at the loop end, then its 0.12 s release.
+    crossingAfter: toneLevel(r, hz(66), 4.25, 4.55),
+    pitchAfter: pitchIn(r, 4.25, 4.55),
+  };
+}
+
+/**
+ * Through an output that reports 0.1 s of latency: the position just before and just after
+ * a pause at 1 s of clock, and every position once playing resumes at 1.3 s.
+ */
+export async function pauseWithLatency() {
+  let pauseClock = -1;
+  let resumeClock = -1;
+  let heard = 0;
+  let paused = 0;
+  const positions: Array<[number, number]> = [];
+  const r = await renderScene({
+    seconds: 2,
+    latency: 0.1,
+    presses: noteEverySecond(),
+    before: (e) => e.play(),
+    during: (e, clock) => {
+      if (pauseClock < 0 && clock >= 1) {
+        pauseClock = clock;
+        heard = e.position;
+        e.pause();
+        paused = e.position;
+      } else if (resumeClock < 0 && clock >= 1.3) {
+        resumeClock = clock;
+        void e.play();
+      } else if (resumeClock >= 0) {
+        positions.push([clock, e.position]);
+      }
+    },
+  });
+  return { pauseClock, heard, paused, resumeClock, positions, playing: r.engine.isPlaying };
+}
+
+/**
+ * `wake` on outputs that do not run: an offline context that is not rendering (it refuses
+ * to resume) and a suspended one whose resume never settles; and on one that runs.
+ */
+export async function wakeOutputs() {
+  const idle = new PlaybackEngine({ audio: new OfflineAudioContext(1, 128, 44100) });
+  const stuck = new AudioContext();
+  await stuck.suspend();
+  stuck.resume = () => new Promise<void>(() => undefined);
+  const started = performance.now();
+  const hanging = await new PlaybackEngine({ audio: stuck }).wake(100);
+  const waited = performance.now() - started;
+  const live = new AudioContext();
+  const running = await new PlaybackEngine({ audio: live }).wake();
+  await Promise.all([stuck.close(), live.close()]);
+  return { refused: await idle.wake(100), hanging, waited, running };
+}
+
+/**
+ * The metronome clicking every 0.5 s (1320 Hz) over B4 in the right hand and F3 in the
+ * left (no overtone of F3 lies near B4 or the click); the right hand muted at the first
+ * step from 0.45 s, when the click of 0.55 s is already handed to the clock. Each click
+ * against the same span 0.2 s later, and both hands.
+ */
+export async function clicksWhileMuted() {
+  let mutedAt = -1;
+  const r = await renderScene({
+    seconds: 2,
+    duration: 2,
+    presses: [press('R', 0, 2, [71]), press('L', 0, 2, [53])],
+    beats: [0, 0.5, 1, 1.5].map((time) => ({ time, accent: false })),
+    before: (e) => {
+      e.metronome = true;
+      return e.play();
+    },
+    during: (e, clock) => {
+      if (mutedAt < 0 && clock >= 0.45) {
+        mutedAt = clock;
+        e.setMuted('R', true);
+      }
+    },
+  });
+  return {
+    mutedAt,
+    clicks: [0.05, 0.55, 1.05, 1.55].map((at) => ({
+      click: toneLevel(r, 1320, at, at + 0.04),
+      between: toneLevel(r, 1320, at + 0.2, at + 0.24),
+    })),
+    rightBefore: toneLevel(r, hz(71), 0.1, 0.4),
+    rightAfter: toneLevel(r, hz(71), mutedAt + 0.1, mutedAt + 0.4),
+    leftAfter: toneLevel(r, hz(53), mutedAt + 0.1, mutedAt + 0.4),
   };
 }

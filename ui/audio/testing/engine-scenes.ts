@@ -33,6 +33,8 @@ export interface Scene {
   beats?: Beat[];
   curve?: CurvePoint[];
   duration?: number;
+  /** An output latency (seconds) for the output to report, as a sound card's would. */
+  latency?: number;
   /** After `load`, before rendering starts: set rate, loop, metronome, then play. */
   before(engine: PlaybackEngine): Promise<void> | void;
   /** At each 25 ms step of the clock, before the scheduler tick. */
@@ -49,6 +51,10 @@ export interface Rendered {
 export async function renderScene(scene: Scene): Promise<Rendered> {
   const sampleRate = scene.sampleRate ?? 44100;
   const ctx = new OfflineAudioContext(1, Math.round(scene.seconds * sampleRate), sampleRate);
+  // Rendering in steps suspends the context between steps; to the engine it is an output
+  // that runs, so a play commanded during the rendering does not try to resume it.
+  Object.defineProperty(ctx, 'state', { get: () => 'running' });
+  if (scene.latency !== undefined) Object.defineProperty(ctx, 'outputLatency', { value: scene.latency });
   const timer = new ManualTimer();
   const engine = new PlaybackEngine({ audio: ctx, timer });
   const ready = await engine.ready;
