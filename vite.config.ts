@@ -2,8 +2,9 @@ import { defineConfig } from 'vite';
 
 // Test builds add the probes as further entries under fixed names, so the end-to-end
 // tests can load them into the real page; they share the page's own module instances.
+const testBuild = process.env.VELMORA_PROBE === '1';
 const probes: Record<string, string> =
-  process.env.VELMORA_PROBE === '1'
+  testBuild
     ? {
         'webkit-probe': 'ui/audio/testing/webkit-probe.ts',
         'app-probe': 'ui/app/testing/app-probe.ts',
@@ -14,6 +15,8 @@ const probes: Record<string, string> =
 // The page lives in assets/ beside the style sheet; the demo archives are
 // assembled into build/public/ by tools/demos and copied verbatim under /demo/.
 export default defineConfig({
+  // Test builds may steer a few choices from a test's page script (see ui/app/video-support.ts).
+  define: { 'import.meta.env.VELMORA_TEST_BUILD': JSON.stringify(testBuild) },
   root: 'assets',
   base: './',
   publicDir: '../build/public',

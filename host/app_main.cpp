@@ -11,6 +11,7 @@
 #include "host/plugins/opener_plugin.hpp"
 #include "plugins/plinket/plugin.hpp"
 
+#include <glib.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -82,6 +83,12 @@ bool app_invoke_handler(Invocation& call) {
 }
 
 void app_main(TestHooks hooks) {
+  // Video recording encodes H.264 with the web view's media stack. Where x264enc is
+  // installed it outranks openh264enc, and because frames taken from a canvas arrive tagged
+  // at one frame a second it makes files 15 to 30 times too large. The web process inherits
+  // this, so it is set before the web view starts; a value the user set wins.
+  g_setenv("GST_PLUGIN_FEATURE_RANK", "x264enc:NONE", FALSE);
+
   std::string key;
   try {
     key = make_invoke_key();

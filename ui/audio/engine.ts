@@ -243,6 +243,11 @@ export class PlaybackEngine {
     }
   }
 
+  /** The engine's output (clicks included), for a recorder's tap in the same audio graph. */
+  get outputTap(): AudioNode {
+    return this.output;
+  }
+
   /** The engine's output (clicks included) as a stream, for recording. */
   audioStream(): MediaStream {
     if (this.recording === undefined) {

@@ -31,6 +31,7 @@ describe('output timestamp', () => {
     ['a zero context time is ignored', { contextTime: 0, performanceTime: 49_900 }, 9.97],
     ['a zero wall time is ignored', { contextTime: 9.9, performanceTime: 0 }, 9.97],
     ['a missing wall time is ignored', { contextTime: 9.9 }, 9.97],
+    ['a wall time after now is ignored', { contextTime: 9.9, performanceTime: 50_050 }, 9.97],
   ])('%s', (_name, timestamp, heard) => {
     expect(heardTimeEstimate(reading({ outputLatency: 0.03, timestamp }), 0)).toBeCloseTo(heard, 9);
   });

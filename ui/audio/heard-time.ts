@@ -34,7 +34,10 @@ export function heardTimeEstimate(reading: ClockReading, lastHeard: ClockSeconds
   let estimate = now - outputLatencyOf(reading);
   const contextTime = timestamp?.contextTime;
   const wallTime = timestamp?.performanceTime;
-  if (usable(contextTime) && usable(wallTime) && contextTime > 0 && wallTime > 0) {
+  // A wall time after now cannot be when a sample was heard. WebKitGTK reports one
+  // (its wall time runs ahead by the clock time itself), which inside the window below
+  // would hold the position near 0 for the output's first second.
+  if (usable(contextTime) && usable(wallTime) && contextTime > 0 && wallTime > 0 && wallTime <= wallNow) {
     const candidate = contextTime + (wallNow - wallTime) / 1000;
     if (candidate <= now && candidate > now - TIMESTAMP_WINDOW) estimate = candidate;
   }

@@ -407,12 +407,21 @@ export async function closeWindow(display: Display, window: string, exited: Prom
 // Answers the value the page's call got.
 export async function saveThroughDialog(display: Display, program: Program, options: Json, name?: string): Promise<Json> {
   await program.session.run(`window.__saved = window.velmoraHost.invoke('plugin:dialog|save', { options: args[0] }); return null;`, options);
+  return answerSaveDialog(display, program, name === undefined ? { accept: true } : { accept: true, name });
+}
+
+export type DialogAnswer = { readonly accept: true; readonly name?: string } | { readonly accept: false };
+
+// Answers the save dialog that the page has opened, whose outcome the page keeps as the promise
+// `window.__saved`: accepts (with `name` typed over the proposed one, if given; confirming
+// replacing an existing file when asked) or cancels. Answers the value that promise gave.
+export async function answerSaveDialog(display: Display, program: Program, answer: DialogAnswer): Promise<Json> {
   const dialog = await waitForWindow(display, 'Save File');
-  if (name !== undefined) {
+  if (answer.accept && answer.name !== undefined) {
     await sendKeys(display, dialog, ['key', '--clearmodifiers', 'ctrl+a']);
-    await sendKeys(display, dialog, ['type', '--delay', '20', name]);
+    await sendKeys(display, dialog, ['type', '--delay', '20', answer.name]);
   }
-  await sendKeys(display, dialog, ['key', '--clearmodifiers', 'Return']);
+  await sendKeys(display, dialog, ['key', '--clearmodifiers', answer.accept ? 'Return' : 'Escape']);
   const main = windowOf(display, 'Velmora Player');
   const pid = program.child.pid ?? 0;
   return waitFor('the chosen path', async () => {

@@ -1,0 +1,108 @@
+// What GStreamer's own tools find in a saved video file: the container, codecs, size and
+// length as gst-discoverer-1.0 reports them, and the decoded sound and picture.
+import { spawnSync } from 'node:child_process';
+import { readFileSync, rmSync } from 'node:fs';
+
+export interface MediaInfo {
+  readonly container: string;
+  readonly duration: number;
+  readonly video: { readonly codec: string; readonly width: number; readonly height: number } | undefined;
+  readonly audio: { readonly codec: string; readonly rate: number; readonly channels: number } | undefined;
+}
+
+function seconds(text: string): number {
+  const [h = '0', m = '0', s = '0'] = text.split(':');
+  return Number(h) * 3600 + Number(m) * 60 + Number(s);
+}
+
+export function discover(path: string): MediaInfo {
+  const run = spawnSync('gst-discoverer-1.0', [path], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`gst-discoverer-1.0 ${path}: ${run.stdout}${run.stderr}`);
+  const text = run.stdout;
+  const field = (section: string, name: string): string | undefined => {
+    const start = text.search(new RegExp(`^\\s*${section} #\\d+: `, 'm'));
+    if (start < 0) return undefined;
+    return new RegExp(`^\\s*${name}: (.*)$`, 'm').exec(text.slice(start))?.[1]?.trim();
+  };
+  const head = (section: string) => new RegExp(`^\\s*${section} #\\d+: (.*)$`, 'm').exec(text)?.[1]?.trim();
+  const videoCodec = head('video');
+  const audioCodec = head('audio');
+  return {
+    container: head('container') ?? '',
+    duration: seconds(/Duration: (\S+)/.exec(text)?.[1] ?? '0'),
+    video: videoCodec
+      ? { codec: videoCodec, width: Number(field('video', 'Width')), height: Number(field('video', 'Height')) }
+      : undefined,
+    audio: audioCodec
+      ? { codec: audioCodec, rate: Number(field('audio', 'Sample rate')), channels: parseInt(field('audio', 'Channels') ?? '0') }
+      : undefined,
+  };
+}
+
+function decode(path: string, branch: string[], out: string): Buffer {
+  const run = spawnSync('gst-launch-1.0', ['-q', 'filesrc', `location=${path}`, '!', 'decodebin', '!', ...branch, '!', 'filesink', `location=${out}`], {
+    encoding: 'utf8',
+  });
+  if (run.status !== 0) throw new Error(`decoding ${path}: ${run.stdout}${run.stderr}`);
+  const bytes = readFileSync(out);
+  rmSync(out);
+  return bytes;
+}
+
+/** The sound, mixed to one channel at 48 kHz. */
+export function decodeSound(path: string): Float32Array {
+  const bytes = decode(path, ['audioconvert', '!', 'audioresample', '!', 'audio/x-raw,format=F32LE,channels=1,rate=48000'], `${path}.pcm`);
+  return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+}
+
+/** The mean brightness (0–255) of each picture, resampled to 30 pictures a second. */
+export function decodeBrightness(path: string): number[] {
+  const side = 16;
+  const bytes = decode(
+    path,
+    ['videoconvert', '!', 'videoscale', '!', 'videorate', '!', `video/x-raw,format=GRAY8,width=${side},height=${side},framerate=30/1`],
+    `${path}.gray`,
+  );
+  const frames: number[] = [];
+  for (let at = 0; at + side * side <= bytes.length; at += side * side) {
+    let sum = 0;
+    for (let i = at; i < at + side * side; i++) sum += bytes[i]!;
+    frames.push(sum / (side * side));
+  }
+  return frames;
+}
+
+/** Times (s) at which the sound's 5 ms peak rises above a tenth of its loudest. */
+export function soundOnsets(samples: Float32Array, rate = 48_000): number[] {
+  const window = Math.round(rate * 0.005);
+  const peaks: number[] = [];
+  for (let i = 0; i + window <= samples.length; i += window) {
+    let peak = 0;
+    for (let k = i; k < i + window; k++) peak = Math.max(peak, Math.abs(samples[k]!));
+    peaks.push(peak);
+  }
+  const loudest = Math.max(0, ...peaks);
+  return rises(peaks.map((p) => p > 0.1 * loudest)).map((i) => (i * window) / rate);
+}
+
+/** Times (s) at which the picture turns bright. */
+export function brightOnsets(brightness: readonly number[], fps = 30): number[] {
+  return rises(brightness.map((b) => b > 128)).map((i) => i / fps);
+}
+
+function rises(on: readonly boolean[]): number[] {
+  return on.flatMap((value, i) => (value && !(on[i - 1] ?? false) ? [i] : []));
+}
+
+/** Root mean square of the samples. */
+export function rms(samples: Float32Array): number {
+  let sum = 0;
+  for (const s of samples) sum += s * s;
+  return Math.sqrt(sum / Math.max(1, samples.length));
+}
+
+/** For each onset of `a`, the signed distance to the nearest onset of `b`; their median. */
+export function medianOffset(a: readonly number[], b: readonly number[]): number {
+  const offsets = a.map((t) => b.reduce((best, u) => (Math.abs(u - t) < Math.abs(best) ? u - t : best), Infinity)).sort((x, y) => x - y);
+  return offsets[Math.floor(offsets.length / 2)] ?? NaN;
+}

@@ -1,0 +1,106 @@
+// Page-side helpers for recording checks in the program's own web view: the real engine
+// plays short pulses while a stand-in for the stage draws each video frame, paced as the
+// stage paces them, bright while a pulse sounds and dark between pulses, with a bar that
+// moves every frame. Picture and sound of the saved file can then be compared.
+import { PlaybackEngine } from '../../audio/engine';
+import type { Press } from '../../model/plan';
+import { activeVideoFrame, pushVideoFrame, startRecording, type Video, type RecordingStats } from '../video-recorder';
+import { canRecordVideo, chosenVideoFormat, findVideoSupport, type RecordFormat } from '../video-support';
+import { saveVideo } from '../video-save';
+
+/** Least time between two video frames, ms. */
+const VIDEO_PACING_MS = 1000 / 30 - 4;
+
+export interface SceneOptions {
+  readonly seconds: number;
+  readonly format: RecordFormat;
+  /** Seconds between pulse starts, and each pulse's length. */
+  readonly every?: number;
+  readonly length?: number;
+}
+
+export interface SceneResult {
+  readonly container: string | undefined;
+  readonly type: string;
+  readonly size: number;
+  readonly cut: boolean;
+  readonly stats: RecordingStats;
+  /** Wall time from the start of playing to the stop, ms. */
+  readonly playedMs: number;
+  /** Wall time from the stop to the finished video, ms. */
+  readonly stopMs: number;
+  /** Display frames seen while recording. */
+  readonly displayFrames: number;
+}
+
+let engine: PlaybackEngine | undefined;
+let lastVideo: Video | undefined;
+
+export function pulses(seconds: number, every: number, length: number): Press[] {
+  const presses: Press[] = [];
+  for (let i = 0, t = 0.5; t + length < seconds; i++, t += every) {
+    presses.push({ id: `p${i}`, hand: 'R', button: 'R-k69', finger: null, fingerHidden: false, pitches: [69 + (i % 5)], start: t, end: t + length });
+  }
+  return presses;
+}
+
+/** Records `seconds` of pulses; the video stays in the page for `saveLastVideo`. */
+export async function recordScene(options: SceneOptions): Promise<SceneResult> {
+  const every = options.every ?? 0.5;
+  const length = options.length ?? 0.15;
+  engine ??= new PlaybackEngine();
+  await engine.ready;
+  await engine.wake();
+  await findVideoSupport();
+  if (!canRecordVideo()) throw new Error('no video format is supported here');
+  const presses = pulses(options.seconds + 1, every, length);
+  engine.load(presses, [], options.seconds + 1);
+  const playing = engine;
+  await playing.play();
+  const started = performance.now();
+  const recording = startRecording(options.format, playing.outputTap);
+  let displayFrames = 0;
+  let lastFrameAt = 0;
+  let running = true;
+  const frame = (now: number) => {
+    if (!running) return;
+    requestAnimationFrame(frame);
+    displayFrames++;
+    const target = activeVideoFrame();
+    if (!target || now - lastFrameAt < VIDEO_PACING_MS) return;
+    lastFrameAt = now;
+    const position = playing.position;
+    const sounding = presses.some((p) => position >= p.start && position < p.end);
+    const { ctx, width, height, scale } = target;
+    ctx.setTransform(scale, 0, 0, scale, 0, 0);
+    ctx.fillStyle = sounding ? '#f0f0f0' : '#101010';
+    ctx.fillRect(0, 0, width, height);
+    ctx.fillStyle = '#c04020';
+    ctx.fillRect(((position * 200) % width) - 20, height * 0.8, 40, height * 0.2);
+    pushVideoFrame(target.canvas);
+  };
+  requestAnimationFrame(frame);
+  await new Promise((done) => setTimeout(done, options.seconds * 1000));
+  playing.pause();
+  running = false;
+  const stopping = performance.now();
+  const video = await recording.stop();
+  const stopMs = performance.now() - stopping;
+  lastVideo = video;
+  return {
+    container: chosenVideoFormat()?.container,
+    type: video.type,
+    size: video.bytes.length,
+    cut: video.cut,
+    stats: { ...recording.stats },
+    playedMs: stopping - started,
+    stopMs,
+    displayFrames,
+  };
+}
+
+/** Saves the last recorded video as the player does: the path, or none when cancelled. */
+export async function saveLastVideo(): Promise<string | null> {
+  if (!lastVideo) throw new Error('nothing was recorded');
+  return (await saveVideo(lastVideo)) ?? null;
+}

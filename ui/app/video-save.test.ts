@@ -1,0 +1,80 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { saveVideo, videoFileName } from './video-save';
+
+interface Call {
+  command: string;
+  args: unknown;
+  options: unknown;
+}
+
+/** A host whose dialog answers `chosen` and whose write fails when told to. */
+function fakeHost(chosen: unknown, writeError?: string): Call[] {
+  const calls: Call[] = [];
+  vi.stubGlobal('velmoraHost', {
+    os: 'linux',
+    windowLabel: 'main',
+    webviewLabel: 'main',
+    invoke: (command: string, args: unknown, options: unknown) => {
+      calls.push({ command, args, options });
+      if (command === 'plugin:dialog|save') return Promise.resolve(chosen);
+      return writeError ? Promise.reject(writeError) : Promise.resolve(null);
+    },
+    listen: () => Promise.resolve(async () => undefined),
+  });
+  return calls;
+}
+
+const video = (type: string) => ({ bytes: new Uint8Array([1, 2, 3]), type, cut: false });
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+describe('videoFileName', () => {
+  it.each([
+    ['video/mp4;codecs=avc1,mp4a.40.2', 'Velmora Player 2026-03-05 14-07-09.mp4'],
+    ['video/webm;codecs=vp9,opus', 'Velmora Player 2026-03-05 14-07-09.webm'],
+    ['video/webm', 'Velmora Player 2026-03-05 14-07-09.webm'],
+  ])('names a %s video after the UTC time of saving', (type, name) => {
+    // 15:07:09 in a zone one hour east of UTC is 14:07:09 UTC.
+    expect(videoFileName(type, new Date('2026-03-05T15:07:09+01:00'))).toBe(name);
+  });
+
+  it('pads single digits and counts hours from 0', () => {
+    expect(videoFileName('video/mp4', new Date(Date.UTC(2027, 0, 2, 0, 3, 4)))).toBe('Velmora Player 2027-01-02 00-03-04.mp4');
+  });
+});
+
+describe('saveVideo', () => {
+  it('proposes the name with a Video filter, then writes the bytes to the chosen path', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(Date.UTC(2026, 2, 5, 14, 7, 9)));
+    const calls = fakeHost('/home/me/Videos/waltz (1).mp4');
+    expect(await saveVideo(video('video/mp4;codecs=avc1,mp4a.40.2'))).toBe('/home/me/Videos/waltz (1).mp4');
+    expect(calls).toEqual([
+      {
+        command: 'plugin:dialog|save',
+        args: { options: { defaultPath: 'Velmora Player 2026-03-05 14-07-09.mp4', filters: [{ name: 'Video', extensions: ['mp4'] }] } },
+        options: undefined,
+      },
+      {
+        command: 'plugin:fs|write_file',
+        args: new Uint8Array([1, 2, 3]),
+        options: { headers: { path: '%2Fhome%2Fme%2FVideos%2Fwaltz%20(1).mp4', options: '{}' } },
+      },
+    ]);
+  });
+
+  it('writes nothing when the dialog is cancelled', async () => {
+    const calls = fakeHost(null);
+    expect(await saveVideo(video('video/webm'))).toBeUndefined();
+    expect(calls.map((c) => c.command)).toEqual(['plugin:dialog|save']);
+    expect(calls[0]!.args).toMatchObject({ options: { filters: [{ name: 'Video', extensions: ['webm'] }] } });
+  });
+
+  it("fails with the host's error when the write fails", async () => {
+    fakeHost('/root/x.mp4', 'forbidden path: /root/x.mp4');
+    await expect(saveVideo(video('video/mp4'))).rejects.toBe('forbidden path: /root/x.mp4');
+  });
+});
