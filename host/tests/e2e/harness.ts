@@ -422,7 +422,14 @@ export async function answerSaveDialog(display: Display, program: Program, answe
     await sendKeys(display, dialog, ['type', '--delay', '20', answer.name]);
   }
   await sendKeys(display, dialog, ['key', '--clearmodifiers', answer.accept ? 'Return' : 'Escape']);
-  const main = windowOf(display, 'Velmora Player');
+  // xdotool fails when a window goes away while it searches (the dialog closing): ask again.
+  const main = await waitFor('the main window', () => {
+    try {
+      return windowOf(display, 'Velmora Player');
+    } catch {
+      return undefined;
+    }
+  });
   const pid = program.child.pid ?? 0;
   return waitFor('the chosen path', async () => {
     const state = await program.session.run<{ done: boolean; value: Json }>(`

@@ -101,8 +101,12 @@ export function rms(samples: Float32Array): number {
   return Math.sqrt(sum / Math.max(1, samples.length));
 }
 
-/** For each onset of `a`, the signed distance to the nearest onset of `b`; their median. */
-export function medianOffset(a: readonly number[], b: readonly number[]): number {
-  const offsets = a.map((t) => b.reduce((best, u) => (Math.abs(u - t) < Math.abs(best) ? u - t : best), Infinity)).sort((x, y) => x - y);
-  return offsets[Math.floor(offsets.length / 2)] ?? NaN;
+/** For each time of `a`, the signed distance to the nearest time of `b` (b − a). */
+export function offsetsToNearest(a: readonly number[], b: readonly number[]): number[] {
+  return a.map((t) => b.reduce((best, u) => (Math.abs(u - t) < Math.abs(best) ? u - t : best), Infinity));
+}
+
+export function median(values: readonly number[]): number {
+  const sorted = [...values].sort((x, y) => x - y);
+  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
 }

@@ -14,8 +14,7 @@ const VIDEO_PACING_MS = 1000 / 30 - 4;
 export interface SceneOptions {
   readonly seconds: number;
   readonly format: RecordFormat;
-  /** Seconds between pulse starts, and each pulse's length. */
-  readonly every?: number;
+  /** Each pulse's length, s. */
   readonly length?: number;
 }
 
@@ -31,14 +30,23 @@ export interface SceneResult {
   readonly stopMs: number;
   /** Display frames seen while recording. */
   readonly displayFrames: number;
+  /** A reading of the engine's position (s) at a time of the recording (s), taken a second in. */
+  readonly reading: { readonly time: number; readonly position: number };
+  /** Piece times (s) at which the pulses start. */
+  readonly pulses: number[];
 }
 
 let engine: PlaybackEngine | undefined;
 let lastVideo: Video | undefined;
 
-export function pulses(seconds: number, every: number, length: number): Press[] {
+/**
+ * Pulses from 0.5 s on, `length` long, with gaps that repeat only every 1.6 s, so that sound
+ * shifted against the picture cannot line up with other pulses.
+ */
+export function pulses(seconds: number, length: number): Press[] {
+  const gaps = [0.4, 0.7, 0.5];
   const presses: Press[] = [];
-  for (let i = 0, t = 0.5; t + length < seconds; i++, t += every) {
+  for (let i = 0, t = 0.5; t + length < seconds; t += gaps[i % gaps.length]!, i++) {
     presses.push({ id: `p${i}`, hand: 'R', button: 'R-k69', finger: null, fingerHidden: false, pitches: [69 + (i % 5)], start: t, end: t + length });
   }
   return presses;
@@ -46,19 +54,21 @@ export function pulses(seconds: number, every: number, length: number): Press[] 
 
 /** Records `seconds` of pulses; the video stays in the page for `saveLastVideo`. */
 export async function recordScene(options: SceneOptions): Promise<SceneResult> {
-  const every = options.every ?? 0.5;
   const length = options.length ?? 0.15;
   engine ??= new PlaybackEngine();
   await engine.ready;
   await engine.wake();
   await findVideoSupport();
   if (!canRecordVideo()) throw new Error('no video format is supported here');
-  const presses = pulses(options.seconds + 1, every, length);
+  const presses = pulses(options.seconds + 1, length);
   engine.load(presses, [], options.seconds + 1);
   const playing = engine;
   await playing.play();
+  // The recording's time 0 is taken first thing as it starts.
   const started = performance.now();
   const recording = startRecording(options.format, playing.outputTap);
+  let reading = { time: 0, position: 0 };
+  setTimeout(() => (reading = { time: (performance.now() - started) / 1000, position: playing.position }), 1000);
   let displayFrames = 0;
   let lastFrameAt = 0;
   let running = true;
@@ -96,6 +106,8 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
     playedMs: stopping - started,
     stopMs,
     displayFrames,
+    reading,
+    pulses: presses.map((p) => p.start),
   };
 }
 
