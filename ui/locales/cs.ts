@@ -31,6 +31,7 @@ export default {
   recordSaved: 'Video uloženo: {{where}}',
   recordFailed: 'Video se nepodařilo uložit',
   recordCancelled: 'Video nebylo uloženo',
+  recordLimit: 'Video dosáhlo limitu velikosti; nahrávání se tam zastavilo',
   zoomArea: 'Zvětšená oblast na celé obrazovce',
   zoomDrag: 'Přetáhněte rámeček na část, kterou chcete zvětšit; tažením za roh změníte velikost',
   zoomReset: 'Obnovit',

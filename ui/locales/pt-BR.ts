@@ -31,6 +31,7 @@ export default {
   recordSaved: 'Vídeo salvo: {{where}}',
   recordFailed: 'Não foi possível salvar o vídeo',
   recordCancelled: 'O vídeo não foi salvo',
+  recordLimit: 'O vídeo atingiu o tamanho máximo; a gravação parou ali',
   zoomArea: 'Área ampliada na tela cheia',
   zoomDrag: 'Arraste o quadro até a parte que quer ampliar; arraste o canto dele para mudar o tamanho',
   zoomReset: 'Redefinir',

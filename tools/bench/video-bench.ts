@@ -1,0 +1,105 @@
+// Figures for video recording in the real program (test build): the engine plays pulses
+// while a stand-in for the stage draws every video frame, for a minute by default; then the
+// video is saved through the native save dialog and GStreamer's tools read it back.
+// Run: npx tsx tools/bench/video-bench.ts [seconds] [mp4|webm] [landscape|portrait]
+import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import type { SceneResult } from '../../ui/app/testing/video-scene';
+import { answerSaveDialog, launchProgram, openWorkspace, waitFor } from '../../host/tests/e2e/harness';
+import { brightOnsets, decodeBrightness, decodeSound, discover, median, offsetsToNearest, soundOnsets } from '../../host/tests/e2e/media';
+
+const seconds = Number(process.argv[2] ?? 60);
+const container = process.argv[3] ?? 'mp4';
+const format = process.argv[4] ?? 'landscape';
+
+/** Resident memory (MB) of the program's web process: the child that runs the page. */
+function webProcessMemory(program: number): number {
+  let largest = 0;
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (parent !== program || !stat.includes('(WebKitWebProces')) continue;
+      const rss = Number(/^VmRSS:\s+(\d+)/m.exec(readFileSync(`/proc/${entry}/status`, 'utf8'))?.[1] ?? 0);
+      largest = Math.max(largest, rss / 1024);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return largest;
+}
+
+/** Least-squares slope of y over x. */
+function slope(points: Array<[number, number]>): number {
+  const n = points.length;
+  const mx = points.reduce((s, [x]) => s + x, 0) / n;
+  const my = points.reduce((s, [, y]) => s + y, 0) / n;
+  let num = 0;
+  let den = 0;
+  for (const [x, y] of points) {
+    num += (x - mx) * (y - my);
+    den += (x - mx) ** 2;
+  }
+  return den === 0 ? 0 : num / den;
+}
+
+const workspace = await openWorkspace();
+const env: NodeJS.ProcessEnv = {};
+if (container === 'webm') {
+  const script = join(workspace.home, 'containers.js');
+  writeFileSync(script, `window.velmoraTestVideoContainers = ['webm'];`);
+  env.VELMORA_TEST_PAGE_SCRIPT = script;
+}
+const program = await launchProgram(workspace.display, workspace.home, env);
+try {
+  const pid = program.child.pid ?? 0;
+  await program.session.run(`await import('./assets/app-probe.js');
+    window.__scene = velmoraApp.video.recordScene({ seconds: args[0], format: args[1] }).then((r) => (window.__result = r), (e) => (window.__result = { error: String(e) }));
+    return null;`, seconds, format);
+  const memory: Array<[number, number]> = [];
+  const began = Date.now();
+  const result = await waitFor(
+    'the recording',
+    async () => {
+      memory.push([(Date.now() - began) / 1000, webProcessMemory(pid)]);
+      return (await program.session.run<SceneResult | { error: string } | null>('return window.__result ?? null;')) ?? undefined;
+    },
+    (seconds + 60) * 1000,
+  );
+  if ('error' in result) throw new Error(result.error);
+  const path = join(workspace.home, `bench.${result.type.includes('mp4') ? 'mp4' : 'webm'}`);
+  await program.session.run(`window.__saved = velmoraApp.video.saveLastVideo(); return null;`);
+  const answered = Date.now();
+  await answerSaveDialog(workspace.display, program, { accept: true, name: path });
+  const writeMs = Date.now() - answered;
+
+  const { stats } = result;
+  const played = result.playedMs / 1000;
+  const info = discover(path);
+  const heard = soundOnsets(decodeSound(path));
+  const seen = brightOnsets(decodeBrightness(path));
+  // Picture minus sound for each pulse seen; and the sound against the engine's position.
+  const offsets = offsetsToNearest(heard, seen).filter((d) => Math.abs(d) < 0.2);
+  const expected = result.pulses.map((t) => result.reading.time + t - result.reading.position);
+  const soundLate = offsetsToNearest(expected, heard).filter((d) => Math.abs(d) < 0.2);
+  const recording = memory.filter(([t]) => t <= played);
+  const fmt = (n: number, digits = 1) => n.toFixed(digits);
+  console.log(`recording ${fmt(played)} s, ${result.container} (${result.type}), ${format}`);
+  console.log(`  frames encoded        ${stats.framesEncoded} (${fmt(stats.framesEncoded / played)} a second; display ${fmt(result.displayFrames / played)} a second)`);
+  console.log(`  frames dropped        ${stats.framesDropped} (${fmt((100 * stats.framesDropped) / Math.max(1, stats.framesEncoded + stats.framesDropped), 2)} %)`);
+  console.log(`  longest encoder queue ${stats.longestQueue}`);
+  console.log(`  frame hand-over       ${fmt(stats.pushMs / Math.max(1, stats.framesEncoded), 2)} ms a frame on the page's thread`);
+  console.log(`  encoded               ${fmt(stats.bytes / 1e6)} MB, ${fmt((stats.bytes * 8) / played / 1e6, 2)} Mbit/s`);
+  console.log(`  web process memory    ${fmt(recording[0]?.[1] ?? NaN, 0)} MB at the start, ${fmt(Math.max(...recording.map(([, m]) => m)), 0)} MB peak, ${fmt(slope(recording) * 60, 0)} MB a minute`);
+  console.log(`  stop to finished file ${fmt(result.stopMs, 0)} ms; dialog answer to written file ${writeMs} ms (${fmt(statSync(path).size / 1e6)} MB)`);
+  console.log(`  file                  ${info.container}, ${info.video?.codec} ${info.video?.width} × ${info.video?.height}, ${info.audio?.codec}, ${fmt(info.duration, 2)} s`);
+  console.log(`  tracks end            video ${fmt(stats.lastVideoUs / 1e6, 3)} s, audio ${fmt(stats.lastAudioUs / 1e6, 3)} s`);
+  console.log(`  pulses                ${heard.length} heard, ${seen.length} seen`);
+  console.log(`  picture − sound       median ${fmt(1000 * median(offsets.slice(0, 10)), 0)} ms over the first 10 pulses, ${fmt(1000 * median(offsets.slice(-10)), 0)} ms over the last 10 (30 frames a second after decoding: ±17 ms)`);
+  console.log(`  sound − position      median ${fmt(1000 * median(soundLate.slice(0, 10)), 0)} ms over the first 10 pulses, ${fmt(1000 * median(soundLate.slice(-10)), 0)} ms over the last 10`);
+} finally {
+  await program.stop();
+  await workspace.close();
+}
