@@ -13,16 +13,29 @@ const seconds = Number(process.argv[2] ?? 60);
 const container = process.argv[3] ?? 'mp4';
 const format = process.argv[4] ?? 'landscape';
 
-/** Resident memory (MB) of the program's web process: the child that runs the page. */
+/** Resident memory (MB) of the program's web process: the descendant that runs the page. */
 function webProcessMemory(program: number): number {
-  let largest = 0;
+  const parents = new Map<number, number>();
+  const names = new Map<number, string>();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (parent !== program || !stat.includes('(WebKitWebProces')) continue;
-      const rss = Number(/^VmRSS:\s+(\d+)/m.exec(readFileSync(`/proc/${entry}/status`, 'utf8'))?.[1] ?? 0);
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const descends = (pid: number): boolean => {
+    for (let p = parents.get(pid); p !== undefined && p > 1; p = parents.get(p)) if (p === program) return true;
+    return false;
+  };
+  let largest = 0;
+  for (const [pid, name] of names) {
+    if (!name.startsWith('WebKitWebProces') || !descends(pid)) continue;
+    try {
+      const rss = Number(/^VmRSS:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
       largest = Math.max(largest, rss / 1024);
     } catch {
       // gone meanwhile
