@@ -2,8 +2,16 @@
 // foot, the staff band above it, and the instrument with the lanes in what is left; and the
 // arithmetic of the zoom area, which shows part of the instrument enlarged. Pure, so every
 // figure is tested with numbers; drawing is elsewhere.
+import type { HiddenHands } from '../model/button-states';
+import type { Piece } from '../model/documents';
+import type { ChordStyle, NoteNameStyle, OctaveStyle } from '../model/names';
+import type { PlaybackPlan } from '../model/plan';
 import type { Instrument } from '../model/types';
 import { instrumentGeometry, type View } from './geometry';
+import type { LabelMode } from './labels';
+import { layoutNotation } from './notation-layout';
+import type { Notation } from './notation-model';
+import { staffExtents } from './staff-extents';
 import type { Rect } from './theme';
 import type { ZoomArea } from './zoom-area';
 
@@ -37,6 +45,40 @@ export const defaultZoomArea: ZoomArea = { x: 0.5, y: 0.5, w: 0.4 };
 export interface Caption {
   readonly title: string;
   readonly site: string;
+}
+
+/** The display choices the shell passes to the stage. */
+export interface Look {
+  readonly labels: LabelMode;
+  readonly octaves: OctaveStyle;
+  readonly names: NoteNameStyle;
+  readonly chords: ChordStyle;
+  /** "file" keeps the piece's own choice. */
+  readonly chordNotes: 'file' | 'full' | 'single';
+  readonly view: View;
+  readonly hidden: HiddenHands;
+  readonly lanes: boolean;
+  readonly duplicates: boolean;
+  readonly staff: boolean;
+  readonly caption: Caption | undefined;
+  readonly zoom: ZoomArea | undefined;
+}
+
+/** What one frame is composed from. */
+export interface FrameInput {
+  readonly doc: Piece;
+  readonly plan: PlaybackPlan;
+  readonly notation: Notation;
+  readonly look: Look;
+  /** The larger caption sizes (a portrait video). */
+  readonly compact: boolean;
+  /** With the site line (video frames). */
+  readonly link: boolean;
+}
+
+/** The piece's staff for a chord-notes choice ("file": the piece's own); cached by the layout. */
+export function notationFor(doc: Piece, chordNotes: Look['chordNotes']): Notation {
+  return layoutNotation(doc, chordNotes === 'file' ? undefined : chordNotes);
 }
 
 /** Room a grand staff needs, in staff spaces. */
@@ -108,6 +150,21 @@ export function stageLayoutOf(W: number, H: number, input: LayoutInput): StageLa
   const x = Math.min(g.trebleCase.x, g.bassCase.x);
   const right = Math.max(g.trebleCase.x + g.trebleCase.w, g.bassCase.x + g.bassCase.w);
   return { bottom, staffH, full, area, inst: { x, y: g.trebleCase.y, w: right - x, h: g.trebleCase.h } };
+}
+
+/** The layout of a frame of the given input; it does not read the plan. */
+export function stageLayout(W: number, H: number, input: FrameInput): StageLayout {
+  const { look } = input;
+  return stageLayoutOf(W, H, {
+    instrument: input.doc.instrument,
+    room: staffExtents(input.notation),
+    staff: look.staff,
+    lanes: look.lanes,
+    view: look.view,
+    caption: look.caption,
+    compact: input.compact,
+    link: input.link,
+  });
 }
 
 const clamp = (v: number, lo: number, hi: number): number => Math.max(lo, Math.min(hi, v));
