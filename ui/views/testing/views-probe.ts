@@ -1,8 +1,9 @@
-// Built only into test builds of the interface: hands the drawn instrument's and the
-// staff's scenes, checks and benchmarks to the end-to-end tests and benchmarks, which
+// Built only into test builds of the interface: hands the drawn instrument's, the staff's
+// and the stage's scenes, checks and benchmarks to the end-to-end tests and benchmarks, which
 // run them in the program's own web view.
 import * as bench from './instrument-bench';
 import * as instrument from './instrument-checks';
 import * as staff from './staff-checks';
+import * as stage from './stage-bench';
 
-Object.assign(globalThis, { velmoraViews: { instrument, bench, staff } });
+Object.assign(globalThis, { velmoraViews: { instrument, bench, staff, stage } });

@@ -1,0 +1,40 @@
+// Figures for the stage's frame composer: one composed frame (background, staff, lanes,
+// instrument; caption and site line on video frames) at the densest 3 s of the generated
+// 20,000-press piece, in the program's own WebKitGTK web view. Needs the test build.
+// Run: npx tsx tools/bench/stage-bench.ts [frames]
+import { cpus, loadavg } from 'node:os';
+import { importProbe, launchProgram, openWorkspace } from '../../host/tests/e2e/harness';
+
+const frames = Number(process.argv[2] ?? 600);
+const cases: Array<[string, number, number, number, boolean]> = [
+  ['screen 1280 × 720 @1', 1280, 720, 1, false],
+  ['screen 1280 × 720 @2', 1280, 720, 2, false],
+  ['video 960 × 540 @2 (1920 × 1080)', 960, 540, 2, true],
+  ['video 540 × 960 @2 (1080 × 1920)', 540, 960, 2, true],
+];
+
+const workspace = await openWorkspace();
+try {
+  const program = await launchProgram(workspace.display, workspace.home);
+  try {
+    await importProbe(program.session, './assets/views-probe.js', "typeof velmoraViews?.stage?.composeCost === 'function'");
+    await program.session.setScriptTimeout(600_000);
+    console.log(`composeFrame in the WebKitGTK web view, ms per frame over ${frames} frames (load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores)`);
+    console.log(`${'frame'.padEnd(34)} ${'median'.padStart(7)} ${'p95'.padStart(7)} ${'mean'.padStart(7)}`);
+    for (const [name, w, h, ratio, video] of cases) {
+      const got = await program.session.run<{ median: number; p95: number; mean: number }>(
+        'return await velmoraViews.stage.composeCost(...args);',
+        w,
+        h,
+        ratio,
+        video,
+        frames,
+      );
+      console.log(`${name.padEnd(34)} ${got.median.toFixed(2).padStart(7)} ${got.p95.toFixed(2).padStart(7)} ${got.mean.toFixed(2).padStart(7)}`);
+    }
+  } finally {
+    await program.stop();
+  }
+} finally {
+  await workspace.close();
+}
