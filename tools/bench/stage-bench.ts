@@ -6,11 +6,14 @@ import { cpus, loadavg } from 'node:os';
 import { importProbe, launchProgram, openWorkspace } from '../../host/tests/e2e/harness';
 
 const frames = Number(process.argv[2] ?? 600);
-const cases: Array<[string, number, number, number, boolean]> = [
-  ['screen 1280 × 720 @1', 1280, 720, 1, false],
-  ['screen 1280 × 720 @2', 1280, 720, 2, false],
-  ['video 960 × 540 @2 (1920 × 1080)', 960, 540, 2, true],
-  ['video 540 × 960 @2 (1080 × 1920)', 540, 960, 2, true],
+const all = { staff: true, lanes: true };
+const cases: Array<[string, number, number, number, boolean, { staff: boolean; lanes: boolean }]> = [
+  ['screen 1280 × 720 @1', 1280, 720, 1, false, all],
+  ['screen 1280 × 720 @2', 1280, 720, 2, false, all],
+  ['video 960 × 540 @2 (1920 × 1080)', 960, 540, 2, true, all],
+  ['video 540 × 960 @2 (1080 × 1920)', 540, 960, 2, true, all],
+  ['video 960 × 540 @2, no staff', 960, 540, 2, true, { staff: false, lanes: true }],
+  ['video 960 × 540 @2, no staff, no lanes', 960, 540, 2, true, { staff: false, lanes: false }],
 ];
 
 const workspace = await openWorkspace();
@@ -21,7 +24,7 @@ try {
     await program.session.setScriptTimeout(600_000);
     console.log(`composeFrame in the WebKitGTK web view, ms per frame over ${frames} frames (load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores)`);
     console.log(`${'frame'.padEnd(34)} ${'median'.padStart(7)} ${'p95'.padStart(7)} ${'mean'.padStart(7)}`);
-    for (const [name, w, h, ratio, video] of cases) {
+    for (const [name, w, h, ratio, video, layers] of cases) {
       const got = await program.session.run<{ median: number; p95: number; mean: number }>(
         'return await velmoraViews.stage.composeCost(...args);',
         w,
@@ -29,6 +32,7 @@ try {
         ratio,
         video,
         frames,
+        layers,
       );
       console.log(`${name.padEnd(34)} ${got.median.toFixed(2).padStart(7)} ${got.p95.toFixed(2).padStart(7)} ${got.mean.toFixed(2).padStart(7)}`);
     }

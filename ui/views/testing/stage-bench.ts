@@ -31,9 +31,10 @@ function prepare(id: BuiltInId) {
 /**
  * Milliseconds per composed frame over `frames` frames passing through the densest window:
  * median, 95th percentile and mean (the web view's clock ticks in whole milliseconds, so the
- * mean is the finer figure there).
+ * mean is the finer figure there). `layers` leaves the staff or the lanes out, to tell their share.
  */
-export async function composeCost(width: number, height: number, ratio: number, video: boolean, frames = 600, id: BuiltInId = 'button-accordion-b') {
+export async function composeCost(width: number, height: number, ratio: number, video: boolean, frames = 600, layers = { staff: true, lanes: true }) {
+  const id: BuiltInId = 'button-accordion-b';
   await loadMusicFont(musicFontUrl);
   let piece = pieces.get(id);
   if (!piece) pieces.set(id, (piece = prepare(id)));
@@ -50,9 +51,9 @@ export async function composeCost(width: number, height: number, ratio: number, 
     chordNotes: 'file',
     view: 'front',
     hidden: { R: false, L: false },
-    lanes: true,
+    lanes: layers.lanes,
     duplicates: true,
-    staff: true,
+    staff: layers.staff,
     caption: video ? { title: 'A generated piece', site: 'velmora.kestrune.com' } : undefined,
     zoom: undefined,
   };
