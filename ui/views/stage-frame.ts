@@ -2,9 +2,10 @@
 // lanes, instrument, caption band and site line, later layers over earlier ones.
 import { siteDomain } from '../app/site';
 import { buttonStatesAt, modeAt, type HandModes } from '../model/plan';
-import type { Context2D } from './canvas';
+import { pixelRatioOf, type Context2D } from './canvas';
 import { drawInstrument } from './instrument';
 import { drawLanes } from './lanes';
+import { cachedLayer, copyLayer, type LayerCache } from './layers';
 import { drawNotation } from './notation-renderer';
 import {
   captionHeight,
@@ -21,7 +22,19 @@ import {
 
 const textFamily = 'system-ui, -apple-system, sans-serif';
 
+const backgroundCache: LayerCache = new WeakMap();
+/** The background depends on the frame's size only: one record holds the screen's and the video's. */
+const backgroundRecord = {};
+
 function drawBackground(context: Context2D, W: number, H: number): void {
+  const ratio = pixelRatioOf(context);
+  const region = { x: 0, y: 0, w: W, h: H };
+  const layer = cachedLayer(backgroundCache, backgroundRecord, `${W}|${H}|${ratio}`, region, ratio, (c) => paintBackground(c, W, H));
+  if (layer) copyLayer(context, layer, ratio);
+  else paintBackground(context, W, H);
+}
+
+function paintBackground(context: Context2D, W: number, H: number): void {
   const o = Math.max(W, H);
   context.save();
   // A circle stretched to an ellipse of radii 0.75 W and 0.75 H.
