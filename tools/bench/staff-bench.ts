@@ -1,5 +1,6 @@
-// Figures for drawing the grand staff in the program's own WebKitGTK web view: the time
-// of one `drawNotation` call for a 1920 × 1080 frame's staff band on a 200-bar and a
+// Figures for the grand staff in the program's own WebKitGTK web view: `layoutNotation`
+// of a 200-bar and the generated 20,000-press piece in each chord-notes mode, the time of
+// one `drawNotation` call for a 1920 × 1080 frame's staff band on a 200-bar and a
 // 2,000-bar piece, and the most bars one frame visits. Needs the test build
 // (VELMORA_PROBE=1 npm run build, -DVELMORA_TESTS=ON). Prints figures only.
 // Run: npx tsx tools/bench/staff-bench.ts [frames]
@@ -17,6 +18,13 @@ try {
       'return await velmoraViews.staff.drawTimes(args[0]);',
       frames,
     );
+    const layouts = await program.session.run<{ piece: string; mode: string; best: number; median: number }[]>(
+      'return velmoraViews.staff.layoutTimes();',
+    );
+    console.log('layoutNotation in the web view (fresh piece record each run)');
+    for (const l of layouts) {
+      console.log(`  ${l.piece.padEnd(15)} mode ${l.mode.padEnd(13)} best ${l.best.toFixed(1).padStart(6)} ms  median ${l.median.toFixed(1).padStart(6)} ms`);
+    }
     console.log(`drawNotation in the web view, 1920 × 360 staff band of a 1920 × 1080 frame, ${frames} frames`);
     for (const r of results) {
       console.log(
