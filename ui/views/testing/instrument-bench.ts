@@ -58,9 +58,11 @@ export function frameCost(id: BuiltInId, width: number, height: number, ratio: n
   const frame = (position: number, times?: { lanes: number; instrument: number; total: number }) => {
     const leftMode = modeAt(plan, position, firstMode);
     const states = buttonStatesAt(plan, position, 1, { R: false, L: false }, { R: 'main', L: leftMode });
-    const start = performance.now();
+    // The stage clears its canvas before it draws; that is not counted here.
     context.fillStyle = '#121110';
     context.fillRect(0, 0, width, height);
+    context.getImageData(0, 0, 1, 1);
+    const start = performance.now();
     drawLanes(context, instrument, plan.presses, position, area, full, lanes);
     const between = performance.now();
     drawInstrument(context, instrument, states, area, { ...options, leftMode });
