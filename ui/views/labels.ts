@@ -19,11 +19,11 @@ export interface NameStyles {
 
 const chordRoles: ReadonlySet<string> = new Set<ChordRole>(['major', 'minor', 'seventh', 'diminished']);
 
-export function noteStyle(names: NoteNameStyle | undefined): NoteNameStyle {
+function noteStyle(names: NoteNameStyle | undefined): NoteNameStyle {
   return names !== undefined && Object.hasOwn(musicNames.notes, names) ? names : 'letters';
 }
 
-export function chordStyle(chords: ChordStyle | undefined): ChordStyle {
+function chordStyle(chords: ChordStyle | undefined): ChordStyle {
   return chords !== undefined && Object.hasOwn(musicNames.chords, chords) ? chords : 'standard';
 }
 
