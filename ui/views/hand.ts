@@ -293,24 +293,14 @@ export function drawKeyStates(
   }
 }
 
-/** Puts a key back as the hand's picture shows it, within its rounded outline. */
+/**
+ * Puts a key back as the hand's picture shows it, within its rounded outline. The whole
+ * picture is copied under the clip: the web view copies a whole picture faster than a part.
+ */
 function repaintKey(context: Context2D, k: Rect, layer: Layer, ratio: number): void {
-  const shown = { x: layer.x, y: layer.y, w: layer.surface.width / ratio, h: layer.surface.height / ratio };
-  const part = intersectRect(k, shown);
-  if (part === null) return;
   context.save();
   roundRectPath(context, k.x, k.y, k.w, k.h, 0.12 * Math.min(k.w, k.h));
   context.clip();
-  context.drawImage(
-    layer.surface,
-    (part.x - layer.x) * ratio,
-    (part.y - layer.y) * ratio,
-    part.w * ratio,
-    part.h * ratio,
-    part.x,
-    part.y,
-    part.w,
-    part.h,
-  );
+  copyLayer(context, layer, ratio);
   context.restore();
 }

@@ -3,7 +3,8 @@
 // they pass under its cases. A frame costs one search and one pass over the presses of the
 // window, and one copy of the lanes' backgrounds: their gradients cost more than all the
 // bars together where the canvas draws in software (as in the program's web view), so they
-// are drawn once into a picture that hangs on the instrument record, like its body.
+// are drawn once into a picture that hangs on the instrument record, like its body. The bars'
+// labels are stamped from small pictures for the same reason.
 import { buttonSound } from '../model/instrument';
 import type { Press } from '../model/plan';
 import type { Button, Hand, HandLetter, Instrument } from '../model/types';
@@ -15,8 +16,9 @@ import { buttonLabel } from './labels';
 import type { LabelMode, NameStyles } from './labels';
 import { barSpan, firstPressFrom, laneLayout } from './lane-layout';
 import type { Lane } from './lane-layout';
-import { cachedLayer, copyLayerPart, layerKey } from './layers';
+import { cachedLayer, copyLayer, layerKey } from './layers';
 import type { LayerCache } from './layers';
+import { drawSprite } from './sprites';
 import { roundRectPath } from './theme';
 import type { Rect } from './theme';
 
@@ -68,8 +70,7 @@ function copyBackdrops(context: Context2D, instrument: Instrument, lanes: readon
   const ratio = pixelRatioOf(context);
   const key = layerKey([area.x, area.y, area.w, area.h, full.x, full.y, full.w, full.h, ratio, options.view, lanes.map((l) => l.hand).join('')]);
   const layer = cachedLayer(backdropCache, instrument, key, region, ratio, (c) => drawBackdrops(c, lanes));
-  // Only the lanes themselves: the picture is empty between them, where the instrument goes.
-  if (layer !== null) for (const box of boxes) copyLayerPart(context, layer, box, ratio);
+  if (layer !== null) copyLayer(context, layer, ratio);
 }
 
 const buttonIndex = new WeakMap<Hand, Map<string, Button>>();
@@ -85,9 +86,9 @@ function buttonById(hand: Hand, id: string): Button | undefined {
 
 const widths = new Map<string, number>();
 
-/** The width of a label in the context's font; the same few labels recur on every frame. */
-function textWidth(context: Context2D, text: string): number {
-  const key = `${context.font}|${text}`;
+/** The width of a label in the context's font, which is `font`; the same few labels recur on every frame. */
+function textWidth(context: Context2D, font: string, text: string): number {
+  const key = `${font}|${text}`;
   let width = widths.get(key);
   if (width === undefined) {
     if (widths.size >= 4096) widths.clear();
@@ -95,6 +96,17 @@ function textWidth(context: Context2D, text: string): number {
     widths.set(key, width);
   }
   return width;
+}
+
+/** A bar's label in white, centred at (x, y), stamped from a copy: the same few recur on every frame. */
+function stampLabel(context: Context2D, text: string, size: number, width: number, x: number, y: number): void {
+  drawSprite(context, `lane|${size}|${text}`, x, y, Math.max(width / 2, size) + 2, (sprite) => {
+    sprite.font = `600 ${size}px ${laneFont}`;
+    sprite.textAlign = 'center';
+    sprite.textBaseline = 'middle';
+    sprite.fillStyle = '#fff';
+    sprite.fillText(text, 0, 0);
+  });
 }
 
 function pressLabel(press: Press, hand: Hand, lane: Lane, options: LaneOptions): string {
@@ -134,7 +146,8 @@ export function drawLanes(
     context.beginPath();
     context.rect(Math.min(b, end), full.y, length, full.h);
     context.clip();
-    context.font = `600 ${lane.fontSize}px ${laneFont}`;
+    const font = `600 ${lane.fontSize}px ${laneFont}`;
+    context.font = font;
     context.textAlign = 'center';
     context.textBaseline = 'middle';
     const sounding = `rgba(${colour}, 0.95)`;
@@ -155,11 +168,10 @@ export function drawLanes(
 
       const text = pressLabel(press, hand, lane, options);
       if (text === '') continue;
-      const w = textWidth(context, text);
+      const w = textWidth(context, font, text);
       if (bar.length < w + 6) continue;
-      context.fillStyle = '#fff';
       const x = direction < 0 ? bar.x + bar.length - w / 2 - 4 : bar.x + w / 2 + 4;
-      context.fillText(text, x, y + 0.5);
+      stampLabel(context, text, lane.fontSize, w, x, y + 0.5);
     }
     context.restore();
   }

@@ -80,18 +80,6 @@ export function copyLayer(context: Context2D, layer: Layer, ratio: number): void
   context.drawImage(layer.surface, layer.x, layer.y, layer.surface.width / ratio, layer.surface.height / ratio);
 }
 
-/** Copies the part of a picture that covers `part`, widened to whole device pixels. */
-export function copyLayerPart(context: Context2D, layer: Layer, part: Rect, ratio: number): void {
-  const { surface } = layer;
-  const left = Math.max(0, Math.floor((part.x - layer.x) * ratio));
-  const top = Math.max(0, Math.floor((part.y - layer.y) * ratio));
-  const right = Math.min(surface.width, Math.ceil((part.x + part.w - layer.x) * ratio));
-  const bottom = Math.min(surface.height, Math.ceil((part.y + part.h - layer.y) * ratio));
-  if (right <= left || bottom <= top) return;
-  const [w, h] = [right - left, bottom - top];
-  context.drawImage(surface, left, top, w, h, layer.x + left / ratio, layer.y + top / ratio, w / ratio, h / ratio);
-}
-
 /** A cache key of numbers and names, compared exactly. */
 export function layerKey(parts: ReadonlyArray<number | string | boolean>): string {
   return parts.join('|');
