@@ -9,7 +9,10 @@ let skipped = 0;
 if (existsSync(vitestJson)) {
   const report = JSON.parse(readFileSync(vitestJson, 'utf8'));
   passed += report.numPassedTests;
-  failed += report.numFailedTests + (report.numRuntimeErrorTestSuites ?? 0);
+  // A test file that fails before any of its tests runs (an import that does not resolve)
+  // counts no failed test of its own, so it is counted here as one failure.
+  const brokenFiles = (report.testResults ?? []).filter((file) => file.status === 'failed' && file.assertionResults.length === 0);
+  failed += report.numFailedTests + brokenFiles.length;
   skipped += report.numPendingTests + report.numTodoTests;
 } else {
   console.error(`missing ${vitestJson}`);
