@@ -43,6 +43,8 @@ constexpr std::pair<std::string_view, std::string_view> kGrantedSets[] = {
     {"fs", "write_file open write"},
     // Immersive mode.
     {"window", "set_fullscreen set_simple_fullscreen"},
+    // The account's tokens at rest, sealed with the user's key from the desktop's secret store.
+    {"vault", "protect unprotect"},
 };
 
 constexpr std::array kOpenerUrls{"mailto:*"sv, "tel:*"sv, "http://*"sv, "https://*"sv};

@@ -51,6 +51,14 @@ AppConfig make_app_config() {
   return config;
 }
 
+void admit_test_service(AppConfig& config, std::string_view origin) {
+  for (CspDirective& directive : config.content_security_policy) {
+    if (directive.name != "connect-src") continue;
+    for (std::string& source : directive.sources)
+      if (source == kServiceSite) source = origin;
+  }
+}
+
 AppPackageInfo make_package_info() {
   return AppPackageInfo{
       .name = std::string(kProductName),

@@ -44,6 +44,10 @@ struct AppPackageInfo {
 };
 
 AppConfig make_app_config();
+
+// Test builds only: the policy admits `origin` (a stand-in for the account service) in place of
+// the service site.
+void admit_test_service(AppConfig& config, std::string_view origin);
 AppPackageInfo make_package_info();
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include "host/plugins/dialog_plugin.hpp"
 #include "host/plugins/fs_plugin.hpp"
 #include "host/plugins/opener_plugin.hpp"
+#include "host/plugins/vault_plugin.hpp"
 #include "plugins/plinket/plugin.hpp"
 
 #include <glib.h>
@@ -82,7 +83,7 @@ bool app_invoke_handler(Invocation& call) {
   return true;
 }
 
-void app_main(TestHooks hooks) {
+void app_main(ProgramTestHooks hooks) {
   // Video recording encodes H.264 with the web view's media stack. Where x264enc is
   // installed it outranks openh264enc, and because frames taken from a canvas arrive tagged
   // at one frame a second it makes files 15 to 30 times too large. The web process inherits
@@ -102,15 +103,22 @@ void app_main(TestHooks hooks) {
   builder.plugin(make_fs_plugin());
   builder.plugin(make_opener_plugin());
   builder.plugin(make_plinket_plugin());
+  builder.plugin(make_vault_plugin());
 
   builder.invoke_handler(app_invoke_handler);
 
   // The application owns the context until the process ends; plugins reach it as managed state.
   auto context = std::make_shared<AppContext>(build_context_on_large_stack(embedded_assets()));
+  if (!hooks.service_origin.empty()) {
+    admit_test_service(context->config, hooks.service_origin);
+    // Read by the test build of the interface only; the policy admits no other service.
+    hooks.framework.page_script.insert(
+        0, "globalThis.velmoraTestService = " + nlohmann::json(hooks.service_origin).dump() + ";\n");
+  }
   context->assets.setup();
   builder.manage(context);
   try {
-    builder.run(app_settings(context), std::move(hooks));
+    builder.run(app_settings(context), std::move(hooks.framework));
   } catch (const std::exception& error) {
     fatal(std::string("error while running velmora player: ") + error.what());
   }

@@ -43,6 +43,11 @@ TEST(AccessPolicy, ChecksKeyWindowAndOrigin) {
       {"plugin:tray|new", "main", "main", local, true},
       {"plugin:plinket|show_banner", "main", "main", local, true},
       {"plugin:plinket|show_banner", "main", "main", remote, false},
+      {"plugin:vault|protect", "main", "main", local, true},
+      {"plugin:vault|unprotect", "main", "main", local, true},
+      {"plugin:vault|unprotect", "other", "other", local, false},
+      {"plugin:vault|unprotect", "main", "main", remote, false},
+      {"plugin:vault|key", "main", "main", local, false},
       {"quit", "main", "main", local, false},
   };
   for (const CheckCase& c : cases) {
@@ -73,10 +78,11 @@ TEST(AccessPolicy, GrantsEachOfItsCommandsOnceToTheMainWindow) {
     EXPECT_TRUE(grants[0].webviews.empty()) << key;
     EXPECT_FALSE(grants[0].scope_id) << key;
   }
-  EXPECT_EQ(policy.allowed_commands().size(), 124u);
+  // The framework's and the ad service's 124, and the two that keep the account's tokens sealed.
+  EXPECT_EQ(policy.allowed_commands().size(), 126u);
   const std::map<std::string, int> expected{
       {"plinket", 24}, {"app", 8},       {"dialog", 1}, {"event", 4},   {"fs", 3},      {"image", 5},   {"menu", 22},
-      {"opener", 2},   {"path", 8},      {"resources", 1}, {"tray", 12}, {"webview", 4}, {"window", 30},
+      {"opener", 2},   {"path", 8},      {"resources", 1}, {"tray", 12}, {"vault", 2},   {"webview", 4}, {"window", 30},
   };
   EXPECT_EQ(per_plugin, expected);
 }

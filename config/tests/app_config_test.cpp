@@ -14,6 +14,17 @@ TEST(AppConfig, PolicyTextHasItsFiveDirectivesInOrder) {
             "media-src 'self' blob:");
 }
 
+TEST(AppConfig, ATestServiceTakesTheServiceSitesPlaceInConnectSrcOnly) {
+  AppConfig config = make_app_config();
+  admit_test_service(config, "http://127.0.0.1:40123");
+  EXPECT_EQ(config.content_security_policy_text(),
+            "default-src 'self'; "
+            "connect-src 'self' ipc: ipc://localhost http://127.0.0.1:40123; "
+            "img-src 'self' data: blob:; "
+            "style-src 'self' 'unsafe-inline'; "
+            "media-src 'self' blob:");
+}
+
 TEST(AppConfig, HasOneMainWindowShowingThePage) {
   const AppConfig config = make_app_config();
   ASSERT_EQ(config.windows.size(), 1u);

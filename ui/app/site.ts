@@ -8,5 +8,11 @@ export const siteDomain = 'velmora.kestrune.com';
 /** The site's secure address, without a path. */
 export const siteUrl = `https://${siteDomain}`;
 
+// Test builds only: the host of a test build hands the page the address of a stand-in service
+// on this machine (and admits it in the page's policy); the shipped build has no such switch.
+const testService: unknown = import.meta.env.VELMORA_TEST_BUILD
+  ? (globalThis as { velmoraTestService?: unknown }).velmoraTestService
+  : undefined;
+
 /** The base of every service request: the site's origin, without a trailing "/". */
-export const serviceBase = siteUrl.replace(/\/+$/, '');
+export const serviceBase = typeof testService === 'string' ? testService : siteUrl.replace(/\/+$/, '');

@@ -1,0 +1,22 @@
+#!/bin/sh
+# Runs a command against a secret store of the test's own, in a fresh home folder:
+#   keyring  a D-Bus session with a keyring daemon whose login collection is unlocked
+#   bare     a D-Bus session with no keyring running (the command may claim the store's name)
+#   none     no D-Bus session at all
+# The bus is started without DISPLAY, so an unlock prompt cannot open and fails at once.
+set -eu
+mode=$1
+shift
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home"
+unset DISPLAY WAYLAND_DISPLAY
+case $mode in
+  keyring)
+    # The newline is the login keyring's password; without it no login collection is made.
+    dbus-run-session -- sh -c 'echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"' sh "$@" ;;
+  bare)
+    dbus-run-session -- "$@" ;;
+  none)
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-bus" "$@" ;;
+esac

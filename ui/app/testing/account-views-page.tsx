@@ -1,0 +1,127 @@
+// Page side of the account views' browser tests: mounts the account group and the library
+// dialog as the shell would, records what they hand back, and drives them as a user does.
+import { render } from 'preact';
+
+import type { AccountInfo } from '../account';
+import { AccountPanel } from '../AccountPanel';
+import { LibraryDialog } from '../LibraryDialog';
+import { type Pairing, pollPairing, startPairing } from '../pairing';
+
+export interface Recorded {
+  changes: number;
+  signOuts: number;
+  closes: number;
+  locks: number;
+  pieces: { title: string; size: number }[];
+  /** Addresses handed to the host's opener. */
+  opened: string[];
+}
+
+export const recorded: Recorded = { changes: 0, signOuts: 0, closes: 0, locks: 0, pieces: [], opened: [] };
+
+// The host as the page sees it: an opener that notes what it opens and no secret store.
+Object.assign(globalThis, {
+  velmoraHost: {
+    os: 'linux',
+    windowLabel: 'main',
+    webviewLabel: 'main',
+    invoke(command: string, args: { url?: string }) {
+      if (command === 'plugin:opener|open_url') {
+        recorded.opened.push(String(args.url));
+        return Promise.resolve(null);
+      }
+      return Promise.reject({ code: 'unavailable', message: 'no secret store in this page' });
+    },
+    listen: () => Promise.resolve(() => Promise.resolve()),
+  },
+});
+
+const root = document.body.appendChild(document.createElement('div'));
+
+export function reset(): void {
+  render(null, root);
+  Object.assign(recorded, { changes: 0, signOuts: 0, closes: 0, locks: 0, pieces: [], opened: [] });
+  localStorage.clear();
+}
+
+/** Renders the account group; called again it redraws with new handler identities, as the shell does. */
+export function showPanel(info: AccountInfo): void {
+  render(
+    <AccountPanel info={info} onChange={() => recorded.changes++} onSignOut={() => recorded.signOuts++} />,
+    root,
+  );
+}
+
+export function showDialog(): void {
+  render(
+    <LibraryDialog
+      onClose={() => recorded.closes++}
+      onLocked={() => recorded.locks++}
+      onPiece={(bytes, title) => recorded.pieces.push({ title, size: bytes.length })}
+    />,
+    root,
+  );
+}
+
+export function hide(): void {
+  render(null, root);
+}
+
+/** The shown texts, one per element that holds text of its own, in document order. */
+export function texts(selector = '*'): string[] {
+  return [...root.querySelectorAll<HTMLElement>(selector)]
+    .filter((element) => [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent?.trim()))
+    .map((element) => element.textContent?.trim() ?? '');
+}
+
+function button(label: string): HTMLButtonElement {
+  const found = [...root.querySelectorAll('button')].find(
+    (element) =>
+      element.getAttribute('aria-label') === label ||
+      element.textContent?.trim() === label ||
+      element.querySelector('strong')?.textContent === label,
+  );
+  if (!found) throw new Error(`no button "${label}" among ${texts('button').join(' | ')}`);
+  return found;
+}
+
+export function click(label: string): void {
+  button(label).click();
+}
+
+/** Whether the button is there and enabled; null when it is not shown. */
+export function enabled(label: string): boolean | null {
+  try {
+    return !button(label).disabled;
+  } catch {
+    return null;
+  }
+}
+
+export function type(text: string): void {
+  const field = root.querySelector<HTMLInputElement>('.library-search');
+  if (!field) throw new Error('no search field');
+  field.value = text;
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+}
+
+export function focusedClass(): string {
+  return document.activeElement instanceof HTMLElement ? document.activeElement.className : '';
+}
+
+let pending: Pairing | undefined;
+
+/** Signing in without the views: starts a pairing and answers its user code. */
+export async function startSignIn(): Promise<string> {
+  pending = await startPairing();
+  return pending.userCode;
+}
+
+/** Finishes the pairing once the user code was confirmed. */
+export async function finishSignIn(): Promise<void> {
+  if (!pending || (await pollPairing(pending.deviceCode)) !== 'approved') throw new Error('not signed in');
+}
+
+export function pressEscape(): void {
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+}
