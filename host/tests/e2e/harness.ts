@@ -492,29 +492,25 @@ export interface SecretStore {
   stop(): Promise<void>;
 }
 
-// A D-Bus session of the test's own with a keyring daemon whose login collection is unlocked
-// (its password is a newline; without one no login collection is made). The bus runs without
-// DISPLAY, so an unlock prompt cannot open on the test display; the daemon ends with the bus.
+// A session bus of its own with a keyring daemon whose login collection is unlocked (its
+// password is a newline; without one no login collection is made), keeping its files in
+// `home`. The daemon ends with the bus.
 export async function startSecretStore(home: string): Promise<SecretStore> {
-  const env: NodeJS.ProcessEnv = { ...process.env, ...homeEnv(home) };
+  const bus = await startBus();
+  const env: NodeJS.ProcessEnv = { ...process.env, ...homeEnv(home), DBUS_SESSION_BUS_ADDRESS: bus.address };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  delete env.DBUS_SESSION_BUS_ADDRESS;
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
-  let printed = '';
-  bus.stdout?.on('data', (chunk: Buffer) => (printed += chunk.toString()));
-  const address = await waitFor('the session bus', () => (printed.includes('\n') ? printed.trim() : undefined));
   const keyring = spawnSync('gnome-keyring-daemon', ['--unlock', '--components=secrets'], {
-    env: { ...env, DBUS_SESSION_BUS_ADDRESS: address },
+    env,
     input: '\n',
     // The daemon it leaves behind would hold a pipe open for good.
     stdio: ['pipe', 'ignore', 'ignore'],
   });
   if (keyring.status !== 0) {
-    await stopChild(bus);
+    await bus.stop();
     throw new Error(`gnome-keyring-daemon --unlock ended with ${String(keyring.status)}`);
   }
-  return { env: { DBUS_SESSION_BUS_ADDRESS: address }, stop: () => stopChild(bus) };
+  return { env: { DBUS_SESSION_BUS_ADDRESS: bus.address }, stop: () => bus.stop() };
 }
 
 /** The environment of a program that finds no session bus at all. */
