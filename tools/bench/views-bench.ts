@@ -25,12 +25,12 @@ const ms = (value: number): string => value.toFixed(3).padStart(7);
 
 async function report(engine: string, measure: Measure): Promise<void> {
   console.log(`\n${engine}: ms per frame, mean over ${frames} frames | over the fastest fifth of them (load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores)`);
-  console.log(`${'instrument'.padEnd(20)} ${'size'.padEnd(14)} ${'lanes'.padStart(7)} ${'instr.'.padStart(7)} ${'both'.padStart(7)} | ${'lanes'.padStart(7)} ${'instr.'.padStart(7)} ${'both'.padStart(7)}  misses  presses in 3 s`);
+  console.log(`${'instrument'.padEnd(20)} ${'size'.padEnd(14)} ${'lanes'.padStart(7)} ${'instr.'.padStart(7)} ${'both'.padStart(7)} | ${'lanes'.padStart(7)} ${'instr.'.padStart(7)} ${'both'.padStart(7)}  misses  sprites  presses in 3 s`);
   for (const id of instruments) {
     for (const [w, h, ratio] of sizes) {
       const got = await measure(id, w, h, ratio, frames);
       console.log(
-        `${id.padEnd(20)} ${`${w}×${h} @${ratio}`.padEnd(14)} ${ms(got.all.lanes)} ${ms(got.all.instrument)} ${ms(got.all.total)} | ${ms(got.best.lanes)} ${ms(got.best.instrument)} ${ms(got.best.total)}  ${String(got.misses).padStart(6)}  ${got.pressesInWindow}`,
+        `${id.padEnd(20)} ${`${w}×${h} @${ratio}`.padEnd(14)} ${ms(got.all.lanes)} ${ms(got.all.instrument)} ${ms(got.all.total)} | ${ms(got.best.lanes)} ${ms(got.best.instrument)} ${ms(got.best.total)}  ${String(got.misses).padStart(6)}  ${String(got.spritesMade).padStart(7)}  ${got.pressesInWindow}`,
       );
     }
   }

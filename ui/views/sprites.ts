@@ -2,7 +2,8 @@
 // badge. Where the canvas draws in software (as in the program's web view), a blurred glow
 // or an outlined number costs far more to draw than to copy, and the same few appear on
 // every frame. A stamp lands on the nearest device pixel, less than half a pixel from
-// where it would have been drawn.
+// where it would have been drawn. The sprites live as long as the page: they depend on
+// colours, sizes and texts only, never on a piece.
 import { pixelRatioOf } from './canvas';
 import type { Context2D } from './canvas';
 import type { Surface } from './layers';
@@ -14,8 +15,14 @@ interface Sprite {
 }
 
 const sprites = new Map<string, Sprite>();
-/** Layout changes bring new sizes; the old ones are dropped wholesale past this many. */
-const maxSprites = 256;
+/**
+ * A layout and pixel ratio use a few hundred (labels of every pitch, badges of every finger
+ * and colour, lit buttons), a recording doubles that; past this many the oldest go first.
+ */
+const maxSprites = 2048;
+
+/** How many sprites were drawn over the whole run (a steady frame draws none). */
+export const spriteStats = { made: 0 };
 
 function makeSprite(half: number, ratio: number, draw: (context: Context2D) => void): Sprite | null {
   const side = 2 * half;
@@ -47,9 +54,10 @@ export function drawSprite(
   const fullKey = `${key}|${ratio}`;
   let sprite = sprites.get(fullKey);
   if (sprite === undefined) {
-    if (sprites.size >= maxSprites) sprites.clear();
+    if (sprites.size >= maxSprites) sprites.delete(sprites.keys().next().value!);
     const made = makeSprite(Math.max(1, Math.ceil(reach * ratio) + 1), ratio, draw);
     if (made === null) return;
+    spriteStats.made++;
     sprites.set(fullKey, (sprite = made));
   }
   const left = Math.round(x * ratio) - sprite.half;

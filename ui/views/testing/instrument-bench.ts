@@ -11,6 +11,7 @@ import type { Instrument } from '../../model/types';
 import { drawInstrument } from '../instrument';
 import { drawLanes } from '../lanes';
 import { layerStats } from '../layers';
+import { spriteStats } from '../sprites';
 
 const window = 3;
 const plans = new Map<BuiltInId, { instrument: Instrument; plan: PlaybackPlan; densest: number; count: number }>();
@@ -37,8 +38,8 @@ function pieceFor(id: BuiltInId) {
 }
 
 /**
- * Milliseconds per frame for the lanes, the instrument and both, and the layer misses over
- * the timed frames. The web view's clock ticks in whole milliseconds, so only means over
+ * Milliseconds per frame for the lanes, the instrument and both, and the layer misses and
+ * sprites drawn over the timed frames. The web view's clock ticks in whole milliseconds, so only means over
  * many frames are told: over all timed frames, and over the fastest of five equal rounds
  * of them (on a shared machine the other rounds carry other programs' load).
  */
@@ -78,6 +79,7 @@ export function frameCost(id: BuiltInId, width: number, height: number, ratio: n
   // A first pass warms the layers, for every left-hand mode the window passes through.
   for (let i = 0; i < frames; i++) frame(at(i));
   const drawnBefore = layerStats.drawn;
+  const spritesBefore = spriteStats.made;
   const rounds = 5;
   const perRound = Math.ceil(frames / rounds);
   const all = { lanes: 0, instrument: 0, total: 0 };
@@ -95,5 +97,6 @@ export function frameCost(id: BuiltInId, width: number, height: number, ratio: n
     all: mean(all, perRound * rounds),
     best: mean(best, perRound),
     misses: layerStats.drawn - drawnBefore,
+    spritesMade: spriteStats.made - spritesBefore,
   };
 }
