@@ -10,6 +10,8 @@ import { openUrl } from './host';
 import { type MessageKey, translate, useLanguage } from './i18n';
 import { type Pairing, pollPairing, startPairing } from './pairing';
 
+import './account.css';
+
 export interface AccountPanelProps {
   info: AccountInfo;
   /** The account may have changed (a pairing was approved): the shell runs its `check`. */

@@ -7,6 +7,8 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { type MessageKey, translate, useLanguage } from './i18n';
 import { type LibraryItem, type LibraryPage, ServiceError, libraryFile, libraryList } from './library';
 
+import './account.css';
+
 export interface LibraryDialogProps {
   onClose: () => void;
   /** A chosen piece's archive and its title. */
