@@ -333,3 +333,55 @@ describe('the library dialog', () => {
     expect((await recorded()).closes).toBe(2);
   });
 });
+
+describe("the shell's library access", () => {
+  const statuses = () => service.count('/api/app/library/status');
+  const state = () => views('accessState');
+  const signIn = async () => {
+    service.approve(await views('startSignIn'));
+    await views('finishSignIn');
+  };
+
+  it('asks nothing of the service while nobody is signed in', async () => {
+    await views('showAccess');
+    await advance(100);
+    await until('the record read', async () => (await state()) !== null);
+    expect(await state()).toEqual({ info: { signedIn: false, email: null }, library: false });
+    expect(service.requests).toEqual([]);
+  });
+
+  it('shows the library once the service says it is available, and asks again only after 5 minutes', async () => {
+    await signIn();
+    await views('showAccess');
+    await advance(100);
+    await until('the check', async () => (await state())?.library === true);
+    expect(await state()).toEqual({ info: { signedIn: true, email: 'learner@example.com' }, library: true });
+    expect(statuses()).toBe(1);
+    // The check began within the first 100 ms.
+    await advance(300_000 - 200);
+    await views('becomeVisible');
+    await new Promise((done) => setTimeout(done, 200));
+    expect(statuses()).toBe(1);
+    await advance(300);
+    await views('becomeVisible');
+    await until('the second check', async () => statuses() === 2);
+  });
+
+  it('hides the library when it is locked or the user signs out', async () => {
+    await signIn();
+    await views('showAccess');
+    await advance(100);
+    await until('the check', async () => (await state())?.library === true);
+    await views('accessDo', 'locked');
+    expect((await state())?.library).toBe(false);
+    service.access = 'unavailable';
+    await views('accessDo', 'check');
+    expect((await state())?.library).toBe(false);
+    service.access = 'granted';
+    await views('accessDo', 'check');
+    expect((await state())?.library).toBe(true);
+    await views('accessDo', 'signOut');
+    expect(await state()).toEqual({ info: { signedIn: false, email: null }, library: false });
+    expect(service.count('/api/app/logout')).toBe(1);
+  });
+});

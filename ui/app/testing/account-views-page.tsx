@@ -5,6 +5,7 @@ import { render } from 'preact';
 import type { AccountInfo } from '../account';
 import { AccountPanel } from '../AccountPanel';
 import { LibraryDialog } from '../LibraryDialog';
+import { type LibraryAccess, useLibraryAccess } from '../library-access';
 import { type Pairing, pollPairing, startPairing } from '../pairing';
 
 export interface Recorded {
@@ -61,6 +62,32 @@ export function showDialog(): void {
     />,
     root,
   );
+}
+
+let access: LibraryAccess | undefined;
+
+function AccessProbe() {
+  access = useLibraryAccess();
+  return <p class="access">{JSON.stringify({ info: access.info, library: access.library })}</p>;
+}
+
+/** Mounts the shell's library access; `accessState` reads it, `accessDo` runs its operations. */
+export function showAccess(): void {
+  render(<AccessProbe />, root);
+}
+
+export function accessState(): { info: AccountInfo; library: boolean } | null {
+  const shown = root.querySelector('.access')?.textContent;
+  return shown ? (JSON.parse(shown) as { info: AccountInfo; library: boolean }) : null;
+}
+
+export async function accessDo(operation: 'check' | 'signOut' | 'locked'): Promise<void> {
+  await access?.[operation]();
+}
+
+/** The page became visible again, as after switching back to the program. */
+export function becomeVisible(): void {
+  document.dispatchEvent(new Event('visibilitychange'));
 }
 
 export function hide(): void {
