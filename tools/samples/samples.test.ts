@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { sampleZones } from '../../ui/audio/sampler';
-import { soundLicenceUrl } from '../../ui/audio/sound-licence';
+import { soundLicenceText } from '../../ui/audio/sound-licence';
 import { copyrightFile, flacPath, licencePath, program, readAccordion, roots, soundFontFile } from './accordion';
 import { mixToMono, stereoRecordings } from './extract';
 import { decodeFlac, streamInfo } from './flac';
@@ -119,12 +119,10 @@ describe.skipIf(!font || !copyright)('shipped recordings and licence', () => {
     expect(sampleZones.map((z) => z.url)).toEqual(roots.map((r) => `/assets/accordion-${r}.flac`));
   });
 
-  it('ship the licence document the tool writes, as a data address', () => {
+  it('ship the licence document the tool writes, built into the interface', () => {
     const markdown = soundLicenceMarkdown(readFileSync(copyright ?? '', 'utf8'), { preset: accordion?.preset ?? '', program, roots });
     expect(readFileSync(licencePath, 'utf8')).toBe(markdown);
-    const prefix = 'data:text/markdown;base64,';
-    expect(soundLicenceUrl.startsWith(prefix)).toBe(true);
-    expect(Buffer.from(soundLicenceUrl.slice(prefix.length), 'base64').toString('utf8')).toBe(markdown);
+    expect(soundLicenceText).toBe(markdown);
   });
 });
 

@@ -1,10 +1,12 @@
-// Entry point of the interface. The application shell mounts into #root.
-import { setBannerShown } from '../../plugins/plinket/placement';
+// Entry point of the interface: languages first, then the zoom guard, then the shell.
+import { h, render } from 'preact';
+
+import '../../assets/style.css';
+import { AppShell } from './AppShell';
 import { guardZoomGestures } from './host';
 import { startLocalisation } from './i18n';
 
-document.documentElement.style.background = '#121110';
 startLocalisation();
 guardZoomGestures();
-// The shell's banner wish, handed over once at the start; no shell shows a banner yet.
-setBannerShown(false);
+const root = document.getElementById('root');
+if (root !== null) render(h(AppShell, null), root);

@@ -215,6 +215,15 @@ export class Session {
     await this.call('POST', '/timeouts', { script: ms });
   }
 
+  // Clicks the first element that matches `selector` as the WebDriver standard does: for an
+  // option of a drop-down, that is choosing it.
+  async clickElement(selector: string): Promise<void> {
+    const found = (await this.call('POST', '/element', { using: 'css selector', value: selector })) as Record<string, string>;
+    const id = Object.values(found)[0];
+    if (id === undefined) throw new Error(`no element ${selector}`);
+    await this.call('POST', `/element/${id}/click`, {});
+  }
+
   // Goes to `url` as a user typing it would, and waits for the new page to finish loading.
   async navigate(url: string): Promise<void> {
     await this.call('POST', '/url', { url });

@@ -61,11 +61,16 @@ describe('the run', () => {
   });
 
   it('paints the page over the configured background colour', async () => {
-    // The left half of the page is green; the rest of the page is transparent.
+    // The left half of the page is green; the rest of the page is transparent: the player is
+    // hidden, and its style sheet is taken away before it applies (once a dark colour scheme
+    // has been in force, WebKit keeps a canvas colour of its own under a transparent page).
     const program = startPlain(
       display,
       home,
-      `addEventListener('DOMContentLoaded', () => {
+      `new MutationObserver(() => document.querySelectorAll('link[rel=stylesheet]').forEach((sheet) => sheet.remove()))
+         .observe(document, { subtree: true, childList: true });
+       addEventListener('DOMContentLoaded', () => {
+         document.getElementById('root').style.display = 'none';
          document.documentElement.style.background = 'transparent';
          document.body.style.background = 'transparent';
          const half = document.createElement('div');
@@ -87,13 +92,13 @@ describe('the run', () => {
   it('keeps local storage for the next run', async () => {
     const opened = registerTestOpener(home);
     const value = `kept ${Date.now()}`;
-    // The first run stores a record and quits at once; the second reports what it finds
-    // through the link opener and quits.
+    // The first run stores a record of its own (the player rewrites its settings record at
+    // start) and quits at once; the second reports what it finds through the link opener and quits.
     const first = startPlain(
       display,
       home,
       `addEventListener('load', () => {
-         localStorage.setItem('velmora-player.settings', ${JSON.stringify(value)});
+         localStorage.setItem('velmora-player.test-record', ${JSON.stringify(value)});
          window.velmoraHost.invoke('quit', {});
        });`,
     );
@@ -102,7 +107,7 @@ describe('the run', () => {
       display,
       home,
       `addEventListener('load', async () => {
-         const found = localStorage.getItem('velmora-player.settings');
+         const found = localStorage.getItem('velmora-player.test-record');
          await window.velmoraHost.invoke('plugin:opener|open_url',
            { url: 'https://velmora.kestrune.com/?found=' + encodeURIComponent(String(found)) });
          window.velmoraHost.invoke('quit', {});

@@ -1,0 +1,109 @@
+// Drives the player in the real program as a user does: real pointer clicks and keys through
+// the X server, drop-down choices through WebDriver, pictures of the window as it is on the
+// screen. Reads what the page shows, and the live shell's engine for what is heard.
+import { spawnSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+
+import { type Display, type Json, type Program, geometryOf, sendKeys, waitFor, x11 } from './harness';
+
+/** Where the pictures go, among the test results. */
+export const pictures = resolve(import.meta.dirname, '../../../build/test-results/pictures');
+
+/** Saves a window as the screen shows it, as build/test-results/pictures/NAME.png. */
+export function picture(display: Display, window: string, name: string): string {
+  mkdirSync(pictures, { recursive: true });
+  const file = resolve(pictures, `${name}.png`);
+  const made = spawnSync('python3', [resolve(import.meta.dirname, 'window_png.py'), window, file], { env: display.env, encoding: 'utf8' });
+  if (made.status !== 0) throw new Error(`no picture: ${made.stderr}`);
+  return file;
+}
+
+export class PlayerDriver {
+  constructor(
+    readonly display: Display,
+    readonly program: Program,
+    readonly window: string,
+  ) {}
+
+  run<T = Json>(body: string, ...args: Json[]): Promise<T> {
+    return this.program.session.run<T>(body, ...args);
+  }
+
+  /** The text of the first element matching `selector`, none when there is none. */
+  text(selector: string): Promise<string | null> {
+    return this.run<string | null>('return document.querySelector(args[0])?.textContent ?? null;', selector);
+  }
+
+  /** The texts of every element matching `selector`. */
+  texts(selector: string): Promise<string[]> {
+    return this.run<string[]>('return [...document.querySelectorAll(args[0])].map((e) => e.textContent);', selector);
+  }
+
+  /** Waits until the element's text is `wanted`. */
+  async waitText(selector: string, wanted: string, timeoutMs = 15_000): Promise<void> {
+    let last: string | null = null;
+    await waitFor(
+      `"${wanted}" in ${selector}`,
+      async () => {
+        last = await this.text(selector);
+        return last === wanted ? true : undefined;
+      },
+      timeoutMs,
+    ).catch((error: unknown) => {
+      throw new Error(`${String(error)}; it shows ${JSON.stringify(last)}`);
+    });
+  }
+
+  /** A real click in the middle of the element. */
+  async click(selector: string): Promise<void> {
+    const centre = await this.run<{ x: number; y: number } | null>(
+      `const e = document.querySelector(args[0]);
+       if (!e) return null;
+       const b = e.getBoundingClientRect();
+       return { x: b.x + b.width / 2, y: b.y + b.height / 2 };`,
+      selector,
+    );
+    if (centre === null) throw new Error(`nothing to click at ${selector}`);
+    const inside = geometryOf(this.display, this.window);
+    await sendKeys(this.display, this.window, [
+      'mousemove',
+      String(Math.round(inside.x + centre.x)),
+      String(Math.round(inside.y + centre.y)),
+      'click',
+      '1',
+    ]);
+  }
+
+  /** Keys as xdotool names them ("space", "Left", "l"), pressed one after another. */
+  async keys(...names: string[]): Promise<void> {
+    await sendKeys(this.display, this.window, ['key', '--clearmodifiers', '--delay', '60', ...names]);
+  }
+
+  /** Chooses the option with `value` in the drop-down `select`. */
+  async choose(select: string, value: string): Promise<void> {
+    await this.program.session.clickElement(`${select} option[value="${value}"]`);
+  }
+
+  isFullScreen(): boolean {
+    return x11(this.display, 'xprop', ['-id', this.window, '_NET_WM_STATE']).includes('_NET_WM_STATE_FULLSCREEN');
+  }
+
+  /** Sets the window's inside to the size, and waits for the page to see it. */
+  async resize(width: number, height: number): Promise<void> {
+    x11(this.display, 'xdotool', ['windowsize', '--sync', this.window, String(width), String(height)]);
+    await waitFor(`a ${width} × ${height} page`, async () =>
+      (await this.run<boolean>('return innerWidth === args[0] && innerHeight === args[1];', width, height)) ? true : undefined,
+    );
+  }
+
+  /** Saves the window as the screen shows it, as build/test-results/pictures/NAME.png. */
+  picture(name: string): string {
+    return picture(this.display, this.window, name);
+  }
+
+  /** An expression over the live shell (`shell`), in the page. */
+  shell<T = Json>(expression: string): Promise<T> {
+    return this.run<T>(`const shell = window.velmoraShell; return ${expression};`);
+  }
+}

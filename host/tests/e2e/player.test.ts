@@ -1,0 +1,314 @@
+// The player in the real program, used as a learner uses it: the demo menu, the transport's
+// buttons and keys, the loop, the tempo, the immersive countdown in full screen, the
+// settings panel and its languages, and a small window. Pictures of each look are saved
+// among the test results.
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { formatMessage } from '../../../ui/app/i18n';
+import { messageTables } from '../../../ui/locales';
+import type { Piece } from '../../../ui/model/documents';
+import { localizedName } from '../../../ui/model/names';
+import { buildPlan } from '../../../ui/model/plan';
+import { readPiece } from '../../../ui/model/reader';
+import { type Program, type Workspace, launchProgram, openWorkspace, waitFor, waitForWindow } from './harness';
+import { PlayerDriver } from './player-driver';
+
+const demoIds = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'] as const;
+const demoPiece = (id: string): Piece => readPiece(readFileSync(resolve(import.meta.dirname, `../../../build/ui/demo/${id}.velp`))).doc;
+const say = (language: string, key: string, values?: object) => formatMessage(messageTables, language, key, values);
+
+let workspace: Workspace | undefined;
+let program: Program | undefined;
+let player: PlayerDriver;
+
+beforeAll(async () => {
+  workspace = await openWorkspace();
+  program = await launchProgram(workspace.display, workspace.home);
+  const window = await waitForWindow(workspace.display, 'Velmora Player');
+  player = new PlayerDriver(workspace.display, program, window);
+  // The language a user would have chosen, whatever the machine's locale.
+  await player.run(`await import('./assets/app-probe.js'); velmoraApp.i18n.setLanguage('en'); return null;`);
+}, 60_000);
+
+afterAll(async () => {
+  await program?.stop();
+  await workspace?.close();
+});
+
+/** Opens a demo from the top bar's menu and waits for its title. */
+async function openDemo(id: string, language = 'en'): Promise<Piece> {
+  const piece = demoPiece(id);
+  await player.choose('select.demo', id);
+  await player.waitText('.topbar h1', localizedName(piece.manifest.meta?.title, language));
+  return piece;
+}
+
+const playing = () => player.shell<boolean>('shell.playing');
+const bar = () => player.shell<number>('shell.view.plan.barBeat(shell.engineOf().position).bar');
+
+/** Steps with the arrow keys until the playing position is in the bar. */
+async function goToBar(wanted: number): Promise<void> {
+  await waitFor(`bar ${wanted}`, async () => {
+    const now = await bar();
+    if (now === wanted) return true;
+    await player.keys(now < wanted ? 'Right' : 'Left');
+    return undefined;
+  });
+}
+
+describe('at start', () => {
+  it('shows the product name, the prompt to open a piece and no transport, out of full screen', async () => {
+    expect(await player.text('.topbar h1')).toBe('Velmora Player');
+    expect(await player.text('.empty')).toBe('Open an .velp file or start a demo');
+    expect(await player.text('.transport')).toBeNull();
+    expect(await player.run('return document.title;')).toBe('Velmora Player');
+    expect(player.isFullScreen()).toBe(false);
+    player.picture('start-1280x800');
+  });
+});
+
+describe('the demo menu', () => {
+  it.each(demoIds)('opens %s with its title, its instrument and bar 1, beat 1', async (id) => {
+    const piece = await openDemo(id);
+    expect(await player.text('.subtitle')).toBe(localizedName(piece.instrument.name, 'en'));
+    expect(await player.text('.status .pill')).toBe('Bar 1, beat 1');
+    expect(await player.text('select.demo')).toContain('Demo');
+    expect(await player.run('return document.querySelector("select.demo").value;')).toBe('');
+    expect(await player.text('.transport .time:last-child')).toMatch(/^\d+:\d\d$/);
+  });
+
+  it('titles the piece in the language chosen, and follows a change of language', async () => {
+    const piece = await openDemo('ode-to-joy');
+    await player.run(`velmoraApp.i18n.setLanguage('uk'); return null;`);
+    await player.waitText('.topbar h1', localizedName(piece.manifest.meta?.title, 'uk'));
+    expect(await player.text('.status .pill')).toBe(say('uk', 'bar', { bar: 1, beat: 1 }));
+    await player.run(`velmoraApp.i18n.setLanguage('en'); return null;`);
+    await player.waitText('.topbar h1', 'Ode to Joy');
+  });
+});
+
+describe('the keys', () => {
+  let plan: ReturnType<typeof buildPlan>;
+
+  beforeAll(async () => {
+    plan = buildPlan(await openDemo('ode-to-joy'));
+  });
+
+  it('steps bars with the arrows and goes to the start with Home', async () => {
+    await player.keys('Right', 'Right');
+    await player.waitText('.status .pill', 'Bar 3, beat 1');
+    // Right at the start of a bar, back goes one bar further.
+    await player.keys('Left');
+    await player.waitText('.status .pill', 'Bar 2, beat 1');
+    await player.keys('Home');
+    await player.waitText('.status .pill', 'Bar 1, beat 1');
+    expect(await player.text('.transport .time')).toBe('0:00');
+  });
+
+  it('plays and pauses with Space, the play button following', async () => {
+    await player.keys('space');
+    await waitFor('playing', async () => ((await playing()) ? true : undefined));
+    expect(await player.run('return document.querySelector("[data-action=play]").getAttribute("aria-label");')).toBe('Pause');
+    await player.keys('space');
+    await waitFor('a pause', async () => ((await playing()) ? undefined : true));
+    expect(await player.run('return document.querySelector("[data-action=play]").getAttribute("aria-label");')).toBe('Play');
+  });
+
+  it('switches the metronome with M and the notes ahead with N, both stored', async () => {
+    const stored = () => player.run<{ metronome: boolean; lanes: boolean }>("return JSON.parse(localStorage.getItem('velmora-player.settings'));");
+    const before = await stored();
+    await player.keys('m', 'n');
+    await waitFor('the changes', async () => ((await stored()).lanes !== before.lanes ? true : undefined));
+    expect(await stored()).toMatchObject({ metronome: !before.metronome, lanes: !before.lanes });
+    expect(await player.run('return document.querySelector(".practice .toggle:nth-child(2)").getAttribute("aria-pressed");')).toBe(
+      String(!before.metronome),
+    );
+    await player.keys('m', 'n');
+    await waitFor('the changes undone', async () => ((await stored()).lanes === before.lanes ? true : undefined));
+    expect(await stored()).toMatchObject(before);
+  });
+
+  it('opens the loop dialog with L while paused, and Escape closes it', async () => {
+    await player.keys('l');
+    await player.waitText('.loop-dialog .loop-handle', 'Loop start');
+    expect(await player.text('.status .loop')).toBeNull();
+    await player.keys('Escape');
+    await waitFor('the dialog to close', async () => ((await player.text('.loop-dialog')) === null ? true : undefined));
+  });
+
+  it('loops bars 4–7 from L in bar 7 and L in bar 4 while playing, and wraps at bar 8', async () => {
+    await player.keys('Home', 'space');
+    await waitFor('playing', async () => ((await playing()) ? true : undefined));
+    await goToBar(7);
+    await player.keys('l');
+    await player.waitText('.status .loop', 'Loop from bar 7 — choose the end');
+    await goToBar(4);
+    await player.keys('l');
+    await player.waitText('.status .loop', 'Loop: bars 4–7');
+    expect(await player.text('.practice .toggle span')).toBe('4–7');
+    // From bar 7 playing goes on into the loop's start, never into bar 8.
+    await goToBar(7);
+    const seen = new Set<number>();
+    await waitFor(
+      'the wrap to bar 4',
+      async () => {
+        seen.add(await bar());
+        return seen.has(4) ? true : undefined;
+      },
+      2 * (plan.barTime(8) - plan.barTime(7)) * 1000 + 5000,
+    );
+    expect(seen.has(8)).toBe(false);
+    expect(await playing()).toBe(true);
+    await player.keys('l', 'space');
+    await waitFor('a pause', async () => ((await playing()) ? undefined : true));
+    expect(await player.text('.status .loop')).toBeNull();
+  });
+
+  it('sets the tempo to 50% with the slider and back to 100% with the rate button', async () => {
+    await player.click('.tempo input[type=range]');
+    await player.keys('Home', 'Right');
+    await player.waitText('.rate', '50%');
+    expect(await player.run('return document.querySelector(".rate").className;')).toBe('rate on');
+    expect(await player.shell('shell.state.rate')).toBe(0.5);
+    await player.click('.rate');
+    await player.waitText('.rate', '100%');
+  });
+});
+
+describe('full screen while playing', () => {
+  async function setImmersive(delay: number): Promise<void> {
+    await player.click('.topbar .icon-button');
+    await waitFor('the panel', async () => ((await player.text('.settings')) !== null ? true : undefined));
+    const on = await player.run<boolean>('return document.querySelector(".settings-group:nth-child(3) .check input").checked;');
+    if (!on) await player.click('.settings-group:nth-child(3) .check input');
+    await player.click('.settings-group:nth-child(3) input[type=range]');
+    await player.keys('Home', ...Array<string>(delay).fill('Right'));
+    await player.waitText('.settings-group:nth-child(3) .field-label', `Delay before playing: ${delay} s`);
+    await player.click('.settings-head .icon-button');
+    await waitFor('the panel to close', async () => ((await player.text('.settings')) === null ? true : undefined));
+  }
+
+  /** Starts recording the numbers the countdown shows, with the page's time of each. */
+  const recordCounts = () =>
+    player.run(`
+      window.__counts = [];
+      const seen = () => {
+        const shown = document.querySelector('.countdown')?.textContent ?? null;
+        if (shown !== null && window.__counts.at(-1)?.[0] !== shown) window.__counts.push([shown, performance.now()]);
+      };
+      new MutationObserver(seen).observe(document.body, { subtree: true, childList: true, characterData: true });
+      return null;`);
+  const counts = () => player.run<[string, number][]>('return window.__counts;');
+
+  it('counts 3, 2, 1 a second each in full screen, then plays', async () => {
+    await openDemo('button-accordion-demo');
+    await setImmersive(3);
+    await recordCounts();
+    await player.keys('space');
+    await waitFor('full screen', () => (player.isFullScreen() ? true : undefined));
+    expect(await player.run('return document.querySelector(".app").className;')).toBe('app immersed');
+    expect(await player.run('return getComputedStyle(document.querySelector(".topbar")).display;')).toBe('none');
+    player.picture('immersed-countdown');
+    await waitFor('playing', async () => ((await playing()) ? true : undefined));
+    const shown = await counts();
+    expect(shown.map(([text]) => text)).toEqual(['3', '2', '1']);
+    for (let i = 1; i < shown.length; i++) expect(Math.abs(shown[i]![1] - shown[i - 1]![1] - 1000)).toBeLessThan(200);
+    expect(player.isFullScreen()).toBe(true);
+    await player.keys('space');
+    await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
+    expect(await playing()).toBe(false);
+  });
+
+  it('cancels the countdown with Space: nothing plays and full screen is left', async () => {
+    await recordCounts();
+    await player.keys('space');
+    await waitFor('the count at 2', async () => ((await counts()).some(([text]) => text === '2') ? true : undefined));
+    expect(player.isFullScreen()).toBe(true);
+    await player.keys('space');
+    await waitFor('the count to go', async () => ((await player.text('.countdown')) === null ? true : undefined));
+    await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
+    expect((await counts()).map(([text]) => text)).toEqual(['3', '2']);
+    expect(await playing()).toBe(false);
+    expect(await player.shell('shell.engineOf().isPlaying')).toBe(false);
+  });
+
+  it('plays at once without a delay, and the end of the piece stops and leaves full screen', async () => {
+    await setImmersive(0);
+    const piece = demoPiece('button-accordion-demo');
+    const last = buildPlan(piece);
+    await player.keys(...Array<string>(Math.max(0, last.barBeat(last.duration - 0.001).bar - 1)).fill('Right'));
+    await player.keys('space');
+    await waitFor('full screen', () => (player.isFullScreen() ? true : undefined));
+    await waitFor('playing', async () => ((await playing()) ? true : undefined));
+    await player.waitText('.immersed-pause', '');
+    player.picture('immersed-playing');
+    await waitFor('the end', async () => ((await playing()) ? undefined : true), 20_000);
+    await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
+    expect(await player.text('.topbar h1')).toBe(localizedName(piece.manifest.meta?.title, 'en'));
+  });
+});
+
+describe('the settings panel', () => {
+  it('relabels everything at once when another language is chosen', async () => {
+    await player.click('.topbar .icon-button');
+    await player.choose('.settings select:has(option[value=de])', 'de');
+    await player.waitText('.settings-head h2', say('de', 'settings'));
+    expect(await player.run('return document.documentElement.lang;')).toBe('de');
+    expect(await player.texts('.settings-group h3')).toEqual(['groupInstrument', 'groupShow', 'groupFullscreen'].map((k) => say('de', k)));
+    expect(await player.text('.topbar .chip-text')).toBe(say('de', 'open'));
+    expect(await player.run('return document.querySelector("[data-action=play]").getAttribute("title");')).toBe(say('de', 'play'));
+    expect(await player.text('.transport .toggle:last-child')).toBe('1·2·3');
+    expect(await player.run('return document.querySelector(".transport .toggle:last-child").title;')).toBe(say('de', 'countInHint'));
+    await player.choose('.settings select:has(option[value=de])', 'en');
+    await player.waitText('.settings-head h2', 'Settings');
+    await player.click('.settings-head .icon-button');
+  });
+});
+
+describe('a small window', () => {
+  afterAll(async () => {
+    await player.resize(1280, 800);
+  });
+
+  it('at 720 × 480 shows icon chips, one row of controls and the timeline under them', async () => {
+    await player.resize(720, 480);
+    const boxes = await player.run<Record<string, { left: number; right: number; top: number; bottom: number }>>(`
+      const box = (s) => { const b = document.querySelector(s).getBoundingClientRect(); return { left: b.left, right: b.right, top: b.top, bottom: b.bottom }; };
+      return { buttons: box('.buttons'), practice: box('.practice'), tempo: box('.tempo'), timeline: box('.timeline'),
+               transport: box('.transport'), play: box('[data-action=play]') };`);
+    expect(await player.run('return getComputedStyle(document.querySelector(".chip-text")).display;')).toBe('none');
+    expect(boxes.buttons!.right).toBeLessThanOrEqual(boxes.practice!.left);
+    expect(boxes.practice!.right).toBeLessThanOrEqual(boxes.tempo!.left);
+    expect(boxes.tempo!.right).toBeLessThanOrEqual(boxes.transport!.right);
+    // The window is too narrow for the timeline beside the controls: it has a line of its own.
+    expect(boxes.timeline!.top).toBeGreaterThanOrEqual(boxes.buttons!.bottom);
+    expect(boxes.timeline!.right - boxes.timeline!.left).toBeGreaterThan(600);
+    expect(boxes.play!.right - boxes.play!.left).toBe(64);
+    player.picture('player-720x480');
+  });
+
+  it('at 1000 × 500 puts practice, main buttons, tempo and the timeline in one row', async () => {
+    await player.resize(1000, 500);
+    const left = await player.run<number[]>(
+      `return ['.practice', '.buttons', '.tempo', '.timeline'].map((s) => document.querySelector(s).getBoundingClientRect().left);`,
+    );
+    expect([...left].sort((a, b) => a - b)).toEqual(left);
+    const tops = await player.run<number[]>(
+      `return ['.practice', '.buttons', '.tempo', '.timeline'].map((s) => { const b = document.querySelector(s).getBoundingClientRect(); return b.top + b.height / 2; });`,
+    );
+    expect(Math.max(...tops) - Math.min(...tops)).toBeLessThan(2);
+  });
+
+  it.each([
+    [720, 'none', 'column'],
+    [721, 'block', 'grid'],
+  ])('at %i × 800 the chip texts show as %s and the controls are a %s', async (width, chipText, controls) => {
+    await player.resize(width, 800);
+    const shown = await player.run<{ chip: string; controls: string }>(`return {
+      chip: getComputedStyle(document.querySelector('.chip-text')).display,
+      controls: getComputedStyle(document.querySelector('.controls')).display === 'grid' ? 'grid' : getComputedStyle(document.querySelector('.controls')).flexDirection };`);
+    expect(shown).toEqual({ chip: chipText, controls });
+  });
+});

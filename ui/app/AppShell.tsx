@@ -1,0 +1,150 @@
+// The root view: the whole screen as one column — top bar, panels, messages, the stage
+// area and the transport — drawn from the shell's state.
+import { useEffect, useReducer, useState } from 'preact/hooks';
+
+import { PlaybackEngine } from '../audio/engine';
+import { soundLicenceText } from '../audio/sound-licence';
+import { localizedName } from '../model/names';
+import { setFullScreen } from './host';
+import { localText, translate, useLanguage } from './i18n';
+import { LicenceOverlay } from './LicenceOverlay';
+import { OpenDialog } from './OpenDialog';
+import { RoundButton } from './RoundButton';
+import { fetchDemo } from './piece-source';
+import { largeScreen, useSettingsStore } from './settings';
+import { SettingsPanel } from './SettingsPanel';
+import { type LicenceName, Shell, type ShellServices } from './shell';
+import { StatusPills } from './StatusPills';
+import { TopBar } from './TopBar';
+import { Transport } from './Transport';
+
+/** The shell's services in the page. */
+function pageServices(): ShellServices<PlaybackEngine> {
+  return {
+    makeEngine: () => new PlaybackEngine(),
+    fetchDemo: (id) => fetchDemo(id),
+    setFullScreen: (on) => void setFullScreen(on),
+    now: () => performance.now(),
+    devices: navigator.mediaDevices,
+    keys: window,
+  };
+}
+
+const licenceTexts: Readonly<Record<LicenceName, () => string | Promise<string>>> = {
+  sound: () => soundLicenceText,
+};
+
+export function AppShell() {
+  const language = useLanguage();
+  const [settings, store] = useSettingsStore();
+  const [shell] = useState(() => {
+    const made = new Shell<PlaybackEngine>(store, pageServices());
+    // The end-to-end tests read the engine's sound and position through the live shell.
+    if (import.meta.env.VELMORA_TEST_BUILD) Object.assign(globalThis, { velmoraShell: made });
+    return made;
+  });
+  const [, rendered] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    const stop = shell.subscribe(() => rendered(undefined));
+    shell.mount();
+    return () => {
+      stop();
+      shell.unmount();
+    };
+  }, [shell]);
+
+  const state = shell.state;
+  const { chosen, plan, versions, lastBar } = shell.view;
+  const playing = shell.playing;
+  const immersed = shell.immersed;
+  const countdown = shell.countdown;
+  const heading = chosen ? localText(chosen.manifest.meta?.title, language) : translate('appTitle');
+  const licence = state.licence === undefined ? undefined : licenceTexts[state.licence];
+
+  return (
+    <div class={immersed ? 'app immersed' : 'app'}>
+      <TopBar
+        heading={heading}
+        subtitle={chosen ? localizedName(chosen.instrument.name, language) : undefined}
+        library={false}
+        demos={settings.demos}
+        settingsOpen={state.settingsOpen}
+        onOpen={() => shell.showOpenDialog()}
+        onLibrary={() => shell.showLibrary()}
+        onDemo={(id) => void shell.openDemo(id)}
+        onSettings={() => shell.toggleSettings()}
+      />
+      {state.settingsOpen && (
+        <SettingsPanel
+          shell={shell}
+          settings={settings}
+          language={language}
+          versions={versions}
+          versionIndex={state.versionIndex}
+          pieceShown={chosen !== undefined}
+          zoomChosen={shell.chosenZoom !== undefined}
+          captionText={state.captionText}
+          canRecord={false}
+          largeScreen={largeScreen}
+        />
+      )}
+      {state.openDialogOpen && <OpenDialog onClose={() => shell.closeOpenDialog()} onFile={(file) => void shell.openChosenFile(file)} />}
+      {licence !== undefined && <LicenceOverlay text={licence()} onClose={() => shell.closeLicence()} />}
+      {state.errorText !== undefined && <div class="message error">{state.errorText}</div>}
+      {state.toast !== undefined && (
+        <div
+          key={state.toast.serial}
+          class={state.toast.error ? 'toast error' : 'toast'}
+          role="status"
+          onClick={() => shell.dismissToast()}
+        >
+          {state.toast.text}
+        </div>
+      )}
+      {state.warningCount > 0 && <div class="message">{translate('warnings', { count: state.warningCount })}</div>}
+      <main class="stage-wrap">
+        {chosen !== undefined && plan !== undefined ? (
+          <>
+            <StatusPills
+              plan={plan}
+              version={chosen}
+              position={state.shownPosition}
+              mode={state.shownMode}
+              loop={state.loop.loop}
+              language={language}
+            />
+            {state.selectingZoom && (
+              <div class="zoom-bar" role="group" aria-label={translate('zoomArea')}>
+                <span class="zoom-text">{translate('zoomDrag')}</span>
+                <button type="button" class="chip" disabled={shell.chosenZoom === undefined} onClick={() => shell.setZoomArea(undefined)}>
+                  {translate('zoomReset')}
+                </button>
+                <button type="button" class="chip" onClick={() => shell.endZoomChoice()}>
+                  {translate('zoomDone')}
+                </button>
+              </div>
+            )}
+          </>
+        ) : (
+          state.errorText === undefined && <div class="empty">{translate('empty')}</div>
+        )}
+        {countdown !== undefined && <div class="countdown">{countdown}</div>}
+        {shell.recordingShown && <div class="rec">● {translate('recording')}</div>}
+        {immersed && <RoundButton icon="pause" size={32} label="pause" extra="play immersed-pause" onClick={() => shell.togglePlay()} />}
+      </main>
+      {chosen !== undefined && plan !== undefined && (
+        <Transport
+          shell={shell}
+          plan={plan}
+          lastBar={lastBar}
+          position={state.shownPosition}
+          playing={playing}
+          loop={state.loop}
+          rate={state.rate}
+          metronome={settings.metronome}
+          countIn={settings.countIn}
+        />
+      )}
+    </div>
+  );
+}
