@@ -2,6 +2,7 @@
 // area and the transport — drawn from the shell's state.
 import { useEffect, useReducer, useState } from 'preact/hooks';
 
+import { WebBanner, adsEnabled, setBannerShown, webAdsConfigured } from '../../plugins/plinket/placement';
 import { PlaybackEngine } from '../audio/engine';
 import { soundLicenceText } from '../audio/sound-licence';
 import { localizedName } from '../model/names';
@@ -27,6 +28,7 @@ function pageServices(): ShellServices<PlaybackEngine> {
     now: () => performance.now(),
     devices: navigator.mediaDevices,
     keys: window,
+    banner: { enabled: adsEnabled, show: setBannerShown },
   };
 }
 
@@ -60,9 +62,11 @@ export function AppShell() {
   const countdown = shell.countdown;
   const heading = chosen ? localText(chosen.manifest.meta?.title, language) : translate('appTitle');
   const licence = state.licence === undefined ? undefined : licenceTexts[state.licence];
+  const bannerWanted = shell.bannerWanted;
+  const classes = ['app', immersed && 'immersed', bannerWanted && 'ad-space', webAdsConfigured && 'ad-web'].filter(Boolean).join(' ');
 
   return (
-    <div class={immersed ? 'app immersed' : 'app'}>
+    <div class={classes}>
       <TopBar
         heading={heading}
         subtitle={chosen ? localizedName(chosen.instrument.name, language) : undefined}
@@ -145,6 +149,7 @@ export function AppShell() {
           countIn={settings.countIn}
         />
       )}
+      <WebBanner show={bannerWanted} />
     </div>
   );
 }

@@ -1,10 +1,11 @@
 import { describe, expect, it } from 'vitest';
 
-import { pieceArchive, samplePieceDocs } from '../model/testing/piece-fixture';
+import { pieceArchive, pieceEntries, writeArchive } from '../model/testing/archive';
+import { samplePiece } from '../model/testing/pieces';
 import { captionOfName, fetchDemo, looksLikeArchive, openArchive } from './piece-source';
 
-const docs = samplePieceDocs();
-const good = pieceArchive({ 'manifest.json': docs.manifest, 'instrument.json': docs.instrument, 'score.json': docs.score });
+const piece = samplePiece();
+const good = pieceArchive(piece);
 const page = new TextEncoder().encode('<!doctype html><html lang="uk"><title>Velmora Player</title></html>');
 
 const answer = (bytes: Uint8Array, init: ResponseInit = {}): typeof fetch =>
@@ -12,8 +13,8 @@ const answer = (bytes: Uint8Array, init: ResponseInit = {}): typeof fetch =>
 
 describe('opening an archive', () => {
   it.each([
-    ['missing-file', pieceArchive({ 'manifest.json': docs.manifest }), 0],
-    ['bad-json', pieceArchive({ 'manifest.json': new TextEncoder().encode('{'), 'instrument.json': docs.instrument, 'score.json': docs.score }), 0],
+    ['missing-file', writeArchive({ 'manifest.json': piece.manifest }), 0],
+    ['bad-json', writeArchive({ ...pieceEntries(piece), 'manifest.json': new TextEncoder().encode('{') }), 0],
     ['not-zip', page, 0],
   ])('names the message of %s', (code, bytes, count) => {
     expect(openArchive(bytes)).toEqual({ ok: false, failure: { key: `error.${code}`, count } });

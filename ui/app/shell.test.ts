@@ -1,34 +1,30 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { demos } from '../../demo';
-import { demoArchive } from '../../tools/demos/archive';
-import { demoDocuments } from '../../tools/demos/arrange';
-import { pieceArchive, samplePieceDocs } from '../model/testing/piece-fixture';
+import { demoDocuments } from '../../demo/arrange';
+import { pieceArchive, pieceEntries, writeArchive } from '../model/testing/archive';
+import { samplePiece } from '../model/testing/pieces';
 import { setLanguage } from './i18n';
 import { SETTINGS_KEY, SettingsStore, loadSettings } from './settings';
 import { type Recorder, type RunningRecording, Shell, type ShellServices } from './shell';
 import { FakeEngine } from './testing/fake-engine';
 import { MemoryStorage } from './testing/memory-storage';
 
-const [buttonDemo, pianoDemo, ode] = demos.map((source) => demoArchive(demoDocuments(source)) as Uint8Array<ArrayBuffer>) as [
+const [buttonDemo, pianoDemo, ode] = demos.map((source) => pieceArchive(demoDocuments(source)) as Uint8Array<ArrayBuffer>) as [
   Uint8Array<ArrayBuffer>,
   Uint8Array<ArrayBuffer>,
   Uint8Array<ArrayBuffer>,
 ];
 
 function tooNew(): Uint8Array {
-  const docs = samplePieceDocs();
-  return pieceArchive({
-    'manifest.json': { ...docs.manifest, formatVersion: 2 },
-    'instrument.json': docs.instrument,
-    'score.json': docs.score,
-  });
+  const piece = samplePiece();
+  return writeArchive({ ...pieceEntries(piece), 'manifest.json': { ...piece.manifest, formatVersion: 2 } });
 }
 
 function withErrors(): Uint8Array {
-  const docs = samplePieceDocs();
-  const events = docs.score.events.map((e, i) => (i < 3 ? { ...e, dur: -1 } : e));
-  return pieceArchive({ 'manifest.json': docs.manifest, 'instrument.json': docs.instrument, 'score.json': { ...docs.score, events } });
+  const piece = samplePiece();
+  const events = piece.score.events.map((e, i) => (i < 3 ? { ...e, dur: -1 } : e));
+  return writeArchive({ ...pieceEntries(piece), 'score.json': { ...piece.score, events } });
 }
 
 interface Rig {
@@ -523,5 +519,29 @@ describe('recording follows playing', () => {
     await settle();
     expect(shell.state.toast?.text).toBe('The video was not saved');
     expect(started).toEqual(['landscape']);
+  });
+});
+
+describe('the banner wish', () => {
+  it('is handed over at mount and on every change: only while nothing plays or covers the screen', async () => {
+    const wishes: boolean[] = [];
+    const { shell, engine } = rig({}, { banner: { enabled: true, show: (wanted) => wishes.push(wanted) } });
+    engine().finishLoading();
+    await shell.openDemo('button-accordion-demo');
+    shell.toggleSettings();
+    shell.toggleSettings();
+    shell.showOpenDialog();
+    shell.closeOpenDialog();
+    shell.togglePlay();
+    await settle();
+    shell.togglePlay();
+    expect(wishes).toEqual([true, false, true, false, true, false, true]);
+  });
+
+  it('is never made where ads are off', () => {
+    const wishes: boolean[] = [];
+    const { shell } = rig({}, { banner: { enabled: false, show: (wanted) => wishes.push(wanted) } });
+    shell.toggleSettings();
+    expect(wishes).toEqual([false]);
   });
 });

@@ -1,11 +1,11 @@
 import { describe, expect, it } from 'vitest';
 
 import { buildPlan } from '../model/plan';
-import { samplePieceDocs } from '../model/testing/piece-fixture';
+import { samplePiece } from '../model/testing/pieces';
 import { formatClock, lastBarOf, loopRangeOf, ratePercent, seekBarStyle } from './timeline';
 
 // Twenty eighth notes in 3/4: three whole bars and a short fourth.
-const plan = buildPlan(samplePieceDocs(40));
+const plan = buildPlan(samplePiece(40));
 
 describe('clocks', () => {
   it.each([

@@ -8,7 +8,8 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { formatMessage } from '../../../ui/app/i18n';
 import { messageTables } from '../../../ui/locales';
-import { pieceArchive, samplePieceDocs } from '../../../ui/model/testing/piece-fixture';
+import { pieceEntries, writeArchive } from '../../../ui/model/testing/archive';
+import { samplePiece } from '../../../ui/model/testing/pieces';
 import {
   type Display,
   type PlainProgram,
@@ -99,12 +100,8 @@ async function clickAt(window: string, point: Point): Promise<void> {
 
 describe('the open dialog', () => {
   it('keeps the open piece on a damaged archive chosen in the file chooser, and says why in the language chosen', { timeout: 120_000 }, async () => {
-    const docs = samplePieceDocs();
     const damaged = join(home, 'damaged.velp');
-    writeFileSync(
-      damaged,
-      pieceArchive({ 'manifest.json': docs.manifest, 'instrument.json': docs.instrument, 'score.json': new TextEncoder().encode('{"ppq": 96,') }),
-    );
+    writeFileSync(damaged, writeArchive({ ...pieceEntries(samplePiece()), 'score.json': new TextEncoder().encode('{"ppq": 96,') }));
     const run = runWith(`
       i18n.setLanguage('de');
       const menu = await until(() => document.querySelector('select.demo'));
@@ -121,8 +118,8 @@ describe('the open dialog', () => {
         dialog: document.querySelector('.open-dialog') !== null,
         transport: document.querySelector('.transport') !== null,
       });
-      // Time for the test's picture.
-      await new Promise((done) => setTimeout(done, 3000));
+      // The test presses F9 once it has its picture.
+      await new Promise((done) => addEventListener('keydown', (event) => event.code === 'F9' && done()));
       host.quitApp();`);
     try {
       const window = await waitForWindow(display, 'Velmora Player');
@@ -146,6 +143,7 @@ describe('the open dialog', () => {
       await sendKeys(display, chooser, ['key', '--clearmodifiers', 'Return']);
       const shown = await reportOf('error');
       picture(display, window, 'damaged-archive-de');
+      await sendKeys(display, window, ['key', 'F9']);
       expect(shown).toEqual({
         step: 'error',
         error: formatMessage(messageTables, 'de', 'error.bad-json'),
