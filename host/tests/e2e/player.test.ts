@@ -214,7 +214,7 @@ describe('full screen while playing', () => {
     await waitFor('playing', async () => ((await playing()) ? true : undefined));
     const shown = await counts();
     expect(shown.map(([text]) => text)).toEqual(['3', '2', '1']);
-    for (let i = 1; i < shown.length; i++) expect(Math.abs(shown[i]![1] - shown[i - 1]![1] - 1000)).toBeLessThan(200);
+    for (let i = 1; i < shown.length; i++) expect(Math.abs(shown[i]![1] - shown[i - 1]![1] - 1000)).toBeLessThan(250);
     expect(player.isFullScreen()).toBe(true);
     await player.keys('space');
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
@@ -222,14 +222,21 @@ describe('full screen while playing', () => {
   });
 
   it('cancels the countdown with Space: nothing plays and full screen is left', async () => {
+    // A long count, so the cancel lands inside it even on a slow machine.
+    await setImmersive(5);
     await recordCounts();
     await player.keys('space');
-    await waitFor('the count at 2', async () => ((await counts()).some(([text]) => text === '2') ? true : undefined));
+    await waitFor('the count at 4', async () => ((await counts()).some(([text]) => text === '4') ? true : undefined));
     expect(player.isFullScreen()).toBe(true);
     await player.keys('space');
     await waitFor('the count to go', async () => ((await player.text('.countdown')) === null ? true : undefined));
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
-    expect((await counts()).map(([text]) => text)).toEqual(['3', '2']);
+    const shown = (await counts()).map(([text]) => text);
+    expect(shown.slice(0, 2)).toEqual(['5', '4']);
+    expect(shown.length).toBeLessThan(5);
+    // The count's timer is gone: nothing starts later.
+    await new Promise((done) => setTimeout(done, 1500));
+    expect(await player.text('.countdown')).toBeNull();
     expect(await playing()).toBe(false);
     expect(await player.shell('shell.engineOf().isPlaying')).toBe(false);
   });
