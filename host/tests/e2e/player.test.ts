@@ -48,16 +48,6 @@ async function openDemo(id: string, language = 'en'): Promise<Piece> {
 const playing = () => player.shell<boolean>('shell.playing');
 const bar = () => player.shell<number>('shell.view.plan.barBeat(shell.engineOf().position).bar');
 
-/** Steps with the arrow keys until the playing position is in the bar. */
-async function goToBar(wanted: number): Promise<void> {
-  await waitFor(`bar ${wanted}`, async () => {
-    const now = await bar();
-    if (now === wanted) return true;
-    await player.keys(now < wanted ? 'Right' : 'Left');
-    return undefined;
-  });
-}
-
 describe('at start', () => {
   it('shows the product name, the prompt to open a piece and no transport, out of full screen', async () => {
     expect(await player.text('.topbar h1')).toBe('Velmora Player');
@@ -139,17 +129,27 @@ describe('the keys', () => {
   });
 
   it('loops bars 4–7 from L in bar 7 and L in bar 4 while playing, and wraps at bar 8', async () => {
+    // At half tempo a bar lasts long enough for the keys to land in it on a slow machine.
+    await player.click('.tempo input[type=range]');
+    await player.keys('Home', 'Right');
+    await player.waitText('.rate', '50%');
+    await player.click('.stage-wrap');
     await player.keys('Home', 'space');
     await waitFor('playing', async () => ((await playing()) ? true : undefined));
-    await goToBar(7);
+    // From anywhere in a bar, → goes to the next bar's start: Home and six of them reach bar 7.
+    await player.keys('Home', 'Right', 'Right', 'Right', 'Right', 'Right', 'Right');
+    await waitFor('bar 7', async () => ((await bar()) === 7 ? true : undefined));
     await player.keys('l');
     await player.waitText('.status .loop', 'Loop from bar 7 — choose the end');
-    await goToBar(4);
+    await player.keys('Home', 'Right', 'Right', 'Right');
+    await waitFor('bar 4', async () => ((await bar()) === 4 ? true : undefined));
     await player.keys('l');
     await player.waitText('.status .loop', 'Loop: bars 4–7');
     expect(await player.text('.practice .toggle span')).toBe('4–7');
+    expect(await player.shell('shell.engineOf().loop')).toEqual({ start: plan.barTime(4), end: plan.barTime(8) });
     // From bar 7 playing goes on into the loop's start, never into bar 8.
-    await goToBar(7);
+    await player.keys('Right', 'Right', 'Right');
+    await waitFor('bar 7', async () => ((await bar()) === 7 ? true : undefined));
     const seen = new Set<number>();
     await waitFor(
       'the wrap to bar 4',
@@ -164,6 +164,8 @@ describe('the keys', () => {
     await player.keys('l', 'space');
     await waitFor('a pause', async () => ((await playing()) ? undefined : true));
     expect(await player.text('.status .loop')).toBeNull();
+    await player.click('.rate');
+    await player.waitText('.rate', '100%');
   });
 
   it('sets the tempo to 50% with the slider and back to 100% with the rate button', async () => {
