@@ -6,8 +6,11 @@ import { WebBanner, adsEnabled, setBannerShown, webAdsConfigured } from '../../p
 import { PlaybackEngine } from '../audio/engine';
 import { soundLicenceText } from '../audio/sound-licence';
 import { localizedName } from '../model/names';
+import { AccountPanel } from './AccountPanel';
 import { setFullScreen } from './host';
 import { localText, translate, useLanguage } from './i18n';
+import { useLibraryAccess } from './library-access';
+import { LibraryDialog } from './LibraryDialog';
 import { LicenceOverlay } from './LicenceOverlay';
 import { OpenDialog } from './OpenDialog';
 import { RoundButton } from './RoundButton';
@@ -39,6 +42,8 @@ const licenceTexts: Readonly<Record<LicenceName, () => string | Promise<string>>
 export function AppShell() {
   const language = useLanguage();
   const [settings, store] = useSettingsStore();
+  // Checks the library at mount and when the page comes back after five minutes.
+  const access = useLibraryAccess();
   const [shell] = useState(() => {
     const made = new Shell<PlaybackEngine>(store, pageServices());
     // The end-to-end tests read the engine's sound and position through the live shell.
@@ -70,7 +75,7 @@ export function AppShell() {
       <TopBar
         heading={heading}
         subtitle={chosen ? localizedName(chosen.instrument.name, language) : undefined}
-        library={false}
+        library={access.library}
         demos={settings.demos}
         settingsOpen={state.settingsOpen}
         onOpen={() => shell.showOpenDialog()}
@@ -90,6 +95,21 @@ export function AppShell() {
           captionText={state.captionText}
           canRecord={false}
           largeScreen={largeScreen}
+          account={<AccountPanel info={access.info} onChange={() => void access.check()} onSignOut={() => void access.signOut()} />}
+        />
+      )}
+      {state.libraryOpen && (
+        <LibraryDialog
+          onClose={() => shell.closeLibrary()}
+          onPiece={(bytes, title) => {
+            shell.closeLibrary();
+            shell.openPiece(bytes, title);
+          }}
+          onLocked={() => {
+            shell.closeLibrary();
+            access.locked();
+            void access.check();
+          }}
         />
       )}
       {state.openDialogOpen && <OpenDialog onClose={() => shell.closeOpenDialog()} onFile={(file) => void shell.openChosenFile(file)} />}

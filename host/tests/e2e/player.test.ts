@@ -265,7 +265,9 @@ describe('the settings panel', () => {
     await player.choose('.settings select:has(option[value=de])', 'de');
     await player.waitText('.settings-head h2', say('de', 'settings'));
     expect(await player.run('return document.documentElement.lang;')).toBe('de');
-    expect(await player.texts('.settings-group h3')).toEqual(['groupInstrument', 'groupShow', 'groupFullscreen'].map((k) => say('de', k)));
+    expect(await player.texts('.settings-group h3')).toEqual(
+      ['groupInstrument', 'groupShow', 'groupFullscreen', 'accountTitle'].map((k) => say('de', k)),
+    );
     expect(await player.text('.topbar .chip-text')).toBe(say('de', 'open'));
     expect(await player.run('return document.querySelector("[data-action=play]").getAttribute("title");')).toBe(say('de', 'play'));
     expect(await player.text('.transport .toggle:last-child')).toBe('1·2·3');
