@@ -4,6 +4,7 @@ import { useEffect, useReducer, useState } from 'preact/hooks';
 
 import { WebBanner, adsEnabled, setBannerShown, webAdsConfigured } from '../../plugins/plinket/placement';
 import { PlaybackEngine } from '../audio/engine';
+import { Stage } from '../views/stage';
 import { soundLicenceText } from '../audio/sound-licence';
 import { localizedName } from '../model/names';
 import { AccountPanel } from './AccountPanel';
@@ -18,6 +19,7 @@ import { fetchDemo } from './piece-source';
 import { largeScreen, useSettingsStore } from './settings';
 import { SettingsPanel } from './SettingsPanel';
 import { type LicenceName, Shell, type ShellServices } from './shell';
+import { stageLookOf } from './stage-look';
 import { StatusPills } from './StatusPills';
 import { TopBar } from './TopBar';
 import { Transport } from './Transport';
@@ -61,7 +63,7 @@ export function AppShell() {
   }, [shell]);
 
   const state = shell.state;
-  const { chosen, plan, versions, lastBar } = shell.view;
+  const { chosen, plan, versions, lastBar, shownPiece } = shell.view;
   const playing = shell.playing;
   const immersed = shell.immersed;
   const countdown = shell.countdown;
@@ -147,6 +149,24 @@ export function AppShell() {
                   {translate('zoomDone')}
                 </button>
               </div>
+            )}
+            {shownPiece !== undefined && (
+              <Stage
+                doc={shownPiece}
+                plan={plan}
+                transport={shell.engineOf()}
+                {...stageLookOf(settings, {
+                  largeScreen,
+                  immersed,
+                  playing,
+                  loopDialogOpen: state.loop.dialog !== undefined,
+                  selectingZoom: state.selectingZoom,
+                  chosenZoom: shell.chosenZoom,
+                  captionText: state.captionText,
+                })}
+                onZoomArea={(area) => shell.setZoomArea(area)}
+                onFrame={(position, mode) => shell.frameUpdate(position, mode)}
+              />
             )}
           </>
         ) : (

@@ -19,6 +19,15 @@ export function picture(display: Display, window: string, name: string): string 
   return file;
 }
 
+/** A digest of the stage's canvas. */
+export interface StagePicture {
+  readonly width: number;
+  readonly height: number;
+  readonly hash: number;
+  /** The share of pixels brighter than the stage's background. */
+  readonly drawn: number;
+}
+
 export class PlayerDriver {
   constructor(
     readonly display: Display,
@@ -100,6 +109,36 @@ export class PlayerDriver {
   /** Saves the window as the screen shows it, as build/test-results/pictures/NAME.png. */
   picture(name: string): string {
     return picture(this.display, this.window, name);
+  }
+
+  /**
+   * What the stage's canvas shows: its size in device pixels, a hash of its pixels and the
+   * share of pixels that are not the stage's dark background.
+   */
+  stage(): Promise<StagePicture | null> {
+    return this.run<StagePicture | null>(`
+      const canvas = document.querySelector('.stage-canvas');
+      if (!canvas || canvas.width === 0 || canvas.height === 0) return null;
+      const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+      let hash = 0x811c9dc5;
+      let drawn = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        hash = Math.imul(hash ^ (data[i] | (data[i + 1] << 8) | (data[i + 2] << 16)), 0x01000193);
+        if (data[i] + data[i + 1] + data[i + 2] > 3 * 90) drawn++;
+      }
+      return { width: canvas.width, height: canvas.height, hash: hash >>> 0, drawn: drawn / (data.length / 4) };`);
+  }
+
+  /** Waits until the stage shows a picture other than `before`, and answers it. */
+  stageChange(before: StagePicture | null, what: string, timeoutMs = 10_000): Promise<StagePicture> {
+    return waitFor(
+      what,
+      async () => {
+        const now = await this.stage();
+        return now !== null && now.hash !== before?.hash ? now : undefined;
+      },
+      timeoutMs,
+    );
   }
 
   /** An expression over the live shell (`shell`), in the page. */

@@ -67,6 +67,13 @@ describe('the demo menu', () => {
     expect(await player.text('select.demo')).toContain('Demo');
     expect(await player.run('return document.querySelector("select.demo").value;')).toBe('');
     expect(await player.text('.transport .time:last-child')).toMatch(/^\d+:\d\d$/);
+    // The stage's canvas fills the stage, and something is drawn on it.
+    const stage = await player.stageChange(null, 'a drawn stage');
+    const box = await player.run<{ w: number; h: number }>(
+      'const b = document.querySelector(".stage").getBoundingClientRect(); return { w: Math.round(b.width * devicePixelRatio), h: Math.round(b.height * devicePixelRatio) };',
+    );
+    expect({ w: stage.width, h: stage.height }).toEqual(box);
+    expect(stage.drawn).toBeGreaterThan(0.02);
   });
 
   it('titles the piece in the language chosen, and follows a change of language', async () => {
@@ -76,6 +83,51 @@ describe('the demo menu', () => {
     expect(await player.text('.status .pill')).toBe(say('uk', 'bar', { bar: 1, beat: 1 }));
     await player.run(`velmoraApp.i18n.setLanguage('en'); return null;`);
     await player.waitText('.topbar h1', 'Ode to Joy');
+  });
+});
+
+describe('the stage while a demo plays', () => {
+  /** Starts listening to the engine's output; `loudest()` answers the loudest block's RMS since. */
+  const listen = () =>
+    player.shell(`(() => {
+      const tap = shell.engineOf().outputTap;
+      const analyser = tap.context.createAnalyser();
+      analyser.fftSize = 2048;
+      tap.connect(analyser);
+      const block = new Float32Array(analyser.fftSize);
+      window.__loudest = 0;
+      const measure = () => {
+        analyser.getFloatTimeDomainData(block);
+        let sum = 0;
+        for (const v of block) sum += v * v;
+        window.__loudest = Math.max(window.__loudest, Math.sqrt(sum / block.length));
+        window.__listening = requestAnimationFrame(measure);
+      };
+      measure();
+      return null;
+    })()`);
+  const loudest = () => player.run<number>('cancelAnimationFrame(window.__listening); return window.__loudest;');
+  const frames = (n: number) =>
+    player.run(`await new Promise((done) => { let left = args[0]; const next = () => (--left > 0 ? requestAnimationFrame(next) : done()); requestAnimationFrame(next); }); return null;`, n);
+
+  it('sounds, moves the stage and advances the bar pill, and stands still when paused', async () => {
+    // Another piece than the next tests', whose opening is seen by its title.
+    await openDemo('piano-accordion-demo');
+    const still = await player.stageChange(null, 'a drawn stage');
+    await listen();
+    await player.keys('space');
+    await waitFor('playing', async () => ((await playing()) ? true : undefined));
+    const moved = await player.stageChange(still, 'the stage to move');
+    await player.stageChange(moved, 'the stage to move on');
+    await waitFor('bar 2 in the pill', async () => (/^Bar [2-9]/.test((await player.text('.status .pill')) ?? '') ? true : undefined));
+    expect(await loudest()).toBeGreaterThan(0.01);
+    player.picture('playing-1280x800');
+    await player.keys('space');
+    await waitFor('a pause', async () => ((await playing()) ? undefined : true));
+    await frames(3);
+    const paused = await player.stage();
+    await frames(10);
+    expect((await player.stage())?.hash).toBe(paused?.hash);
   });
 });
 
