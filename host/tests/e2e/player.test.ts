@@ -299,7 +299,9 @@ describe('full screen while playing', () => {
     await setImmersive(0);
     const piece = demoPiece('button-accordion-demo');
     const last = buildPlan(piece);
-    await player.keys(...Array<string>(Math.max(0, last.barBeat(last.duration - 0.001).bar - 1)).fill('Right'));
+    // From the start, so that the steps end in the last bar whatever the earlier tests played.
+    await player.keys('Home', ...Array<string>(Math.max(0, last.barBeat(last.duration - 0.001).bar - 1)).fill('Right'));
+    await waitFor('the last bar', async () => ((await bar()) === last.barBeat(last.duration - 0.001).bar ? true : undefined));
     await player.keys('space');
     await waitFor('full screen', () => (player.isFullScreen() ? true : undefined));
     await waitFor('playing', async () => ((await playing()) ? true : undefined));
