@@ -244,31 +244,48 @@ describe('full screen while playing', () => {
     await waitFor('the panel to close', async () => ((await player.text('.settings')) === null ? true : undefined));
   }
 
-  /** Starts recording the numbers the countdown shows, with the page's time of each. */
-  const recordCounts = () =>
+  /**
+   * Starts recording, in the page, each change of what the screen shows: the countdown's
+   * number, the app element's classes and whether the floating pause button is there, with
+   * the page's time of each. Read in the page, so a slow test cannot miss a short state.
+   */
+  const recordScreen = () =>
     player.run(`
-      window.__counts = [];
+      window.__screens?.observer.disconnect();
+      const log = [];
       const seen = () => {
-        const shown = document.querySelector('.countdown')?.textContent ?? null;
-        if (shown !== null && window.__counts.at(-1)?.[0] !== shown) window.__counts.push([shown, performance.now()]);
+        const now = {
+          count: document.querySelector('.countdown')?.textContent ?? null,
+          app: document.querySelector('.app').className,
+          pause: document.querySelector('.immersed-pause') !== null,
+        };
+        const last = log.at(-1);
+        if (!last || last.count !== now.count || last.app !== now.app || last.pause !== now.pause) log.push({ ...now, at: performance.now() });
       };
-      new MutationObserver(seen).observe(document.body, { subtree: true, childList: true, characterData: true });
+      const observer = new MutationObserver(seen);
+      observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['class'] });
+      window.__screens = { log, observer };
       return null;`);
-  const counts = () => player.run<[string, number][]>('return window.__counts;');
+  const screens = () => player.run<{ count: string | null; app: string; pause: boolean; at: number }[]>('return window.__screens.log;');
+  const counts = async () => (await screens()).filter((screen) => screen.count !== null);
 
   it('counts 3, 2, 1 a second each in full screen, then plays', async () => {
     await openDemo('button-accordion-demo');
     await setImmersive(3);
-    await recordCounts();
+    await recordScreen();
     await player.keys('space');
     await waitFor('full screen', () => (player.isFullScreen() ? true : undefined));
-    expect(await player.run('return document.querySelector(".app").className;')).toBe('app immersed');
-    expect(await player.run('return getComputedStyle(document.querySelector(".topbar")).display;')).toBe('none');
     player.picture('immersed-countdown');
     await waitFor('playing', async () => ((await playing()) ? true : undefined));
+    expect(await player.run('return getComputedStyle(document.querySelector(".topbar")).display;')).toBe('none');
+    player.picture('immersed-playing');
     const shown = await counts();
-    expect(shown.map(([text]) => text)).toEqual(['3', '2', '1']);
-    for (let i = 1; i < shown.length; i++) expect(Math.abs(shown[i]![1] - shown[i - 1]![1] - 1000)).toBeLessThan(250);
+    expect(shown.map(({ count, app }) => [count, app])).toEqual([
+      ['3', 'app immersed'],
+      ['2', 'app immersed'],
+      ['1', 'app immersed'],
+    ]);
+    for (let i = 1; i < shown.length; i++) expect(Math.abs(shown[i]!.at - shown[i - 1]!.at - 1000)).toBeLessThan(250);
     expect(player.isFullScreen()).toBe(true);
     await player.keys('space');
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
@@ -278,14 +295,14 @@ describe('full screen while playing', () => {
   it('cancels the countdown with Space: nothing plays and full screen is left', async () => {
     // A long count, so the cancel lands inside it even on a slow machine.
     await setImmersive(5);
-    await recordCounts();
+    await recordScreen();
     await player.keys('space');
-    await waitFor('the count at 4', async () => ((await counts()).some(([text]) => text === '4') ? true : undefined));
+    await waitFor('the count at 4', async () => ((await counts()).some(({ count }) => count === '4') ? true : undefined));
     expect(player.isFullScreen()).toBe(true);
     await player.keys('space');
     await waitFor('the count to go', async () => ((await player.text('.countdown')) === null ? true : undefined));
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
-    const shown = (await counts()).map(([text]) => text);
+    const shown = (await counts()).map(({ count }) => count);
     expect(shown.slice(0, 2)).toEqual(['5', '4']);
     expect(shown.length).toBeLessThan(5);
     // The count's timer is gone: nothing starts later.
@@ -299,16 +316,19 @@ describe('full screen while playing', () => {
     await setImmersive(0);
     const piece = demoPiece('button-accordion-demo');
     const last = buildPlan(piece);
+    const lastBar = last.barBeat(last.duration - 0.001).bar;
     // From the start, so that the steps end in the last bar whatever the earlier tests played.
-    await player.keys('Home', ...Array<string>(Math.max(0, last.barBeat(last.duration - 0.001).bar - 1)).fill('Right'));
-    await waitFor('the last bar', async () => ((await bar()) === last.barBeat(last.duration - 0.001).bar ? true : undefined));
+    await player.keys('Home', ...Array<string>(Math.max(0, lastBar - 1)).fill('Right'));
+    await waitFor('the last bar', async () => ((await bar()) === lastBar ? true : undefined));
+    await recordScreen();
     await player.keys('space');
     await waitFor('full screen', () => (player.isFullScreen() ? true : undefined));
-    await waitFor('playing', async () => ((await playing()) ? true : undefined));
-    await player.waitText('.immersed-pause', '');
-    player.picture('immersed-playing');
-    await waitFor('the end', async () => ((await playing()) ? undefined : true), 20_000);
+    await waitFor('the end', async () => ((await screens()).some(({ pause }) => pause) && !(await playing()) ? true : undefined), 20_000);
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
+    // Played in the immersed look with the floating pause button, and back to the normal look.
+    const seen = (await screens()).map(({ app, pause }) => [app, pause]);
+    expect(seen).toContainEqual(['app immersed', true]);
+    expect(seen.at(-1)).toEqual(['app', false]);
     expect(await player.text('.topbar h1')).toBe(localizedName(piece.manifest.meta?.title, 'en'));
   });
 });
