@@ -285,10 +285,12 @@ describe('full screen while playing', () => {
       ['2', 'app immersed'],
       ['1', 'app immersed'],
     ]);
-    // A second each. The first full-screen frame of the stage may hold one tick back on a
-    // loaded machine; the count's timer keeps its pace, so the whole count stays 2 s.
-    for (let i = 1; i < shown.length; i++) expect(Math.abs(shown[i]!.at - shown[i - 1]!.at - 1000)).toBeLessThan(450);
-    expect(Math.abs(shown[2]!.at - shown[0]!.at - 2000)).toBeLessThan(300);
+    // Never quicker than a second each. The exact pace is the shell's timer's (unit tests);
+    // here the first full-screen frame of the stage may hold a number back on a loaded machine.
+    for (let i = 1; i < shown.length; i++) {
+      expect(shown[i]!.at - shown[i - 1]!.at).toBeGreaterThan(900);
+      expect(shown[i]!.at - shown[i - 1]!.at).toBeLessThan(3000);
+    }
     expect(player.isFullScreen()).toBe(true);
     await player.keys('space');
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
