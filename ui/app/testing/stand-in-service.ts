@@ -26,6 +26,8 @@ export interface SeenRequest {
   contentType: string | undefined;
   cookie: string | undefined;
   at: number;
+  /** When the connection closed before the answer ended: the client gave up waiting (or a 'drop'). */
+  abandoned?: number;
 }
 
 /** What the next request to a path gets instead of the normal answer. */
@@ -69,6 +71,8 @@ export interface StandInService {
   revokeRefreshTokens(): void;
   /** The next `times` requests to `path` get `mischief`. */
   misbehave(path: string, mischief: Mischief, times?: number): void;
+  /** Forgets the mischief still waiting for `path` (a browser may or may not repeat a dropped request), or for every path. */
+  behave(path?: string): void;
   /** The next request to `path` is answered only when the returned function is called. */
   hold(path: string): () => void;
   /** Pairing start answer fields for the next pairings. */
@@ -133,6 +137,10 @@ export async function startStandInService(options: StandInOptions = {}): Promise
     revokeRefreshTokens: () => refreshTokens.clear(),
     misbehave(path, what, times = 1) {
       mischief.set(path, [...(mischief.get(path) ?? []), ...Array<Mischief>(times).fill(what)]);
+    },
+    behave(path) {
+      if (path === undefined) mischief.clear();
+      else mischief.delete(path);
     },
     hold(path) {
       let release = () => undefined as void;
@@ -248,7 +256,11 @@ export async function startStandInService(options: StandInOptions = {}): Promise
     } catch {
       body = null;
     }
-    requests.push({ path, body, contentType: req.headers['content-type'], cookie: req.headers.cookie, at: Date.now() });
+    const seen: SeenRequest = { path, body, contentType: req.headers['content-type'], cookie: req.headers.cookie, at: Date.now() };
+    requests.push(seen);
+    res.once('close', () => {
+      if (!res.writableFinished) seen.abandoned = Date.now();
+    });
     const trick = mischief.get(path)?.shift();
     // The service does its work at once; a held answer is only delayed on its way back.
     const normal = trick || path === '/activate' || req.method !== 'POST' ? undefined : answer(path, body ?? {});
