@@ -478,7 +478,8 @@ export function startPlain(display: Display, home: string, pageScript: string, e
 export function registerTestOpener(home: string, schemes: readonly string[] = ['https']): string {
   const opened = join(home, 'opened.txt');
   const script = join(home, 'opener.sh');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${opened}'\n`);
+  // Written beside and renamed, so a test polling for the file never reads half of it.
+  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${opened}.part' && mv '${opened}.part' '${opened}'\n`);
   chmodSync(script, 0o755);
   const applications = join(home, 'data', 'applications');
   mkdirSync(applications, { recursive: true });
