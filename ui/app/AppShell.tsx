@@ -4,6 +4,7 @@ import { useEffect, useReducer, useState } from 'preact/hooks';
 
 import { WebBanner, adsEnabled, setBannerShown, webAdsConfigured } from '../../plugins/plinket/placement';
 import { PlaybackEngine } from '../audio/engine';
+import { musicFontLicenceUrl } from '../views/music-font';
 import { Stage } from '../views/stage';
 import { soundLicenceText } from '../audio/sound-licence';
 import { localizedName } from '../model/names';
@@ -16,6 +17,9 @@ import { LicenceOverlay } from './LicenceOverlay';
 import { OpenDialog } from './OpenDialog';
 import { RoundButton } from './RoundButton';
 import { fetchDemo } from './piece-source';
+import { startRecording } from './video-recorder';
+import { saveVideo } from './video-save';
+import { canRecordVideo, findVideoSupport } from './video-support';
 import { largeScreen, useSettingsStore } from './settings';
 import { SettingsPanel } from './SettingsPanel';
 import { type LicenceName, Shell, type ShellServices } from './shell';
@@ -34,11 +38,34 @@ function pageServices(): ShellServices<PlaybackEngine> {
     devices: navigator.mediaDevices,
     keys: window,
     banner: { enabled: adsEnabled, show: setBannerShown },
+    recorder: {
+      findSupport: findVideoSupport,
+      canRecordVideo,
+      start: (format, engine, onLimit) => {
+        const recording = startRecording(format, engine.outputTap);
+        recording.onLimit = onLimit;
+        return { finish: async () => saveVideo(await recording.stop()) };
+      },
+    },
   };
+}
+
+let fontLicence: Promise<string> | undefined;
+
+/** The music font's licence, one of the program's own files, fetched once (again after a failure). */
+function fontLicenceText(): Promise<string> {
+  fontLicence ??= fetch(musicFontLicenceUrl)
+    .then((answer) => (answer.ok ? answer.text() : Promise.reject(new Error(`${answer.status}`))))
+    .catch((error: unknown) => {
+      fontLicence = undefined;
+      throw error;
+    });
+  return fontLicence;
 }
 
 const licenceTexts: Readonly<Record<LicenceName, () => string | Promise<string>>> = {
   sound: () => soundLicenceText,
+  font: fontLicenceText,
 };
 
 export function AppShell() {
@@ -95,7 +122,7 @@ export function AppShell() {
           pieceShown={chosen !== undefined}
           zoomChosen={shell.chosenZoom !== undefined}
           captionText={state.captionText}
-          canRecord={false}
+          canRecord={shell.canRecord}
           largeScreen={largeScreen}
           account={<AccountPanel info={access.info} onChange={() => void access.check()} onSignOut={() => void access.signOut()} />}
         />

@@ -252,7 +252,12 @@ export function SettingsPanel(props: SettingsPanelProps) {
             {translate('license')}
           </button>
         </p>
-        <p class="credits">{translate('musicFontCredits')}</p>
+        <p class="credits">
+          {translate('musicFontCredits')}{' '}
+          <button type="button" class="licence-link" onClick={() => shell.showLicence('font')}>
+            {translate('license')}
+          </button>
+        </p>
       </footer>
     </section>
   );

@@ -475,14 +475,23 @@ describe('toasts', () => {
 describe('recording follows playing', () => {
   function recorder(outcome: () => Promise<string | undefined>) {
     const started: string[] = [];
+    const limits: (() => void)[] = [];
+    let finished = 0;
     const fake: Recorder<FakeEngine> = {
+      findSupport: async () => undefined,
       canRecordVideo: () => true,
-      start: (format): RunningRecording => {
+      start: (format, _engine, onLimit): RunningRecording => {
         started.push(format);
-        return { finish: outcome };
+        limits.push(onLimit);
+        return {
+          finish: () => {
+            finished++;
+            return outcome();
+          },
+        };
       },
     };
-    return { fake, started };
+    return { fake, started, limits, finished: () => finished };
   }
 
   it.each<[string, () => Promise<string | undefined>, { text: string; error: boolean }]>([
@@ -501,6 +510,48 @@ describe('recording follows playing', () => {
     shell.togglePlay();
     await settle();
     expect(shell.state.toast).toMatchObject(toast);
+  });
+
+  it('saves a recording that reached its limit at once, says so, and records no more until the next start', async () => {
+    const { fake, started, limits, finished } = recorder(async () => '/home/u/v.mp4');
+    const { shell, engine } = rig({ record: true }, { recorder: fake });
+    engine().finishLoading();
+    await shell.openDemo('button-accordion-demo');
+    shell.togglePlay();
+    await settle();
+    limits[0]!();
+    expect(shell.state.toast?.text).toBe('The video reached its size limit; recording stopped there');
+    expect(finished()).toBe(1);
+    await settle();
+    expect(shell.state.toast?.text).toBe('Video saved: /home/u/v.mp4');
+    limits[0]!();
+    shell.togglePlay();
+    await settle();
+    expect([started.length, finished()]).toEqual([1, 1]);
+    expect(shell.playing).toBe(false);
+  });
+
+  it('asks once for the video formats and shows the video choices when they are found', async () => {
+    let found = false;
+    const makings: boolean[] = [];
+    const renders: boolean[] = [];
+    const { shell } = rig(
+      {},
+      {
+        recorder: {
+          findSupport: async () => {
+            makings.push(true);
+            found = true;
+          },
+          canRecordVideo: () => found,
+          start: () => ({ finish: async () => undefined }),
+        },
+      },
+    );
+    shell.subscribe(() => renders.push(shell.canRecord));
+    expect(makings).toEqual([true]);
+    await settle();
+    expect(renders).toEqual([true]);
   });
 
   it('lets a recording run on when recording is switched off while playing, and starts one when switched on', async () => {

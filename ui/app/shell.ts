@@ -60,8 +60,11 @@ export interface RunningRecording {
 
 /** Video recording, where the platform can do it. */
 export interface Recorder<E extends ShellEngine = ShellEngine> {
+  /** Finds out, once, how this platform records; asked once the engine exists. */
+  findSupport(): Promise<unknown>;
   canRecordVideo(): boolean;
-  start(format: Settings['recordFormat'], engine: E): RunningRecording;
+  /** Starts a recording of what plays; `onLimit` is called once when it can take no more. */
+  start(format: Settings['recordFormat'], engine: E, onLimit: () => void): RunningRecording;
 }
 
 export interface ShellServices<E extends ShellEngine = ShellEngine> {
@@ -86,8 +89,8 @@ export interface Toast {
   readonly serial: number;
 }
 
-/** The licence texts the settings panel can show. */
-export type LicenceName = 'sound';
+/** The licence texts the settings panel can show: the recordings' and the music font's. */
+export type LicenceName = 'sound' | 'font';
 
 export interface ShellState<E extends ShellEngine = ShellEngine> {
   readonly piece?: Piece;
@@ -249,6 +252,12 @@ export class Shell<E extends ShellEngine = ShellEngine> {
     this.engineOf().metronome = this.settings.metronome;
     this.services.setFullScreen(this.immersed);
     this.seen = this.watch();
+    // The video formats are probed after the engine exists: the probe needs the page's
+    // media stack started, which the engine's audio output does.
+    this.services.recorder?.findSupport().then(
+      () => this.notify(),
+      () => undefined,
+    );
   }
 
   unmount(): void {
@@ -668,6 +677,10 @@ export class Shell<E extends ShellEngine = ShellEngine> {
     } finally {
       this.reacting = false;
     }
+    this.notify();
+  }
+
+  private notify(): void {
     for (const listener of [...this.listeners]) listener();
   }
 
@@ -699,9 +712,14 @@ export class Shell<E extends ShellEngine = ShellEngine> {
 
   // ---- Recording ----
 
+  /** Whether this platform can record video (false until its formats are found). */
+  get canRecord(): boolean {
+    return this.services.recorder?.canRecordVideo() ?? false;
+  }
+
   /** While playing with recording on, the stage area shows the recording badge. */
   get recordingShown(): boolean {
-    return this.playing && this.settings.record && (this.services.recorder?.canRecordVideo() ?? false);
+    return this.playing && this.settings.record && this.canRecord;
   }
 
   private recordingFollowsPlaying(): void {
@@ -709,18 +727,31 @@ export class Shell<E extends ShellEngine = ShellEngine> {
     if (recorder === undefined) return;
     if (this.playing && this.settings.record && this.recording === undefined && recorder.canRecordVideo()) {
       try {
-        this.recording = recorder.start(this.settings.recordFormat, this.engineOf());
+        const recording: RunningRecording = recorder.start(this.settings.recordFormat, this.engineOf(), () => this.recordingFull(recording));
+        this.recording = recording;
       } catch (error) {
         this.recordingFailed(error);
       }
     } else if (!this.playing && this.recording !== undefined) {
       const recording = this.recording;
       this.recording = undefined;
-      recording.finish().then(
-        (path) => this.showToast(path === undefined ? translate('recordCancelled') : translate('recordSaved', { where: path })),
-        (error: unknown) => this.recordingFailed(error),
-      );
+      this.saveRecording(recording);
     }
+  }
+
+  /** A recording that can take no more is saved at once; playing goes on without one. */
+  private recordingFull(recording: RunningRecording): void {
+    if (this.recording !== recording) return;
+    this.recording = undefined;
+    this.showToast(translate('recordLimit'));
+    this.saveRecording(recording);
+  }
+
+  private saveRecording(recording: RunningRecording): void {
+    recording.finish().then(
+      (path) => this.showToast(path === undefined ? translate('recordCancelled') : translate('recordSaved', { where: path })),
+      (error: unknown) => this.recordingFailed(error),
+    );
   }
 
   private recordingFailed(error: unknown): void {

@@ -64,11 +64,12 @@ export class PlayerDriver {
     });
   }
 
-  /** A real click in the middle of the element. */
+  /** A real click in the middle of the element, scrolled into view first as a user would. */
   async click(selector: string): Promise<void> {
     const centre = await this.run<{ x: number; y: number } | null>(
       `const e = document.querySelector(args[0]);
        if (!e) return null;
+       e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
        const b = e.getBoundingClientRect();
        return { x: b.x + b.width / 2, y: b.y + b.height / 2 };`,
       selector,

@@ -166,20 +166,26 @@ describe('the next run', () => {
       checks: { duplicates: true, lanes: false, staff: false, immersive: true, demos: false },
       hands: { hiddenL: true, silentR: true },
       delay: 5,
+      video: { record: true, recordFormat: 'portrait', caption: false, siteName: 'example.org' },
       language: 'fr',
     };
     const first = runWith(`
       const choices = ${JSON.stringify(choices)};
       document.querySelector('.topbar .icon-button').click();
-      await until(() => document.querySelector('.settings'));
+      // The Video group is there once the formats are found.
+      await until(() => document.querySelector('.settings .field.caption'));
       const set = (element, value) => {
         element.value = value;
-        element.dispatchEvent(new Event(element.type === 'range' ? 'input' : 'change', { bubbles: true }));
+        element.dispatchEvent(new Event(element.type === 'range' || element.type === 'text' ? 'input' : 'change', { bubbles: true }));
       };
       const selects = [...document.querySelectorAll('.settings-group:first-child select')];
       Object.values(choices.selects).forEach((value, i) => set(selects[i], value));
-      const [duplicates, lanes, staff, immersive] = [...document.querySelectorAll('.settings .check > input')].filter((input) => !input.closest('.toggles'));
-      for (const box of [duplicates, lanes, staff, immersive]) box.click();
+      const [duplicates, lanes, staff, immersive, record, caption] = [...document.querySelectorAll('.settings .check > input')].filter((input) => !input.closest('.toggles'));
+      for (const box of [duplicates, lanes, staff, immersive, record]) box.click();
+      await until(() => !document.querySelector('.settings input[placeholder="example.com"]').disabled);
+      set(document.querySelector('.settings input[placeholder="example.com"]'), choices.video.siteName);
+      set(document.querySelector('.settings select:has(option[value=portrait])'), choices.video.recordFormat);
+      caption.click();
       await until(() => !document.querySelector('.settings input[type=range]').disabled);
       set(document.querySelector('.settings input[type=range]'), String(choices.delay));
       const hands = document.querySelectorAll('.toggles');
@@ -192,6 +198,7 @@ describe('the next run', () => {
     expect((await reportOf<{ stored: Record<string, unknown> }>('changed')).stored).toMatchObject({
       ...choices.selects,
       ...choices.checks,
+      ...choices.video,
       immersiveDelay: 5,
       hidden: { R: false, L: true },
       silent: { R: true, L: false },
@@ -201,7 +208,7 @@ describe('the next run', () => {
     const second = runWith(`
       await until(() => document.querySelector('.topbar'));
       document.querySelector('.topbar .icon-button').click();
-      await until(() => document.querySelector('.settings'));
+      await until(() => document.querySelector('.settings .field.caption'));
       const checks = [...document.querySelectorAll('.settings .check > input')];
       const named = checks.filter((input) => !input.closest('.toggles'));
       const hands = [...document.querySelectorAll('.toggles')].map((row) => [...row.querySelectorAll('input')].map((input) => input.checked));
@@ -210,6 +217,8 @@ describe('the next run', () => {
         checks: named.map((input) => input.checked),
         hands,
         delay: document.querySelector('.settings input[type=range]').value,
+        recordFormat: document.querySelector('.settings select:has(option[value=portrait])').value,
+        siteName: document.querySelector('.settings input[placeholder="example.com"]').value,
         language: document.documentElement.lang,
         heading: text('.settings-head h2'),
         demoMenu: document.querySelector('select.demo') !== null,
@@ -218,12 +227,14 @@ describe('the next run', () => {
     expect(await reportOf('found')).toEqual({
       step: 'found',
       selects: Object.values(choices.selects),
-      checks: [true, false, false, true, false],
+      checks: [true, false, false, true, true, false, false],
       hands: [
         [false, true],
         [true, false],
       ],
       delay: '5',
+      recordFormat: 'portrait',
+      siteName: 'example.org',
       language: 'fr',
       heading: formatMessage(messageTables, 'fr', 'settings'),
       demoMenu: false,

@@ -345,7 +345,7 @@ describe('the settings panel', () => {
     await player.waitText('.settings-head h2', say('de', 'settings'));
     expect(await player.run('return document.documentElement.lang;')).toBe('de');
     expect(await player.texts('.settings-group h3')).toEqual(
-      ['groupInstrument', 'groupShow', 'groupFullscreen', 'accountTitle'].map((k) => say('de', k)),
+      ['groupInstrument', 'groupShow', 'groupFullscreen', 'groupVideo', 'accountTitle'].map((k) => say('de', k)),
     );
     expect(await player.text('.topbar .chip-text')).toBe(say('de', 'open'));
     expect(await player.run('return document.querySelector("[data-action=play]").getAttribute("title");')).toBe(say('de', 'play'));
@@ -353,6 +353,22 @@ describe('the settings panel', () => {
     expect(await player.run('return document.querySelector(".transport .toggle:last-child").title;')).toBe(say('de', 'countInHint'));
     await player.choose('.settings select:has(option[value=de])', 'en');
     await player.waitText('.settings-head h2', 'Settings');
+    await player.click('.settings-head .icon-button');
+  });
+});
+
+describe('the credits', () => {
+  it.each([
+    [1, 'Fluid', 'licence-sound'],
+    [2, 'SIL OPEN FONT LICENSE', 'licence-font'],
+  ])('show licence %i in the program, and Escape closes it', async (line, wanted, name) => {
+    await player.click('.topbar .icon-button');
+    await player.click(`.settings-credits .credits:nth-child(${line}) .licence-link`);
+    await waitFor('the licence text', async () => ((await player.text('.licence-text'))?.includes(wanted) ? true : undefined));
+    player.picture(name);
+    await player.keys('Escape');
+    await waitFor('the licence to close', async () => ((await player.text('.licence')) === null ? true : undefined));
+    expect(await player.text('.settings')).not.toBeNull();
     await player.click('.settings-head .icon-button');
   });
 });

@@ -74,14 +74,39 @@ const freshStatus = {
 const unsupported = { code: 'UNSUPPORTED_PLATFORM', message: 'this API is not supported on linux' };
 
 describe('the placement on this desktop', () => {
-  it('sends no plugin request, loads no ad script and reserves no room', async () => {
-    const page = await program.session.run<{ plinket: string[]; fetchedAdScript: boolean; adSpace: boolean }>(`
+  it('sends no plugin request while the player opens and plays a demo, loads no ad script and reserves no room', async () => {
+    const page = await program.session.run<{ plinket: string[]; fullScreen: boolean; fetchedAdScript: boolean; adSpace: boolean }>(`
+      const until = async (test) => {
+        for (;;) {
+          if (test()) return;
+          await new Promise((done) => setTimeout(done, 50));
+        }
+      };
+      await until(() => document.querySelector('select.demo'));
+      const menu = document.querySelector('select.demo');
+      menu.value = 'ode-to-joy';
+      menu.dispatchEvent(new Event('change', { bubbles: true }));
+      await until(() => document.querySelector('.stage-canvas'));
+      // Every change of the banner wish: playing, the settings panel and the open dialog.
+      document.querySelector('[data-action=play]').click();
+      await until(() => velmoraShell.playing && velmoraShell.state.shownPosition > 0.5);
+      document.querySelector('[data-action=play]').click();
+      await until(() => !velmoraShell.playing);
+      document.querySelector('.topbar .icon-button').click();
+      await until(() => document.querySelector('.settings'));
+      document.querySelector('.settings-head .icon-button').click();
+      document.querySelector('.topbar .chip').click();
+      await until(() => document.querySelector('.open-dialog'));
+      document.querySelector('.open-close').click();
+      await until(() => !document.querySelector('.open-dialog'));
       return {
         plinket: window.__ipcSent.filter((command) => command.startsWith('plugin:plinket|')),
+        // The player's own requests are seen: leaving full screen at start.
+        fullScreen: window.__ipcSent.includes('plugin:window|set_fullscreen'),
         fetchedAdScript: performance.getEntriesByType('resource').some((entry) => /admob-/.test(entry.name)),
         adSpace: document.querySelector('.ad-space') !== null,
       };`);
-    expect(page).toEqual({ plinket: [], fetchedAdScript: false, adSpace: false });
+    expect(page).toEqual({ plinket: [], fullScreen: true, fetchedAdScript: false, adSpace: false });
     // The ad script is part of the program all the same.
     expect(adScript).toBeDefined();
   });
