@@ -277,7 +277,9 @@ export interface Program {
   stop(): Promise<void>;
 }
 
-// Starts the program in `home` on the display and attaches a WebDriver session to it.
+// Starts the program in `home` on the display and attaches a WebDriver session to it. A web view
+// under automation keeps its web storage in memory only: what must reach the disk, or outlive a
+// restart, is tested in runs without a driver (startPlain).
 export async function launchProgram(display: Display, home: string, extraEnv: NodeJS.ProcessEnv = {}): Promise<Program> {
   const inspectorPort = await freePort();
   const env = {
