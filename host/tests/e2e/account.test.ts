@@ -300,6 +300,7 @@ describe('in the window', () => {
   it('opens a library piece, which sounds, and its position moves on', async () => {
     const files = service.count(filePath);
     await openLibrary();
+    await player.waitText('.library-pages span', say('libraryPage', { page: 1, pages: 2 }));
     await player.click(`.library-pages button[aria-label="${say('libraryNext')}"]`);
     await player.waitText('.library-item strong', odeTitle);
     await player.click('.library-item');
