@@ -1,11 +1,11 @@
 // Figures for the stage's frame composer: one composed frame (background, staff, lanes,
 // instrument; caption and site line on video frames) at the densest 3 s of the generated
 // 20,000-press piece, in the program's own WebKitGTK web view. Needs the test build.
-// Run: npx tsx tools/bench/stage-bench.ts [frames]
+// Run: npx tsx tools/bench/stage-bench.ts [passes]
 import { cpus, loadavg } from 'node:os';
 import { importProbe, launchProgram, openWorkspace } from '../../host/tests/e2e/harness';
 
-const frames = Number(process.argv[2] ?? 600);
+const passes = Number(process.argv[2] ?? 4);
 const all = { staff: true, lanes: true };
 const cases: Array<[string, number, number, number, boolean, { staff: boolean; lanes: boolean }]> = [
   ['screen 1280 × 720 @1', 1280, 720, 1, false, all],
@@ -22,7 +22,7 @@ try {
   try {
     await importProbe(program.session, './assets/views-probe.js', "typeof velmoraViews?.stage?.composeCost === 'function'");
     await program.session.setScriptTimeout(600_000);
-    console.log(`composeFrame in the WebKitGTK web view, ms per frame over ${frames} frames (load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores)`);
+    console.log(`composeFrame in the WebKitGTK web view, ms per frame, the densest 3 s played ${passes} times at 60 (screen) or 30 (video) frames a second (load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores)`);
     console.log(`${'frame'.padEnd(34)} ${'median'.padStart(7)} ${'p95'.padStart(7)} ${'mean'.padStart(7)}`);
     for (const [name, w, h, ratio, video, layers] of cases) {
       const got = await program.session.run<{ median: number; p95: number; mean: number }>(
@@ -31,11 +31,14 @@ try {
         h,
         ratio,
         video,
-        frames,
+        passes,
         layers,
       );
       console.log(`${name.padEnd(34)} ${got.median.toFixed(2).padStart(7)} ${got.p95.toFixed(2).padStart(7)} ${got.mean.toFixed(2).padStart(7)}`);
     }
+    const parts = await program.session.run<Record<string, number>>('return await velmoraViews.stage.composeParts(...args);', 960, 540, 2, true, passes);
+    console.log('\nwhere the 960 × 540 @2 video frame goes, mean ms per part drawn alone (less a read-back alone):');
+    for (const [name, ms] of Object.entries(parts)) if (name !== 'flush') console.log(`  ${name.padEnd(12)} ${ms.toFixed(2).padStart(6)}`);
   } finally {
     await program.stop();
   }

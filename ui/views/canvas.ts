@@ -50,3 +50,23 @@ export function linearGradient(
   for (const [offset, colour] of stops) gradient.addColorStop(offset, colour);
   return gradient;
 }
+
+const widths = new Map<string, number>();
+
+/**
+ * The width of `text` set in `font`, kept: the same few labels recur on every frame, and
+ * measuring (or setting the font to measure) costs more than the lookup.
+ */
+export function textWidth(context: Context2D, font: string, text: string): number {
+  const key = `${font}|${text}`;
+  let width = widths.get(key);
+  if (width === undefined) {
+    if (widths.size >= 4096) widths.clear();
+    const kept = context.font;
+    if (kept !== font) context.font = font;
+    width = context.measureText(text).width;
+    if (kept !== font) context.font = kept;
+    widths.set(key, width);
+  }
+  return width;
+}

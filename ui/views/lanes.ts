@@ -10,7 +10,7 @@ import type { Press } from '../model/plan';
 import type { Button, Hand, HandLetter, Instrument } from '../model/types';
 import type { PieceSeconds } from '../model/units';
 import type { Context2D } from './canvas';
-import { linearGradient, pixelRatioOf } from './canvas';
+import { linearGradient, pixelRatioOf, textWidth } from './canvas';
 import type { View } from './geometry';
 import { buttonLabel } from './labels';
 import type { LabelMode, NameStyles } from './labels';
@@ -82,20 +82,6 @@ function buttonById(hand: Hand, id: string): Button | undefined {
     buttonIndex.set(hand, index);
   }
   return index.get(id);
-}
-
-const widths = new Map<string, number>();
-
-/** The width of a label in the context's font, which is `font`; the same few labels recur on every frame. */
-function textWidth(context: Context2D, font: string, text: string): number {
-  const key = `${font}|${text}`;
-  let width = widths.get(key);
-  if (width === undefined) {
-    if (widths.size >= 4096) widths.clear();
-    width = context.measureText(text).width;
-    widths.set(key, width);
-  }
-  return width;
 }
 
 /** A bar's label in white, centred at (x, y), stamped from a copy: the same few recur on every frame. */

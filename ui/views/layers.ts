@@ -32,7 +32,7 @@ const entriesPerRecord = 2;
 /** How many surfaces were made and how many pictures drawn into them, over the whole run. */
 export const layerStats = { surfaces: 0, drawn: 0 };
 
-function newSurface(): Surface {
+export function newSurface(): Surface {
   layerStats.surfaces++;
   if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(1, 1);
   return document.createElement('canvas');

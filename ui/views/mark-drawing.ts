@@ -1,10 +1,12 @@
 // The marks pass over the visible part of the staff: slurs, hint notes, bellows signs,
 // register circles, labels and dynamics, in that order. Every list of the notation is
-// in tick order, so each is searched for the visible range instead of scanned.
+// in tick order, so each is searched for what may reach between the view's left and
+// right tick (./music-reach; marks set as text from the view's marks range) instead of scanned.
 import { lastAtOrBefore } from '../model/tempo';
 import { bellowsPoints, hairpinPoints, hintX, labelY, registerCentre, registerDots, registerRadius, slurCurve, accidentalRoom } from './mark-geometry';
 import type { Point } from './mark-geometry';
 import { dynamicText, musicFont, musicGlyphs } from './music-font';
+import { musicIndex, reach, ticksPerSpace } from './music-reach';
 import { bottomLineStep } from './notation-model';
 import type { NotationSegment, RegisterMark } from './notation-model';
 import { drawLedgers } from './note-drawing';
@@ -36,12 +38,13 @@ export function drawMarks(view: StaffView): void {
 function drawSlurs(view: StaffView): void {
   const { context, notation, space } = view;
   const slurs = notation.slurs;
+  const margin = reach.span * ticksPerSpace(notation);
   context.fillStyle = staffPalette.ink;
-  const from = firstAtOrAfter(slurs, view.marksFrom - notation.maxSlurTicks, (s) => s.from);
+  const from = firstAtOrAfter(slurs, view.leftTick - margin - notation.maxSlurTicks, (s) => s.from);
   for (let i = from; i < slurs.length; i++) {
     const slur = slurs[i]!;
-    if (slur.from > view.rightTick) break;
-    if (slur.to < view.marksFrom || view.hidden[slur.hand]) continue;
+    if (slur.from > view.rightTick + margin) break;
+    if (slur.to < view.leftTick - margin || view.hidden[slur.hand]) continue;
     setFaded(view, slur.to <= view.tick);
     const curve = slurCurve(view.x(slur.from), view.x(slur.to), view.y(slur.hand, slur.fromStep), view.y(slur.hand, slur.toStep), slur.above, space);
     fillCrescent(context, curve);
@@ -50,7 +53,8 @@ function drawSlurs(view: StaffView): void {
 
 function drawHints(view: StaffView): void {
   const { context, notation, space } = view;
-  const [from, to] = tickRange(notation.hints, view.marksFrom, view.rightTick);
+  const perSpace = ticksPerSpace(notation);
+  const [from, to] = tickRange(notation.hints, view.leftTick - reach.hintRight * perSpace, view.rightTick + (musicIndex(notation).heads + reach.hintLeft) * perSpace);
   if (from >= to) return;
   context.font = musicFont(hintScale * space);
   context.fillStyle = staffPalette.ink;
@@ -75,7 +79,8 @@ function drawHints(view: StaffView): void {
 
 function drawBellows(view: StaffView): void {
   const { context, notation, space } = view;
-  const [from, to] = tickRange(notation.bellows, view.marksFrom, view.rightTick);
+  const margin = reach.bellows * ticksPerSpace(notation);
+  const [from, to] = tickRange(notation.bellows, view.leftTick - margin, view.rightTick + margin);
   setFaded(view, false);
   context.strokeStyle = staffPalette.ink;
   context.lineJoin = 'round';
@@ -87,7 +92,7 @@ function drawBellows(view: StaffView): void {
 
 function drawRegisters(view: StaffView): void {
   const { notation } = view;
-  const [from, to] = tickRange(notation.registers, view.marksFrom, view.rightTick);
+  const [from, to] = tickRange(notation.registers, view.leftTick - reach.registerRight * ticksPerSpace(notation), view.rightTick);
   setFaded(view, false);
   for (let i = from; i < to; i++) {
     const mark = notation.registers[i]!;
@@ -123,7 +128,7 @@ export function drawRegisterMark(view: StaffView, x: number, y: number, mark: Re
 
 function drawLabels(view: StaffView): void {
   const { context, notation, space } = view;
-  const [from, to] = tickRange(notation.labels, view.marksFrom, view.rightTick);
+  const [from, to] = tickRange(notation.labels, view.marksFrom, view.marksTo);
   if (from >= to) return;
   context.font = `${1.7 * space}px ${labelFont}`;
   context.textAlign = 'center';
@@ -159,7 +164,7 @@ function drawDynamics(view: StaffView): void {
   context.strokeStyle = staffPalette.ink;
   for (let i = from; i < dynamics.length; i++) {
     const mark = dynamics[i]!;
-    if (mark.tick > view.rightTick) break;
+    if (mark.tick > view.marksTo) break;
     if ((mark.end ?? mark.tick) < view.marksFrom) continue;
     setFaded(view, (mark.end ?? mark.tick) <= view.tick);
     if (mark.end === undefined) {

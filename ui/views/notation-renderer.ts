@@ -1,18 +1,20 @@
 // The grand staff for one playing position: staff lines, bar lines with their numbers
 // and key or metre changes, the notes and marks of both hands, the fixed header with
-// clefs, key and time signature, and the playhead. Nothing is kept between pictures;
-// only the bars, segments and marks in view are visited, found by binary search.
+// clefs, key and time signature, and the playhead. Only the bars, segments and marks in
+// view are visited, found by binary search; the scrolling music comes from kept pictures
+// where it looks as it did before the playing reached it or as it will once played
+// (./staff-tiles), and is drawn afresh only around the playhead.
 import type { HandLetter } from '../model/types';
 import type { Context2D } from './canvas';
 import { keyChangeAt, signAdvance } from './key-change';
-import { drawMarks } from './mark-drawing';
 import { flatSteps, musicFont, musicFontLoaded, musicGlyphs, sharpSteps, timeSignatureDigits } from './music-font';
 import { hands, middleLineStep } from './notation-model';
-import type { BarSpan, Notation, NotationSegment } from './notation-model';
-import { drawGrace, drawNoteGroup } from './note-drawing';
+import type { BarSpan, Notation } from './notation-model';
 import { keyAt } from './spelling';
 import { staffExtents } from './staff-extents';
-import { barLineShown, barLineX, barRange, currentBarIndex, firstAtOrAfter, staffFrame, tickRange } from './staff-frame';
+import { barLineShown, barLineX, barRange, currentBarIndex, musicOffset, musicWindow, staffFrame } from './staff-frame';
+import { drawMusic } from './staff-music';
+import { drawKeptMusic } from './staff-tiles';
 import type { StaffView } from './staff-view';
 import { playheadColour, stampGlyph, staffPalette, staffView } from './staff-view';
 import type { Rect } from './theme';
@@ -28,11 +30,20 @@ const bassOffset = 14;
 
 /** Draws the staff at a position (seconds of piece time) into rect; nothing when rect is too small. */
 export function drawNotation(context: Context2D, notation: Notation, seconds: number, rect: Rect, options: NotationOptions = {}): void {
+  drawStaff(context, notation, seconds, rect, options, true);
+}
+
+/** The same picture with all the music drawn afresh, as a frame without kept pictures shows it. */
+export function drawNotationAfresh(context: Context2D, notation: Notation, seconds: number, rect: Rect, options: NotationOptions = {}): void {
+  drawStaff(context, notation, seconds, rect, options, false);
+}
+
+function drawStaff(context: Context2D, notation: Notation, seconds: number, rect: Rect, options: NotationOptions, kept: boolean): void {
   const ticks = notation.tempo.secondsToTick(seconds);
-  const frame = staffFrame(notation, staffExtents(notation), rect, Number.isFinite(ticks) ? ticks : 0);
-  if (frame === undefined) return;
+  const exact = staffFrame(notation, staffExtents(notation), rect, Number.isFinite(ticks) ? ticks : 0);
+  if (exact === undefined) return;
   const hidden = { R: options.hidden?.R === true, L: options.hidden?.L === true };
-  const view = staffView(context, notation, frame, hidden, musicFontLoaded(), musicFont(frame.space));
+  const view = staffView(context, notation, exact, hidden, musicFontLoaded(), musicFont(exact.space));
 
   context.save();
   context.beginPath();
@@ -44,12 +55,7 @@ export function drawNotation(context: Context2D, notation: Notation, seconds: nu
   context.textBaseline = 'alphabetic';
 
   drawStaffLines(view, rect.x + 0.4 * view.space, view.right);
-  drawBarLines(view);
-  if (view.fontLoaded) {
-    context.font = view.musicFont;
-    for (const hand of hands) if (!hidden[hand]) drawHand(view, hand);
-    drawMarks(view);
-  }
+  drawScrolling(view, rect, kept);
   drawHeader(view, rect);
   drawPlayhead(view);
   context.restore();
@@ -117,28 +123,30 @@ function drawTimeSignature(view: StaffView, bar: BarSpan, x: number): void {
   }
 }
 
-const bySegmentTick = (s: NotationSegment): number => s.tick;
-
-/** A hand's grace notes in the marks range, then its segments in view, a beam group at a time. */
-function drawHand(view: StaffView, hand: HandLetter): void {
-  const { notation } = view;
-  const graces = notation.graces[hand];
-  const [graceFrom, graceTo] = tickRange(graces, view.marksFrom, view.rightTick);
-  for (let i = graceFrom; i < graceTo; i++) drawGrace(view, graces[i]!);
-
-  const segments = notation.segments[hand];
-  let from = firstAtOrAfter(segments, view.leftTick - notation.maxLen, bySegmentTick);
-  let to = tickRange(segments, -Infinity, view.rightTick)[1];
-  // Whole beam groups, so that a beam entering or leaving the view keeps its slope and stubs.
-  while (from > 0 && from < segments.length && segments[from]!.beam !== undefined && segments[from - 1]!.beam === segments[from]!.beam) from--;
-  while (to > 0 && to < segments.length && segments[to - 1]!.beam !== undefined && segments[to]!.beam === segments[to - 1]!.beam) to++;
-  for (let i = from; i < to; ) {
-    const beam = segments[i]!.beam;
-    let end = i + 1;
-    if (beam !== undefined) while (end < to && segments[end]!.beam === beam) end++;
-    drawNoteGroup(view, segments.slice(i, end));
-    i = end;
+/**
+ * The music, in its own frame with the context moved to where its tick 0 lies: from kept
+ * pictures or, with `kept` off (or no surface to keep them on), all afresh.
+ */
+function drawScrolling(view: StaffView, rect: Rect, kept: boolean): void {
+  const { context, ratio } = view;
+  const offset = musicOffset(view, ratio);
+  const m = context.getTransform();
+  context.save();
+  context.setTransform(m.a, m.b, m.c, m.d, m.e + offset, m.f);
+  const columns = { from: Math.floor(rect.x * ratio) - offset, to: Math.ceil((rect.x + rect.w) * ratio) - offset };
+  if (!kept || !drawKeptMusic(view, columns, rect, paintMusic)) {
+    const music = musicWindow(view, columns.from / ratio, columns.to / ratio);
+    paintMusic(staffView(context, view.notation, music, view.hidden, view.fontLoaded, view.musicFont));
   }
+  context.restore();
+}
+
+/** What scrolls: the bar lines, then the notes and marks once the music font is there. */
+function paintMusic(view: StaffView): void {
+  view.context.textAlign = 'left';
+  view.context.textBaseline = 'alphabetic';
+  drawBarLines(view);
+  if (view.fontLoaded) drawMusic(view);
 }
 
 function drawHeader(view: StaffView, rect: Rect): void {

@@ -40,7 +40,8 @@ function makeSprite(half: number, ratio: number, draw: (context: Context2D) => v
 /**
  * Draws the picture that `draw` makes around (0, 0), centred at (x, y), from a copy kept
  * under `key` (which must name everything that shapes the picture). `reach` bounds the
- * picture's extent from its centre in logical pixels, shadows included.
+ * picture's extent from its centre in logical pixels, shadows included. A caller that
+ * stamps many pictures passes the context's pixel ratio, which is dear to read back.
  */
 export function drawSprite(
   context: Context2D,
@@ -49,8 +50,8 @@ export function drawSprite(
   y: number,
   reach: number,
   draw: (context: Context2D) => void,
+  ratio = pixelRatioOf(context),
 ): void {
-  const ratio = pixelRatioOf(context);
   const fullKey = `${key}|${ratio}`;
   let sprite = sprites.get(fullKey);
   if (sprite === undefined) {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { keyChangeAt } from './key-change';
 import { staffExtents } from './staff-extents';
-import { barLineShown, barLineX, barRange, currentBarIndex, headerSpaces, staffFrame, xOfTick, yOfStep } from './staff-frame';
+import { barLineShown, barLineX, barRange, currentBarIndex, headerSpaces, marksReach, musicOffset, musicWindow, staffFrame, xOfTick, yOfStep } from './staff-frame';
 import { PPQ, engrave, note } from './testing/notation-fixture';
 
 const Q = PPQ;
@@ -49,6 +49,24 @@ describe('the staff frame', () => {
     expect(xOfTick(later, later.leftTick)).toBeCloseTo(later.musicLeft, 6);
     expect(xOfTick(later, later.rightTick)).toBeCloseTo(later.right, 6);
     expect(later.marksFrom).toBeCloseTo(later.leftTick - Q, 6);
+  });
+
+  it('puts the music on the nearest whole device pixel and windows it in its own frame', () => {
+    const frame = staffFrame(notation, plain, { x: 0.3, y: 0, w: 1200, h: 190 }, 12.34 * Q)!;
+    for (const ratio of [1, 1.5, 2]) {
+      const offset = musicOffset(frame, ratio);
+      expect(Number.isInteger(offset)).toBe(true);
+      expect(Math.abs(offset / ratio - xOfTick(frame, 0))).toBeLessThanOrEqual(0.5 / ratio);
+    }
+    const window = musicWindow(frame, 300, 450);
+    expect(xOfTick(window, 0)).toBe(0);
+    expect(xOfTick(window, window.leftTick)).toBeCloseTo(300, 9);
+    expect(xOfTick(window, window.rightTick)).toBeCloseTo(450, 9);
+    expect(xOfTick(window, window.marksFrom)).toBeCloseTo(300 - marksReach * 10, 9);
+    expect(xOfTick(window, window.marksTo)).toBeCloseTo(450 + marksReach * 10, 9);
+    // Bar lines whose numbers reach in from 8 spaces left are visited; the picture's vertical place stays.
+    expect([window.musicLeft, window.right]).toEqual([220, 460]);
+    expect([window.tick, window.space, window.trebleTop, window.bottom]).toEqual([frame.tick, frame.space, frame.trebleTop, frame.bottom]);
   });
 
   it('keeps the playhead at the start before tick 0', () => {

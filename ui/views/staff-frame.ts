@@ -41,8 +41,9 @@ export interface StaffFrame {
   /** Ticks at the music's left edge and at the right edge. */
   leftTick: number;
   rightTick: number;
-  /** Marks are drawn from one quarter note before the music's left edge. */
+  /** Marks set as text are drawn from one quarter note before the music's left edge up to its right edge. */
   marksFrom: number;
+  marksTo: number;
   playheadX: number;
   dynamicsY: number;
 }
@@ -92,8 +93,51 @@ export function staffFrame(
     leftTick,
     rightTick: tickAt(right),
     marksFrom: leftTick - notation.ppq,
+    marksTo: tickAt(right),
     playheadX: origin + Math.max(0, tick) * scale - scroll,
     dynamicsY: bottom.R + extents.dynamics * space,
+  };
+}
+
+/**
+ * Where the music's tick 0 lies, in whole device pixels: the music is drawn there (in a
+ * frame of its own whose tick 0 is at x = 0), less than half a device pixel from the exact
+ * place, so that every picture of it lands on the same pixels whatever the position and a
+ * picture kept from an earlier frame matches one drawn afresh. The playhead keeps its
+ * exact place.
+ */
+export function musicOffset(frame: StaffFrame, ratio: number): number {
+  return Math.round((frame.origin - frame.scroll) * ratio);
+}
+
+/**
+ * How far either side of its tick a mark set as text (a label, a dynamic) may reach, in
+ * staff spaces; such marks are few, so visiting some that turn out to lie outside costs little.
+ */
+export const marksReach = 64;
+/** Room left of a bar line for its number and its change glyphs beyond their own width, in staff spaces. */
+const barLineRoom = 8;
+
+/**
+ * The music of the frame that may show between x = from and x = to, in the music's own
+ * frame (tick 0 at x = 0, nothing scrolled): left and right tick at the two edges, the marks
+ * set as text from either side, and a music area widened for the bar lines whose number or
+ * change glyphs may reach in. What else reaches in from beyond the edges the drawing finds
+ * (./music-reach). Its header and playhead are not to be drawn.
+ */
+export function musicWindow(frame: StaffFrame, from: number, to: number): StaffFrame {
+  const tickAt = (x: number): number => x / frame.scale;
+  const space = frame.space;
+  return {
+    ...frame,
+    origin: 0,
+    scroll: 0,
+    musicLeft: from - barLineRoom * space,
+    right: to + space,
+    leftTick: tickAt(from),
+    rightTick: tickAt(to),
+    marksFrom: tickAt(from - marksReach * space),
+    marksTo: tickAt(to + marksReach * space),
   };
 }
 

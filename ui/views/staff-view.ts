@@ -2,6 +2,7 @@
 // notation, the palette, and small helpers for the colour and opacity rules.
 import type { HandLetter } from '../model/types';
 import type { Context2D } from './canvas';
+import { pixelRatioOf } from './canvas';
 import { flagGlyphs, musicFont, musicGlyphs, restGlyphs } from './music-font';
 import type { Notation, NotationEvent } from './notation-model';
 import type { Bar, Crescent } from './note-geometry';
@@ -29,6 +30,8 @@ export interface StaffView extends StaffFrame {
   readonly fontLoaded: boolean;
   /** The music font at four spaces to the em. */
   readonly musicFont: string;
+  /** The context's pixel ratio. */
+  readonly ratio: number;
   x(tick: number): number;
   y(hand: HandLetter, step: number): number;
 }
@@ -48,6 +51,7 @@ export function staffView(
     hidden,
     fontLoaded,
     musicFont,
+    ratio: pixelRatioOf(context),
     x: (tick) => xOfTick(frame, tick),
     y: (hand, step) => yOfStep(frame, hand, step),
   };
@@ -67,11 +71,30 @@ export function fillBar(context: Context2D, bar: Bar): void {
   context.fillRect(bar.x, bar.y, bar.w, bar.h);
 }
 
+/** Straight pieces per curve of a crescent: far within a tenth of a pixel of the curve for any slur that fits a staff. */
+const crescentPieces = 48;
+
+/**
+ * A crescent filled as a polygon of short straight pieces. A crescent is thinner than a
+ * pixel along most of its length; the canvas flattens a curve differently when a clip
+ * cuts it (as at the edge of a kept picture of the music) than when none does, which
+ * would make the same slur look solid in one picture and broken in the next. Straight
+ * pieces are cut without changing.
+ */
 export function fillCrescent(context: Context2D, c: Crescent): void {
   context.beginPath();
   context.moveTo(c.x0, c.y0);
-  context.quadraticCurveTo(c.cx, c.outerY, c.x1, c.y1);
-  context.quadraticCurveTo(c.cx, c.innerY, c.x0, c.y0);
+  const curve = (fromX: number, fromY: number, controlY: number, toX: number, toY: number): void => {
+    for (let i = 1; i <= crescentPieces; i++) {
+      const t = i / crescentPieces;
+      const a = (1 - t) * (1 - t);
+      const b = 2 * t * (1 - t);
+      const d = t * t;
+      context.lineTo(a * fromX + b * c.cx + d * toX, a * fromY + b * controlY + d * toY);
+    }
+  };
+  curve(c.x0, c.y0, c.outerY, c.x1, c.y1);
+  curve(c.x1, c.y1, c.innerY, c.x0, c.y0);
   context.fill();
 }
 
@@ -110,11 +133,19 @@ const defaultReach = 2;
 export function stampGlyph(view: StaffView, glyph: string, x: number, y: number, colour: string, scale = 1, align: CanvasTextAlign = 'left'): void {
   const size = view.space * scale;
   const reach = (glyphReach.get(glyph) ?? defaultReach) * size;
-  drawSprite(view.context, `staff|${glyph}|${size}|${colour}|${align}`, x, y, reach, (context) => {
-    context.font = musicFont(size);
-    context.fillStyle = colour;
-    context.textAlign = align;
-    context.textBaseline = 'alphabetic';
-    context.fillText(glyph, 0, 0);
-  });
+  drawSprite(
+    view.context,
+    `staff|${glyph}|${size}|${colour}|${align}`,
+    x,
+    y,
+    reach,
+    (context) => {
+      context.font = musicFont(size);
+      context.fillStyle = colour;
+      context.textAlign = align;
+      context.textBaseline = 'alphabetic';
+      context.fillText(glyph, 0, 0);
+    },
+    view.ratio,
+  );
 }

@@ -26,7 +26,7 @@ const backgroundCache: LayerCache = new WeakMap();
 /** The background depends on the frame's size only: one record holds the screen's and the video's. */
 const backgroundRecord = {};
 
-function drawBackground(context: Context2D, W: number, H: number): void {
+export function drawBackground(context: Context2D, W: number, H: number): void {
   const ratio = pixelRatioOf(context);
   const region = { x: 0, y: 0, w: W, h: H };
   const layer = cachedLayer(backgroundCache, backgroundRecord, `${W}|${H}|${ratio}`, region, ratio, (c) => paintBackground(c, W, H));

@@ -8,11 +8,11 @@ import { keyChangeAt } from '../key-change';
 import { loadMusicFont, musicFontLicenceUrl, musicFontLoaded, musicFontUrl } from '../music-font';
 import { layoutNotation } from '../notation-layout';
 import type { Notation } from '../notation-model';
-import { drawNotation } from '../notation-renderer';
+import { drawNotation, drawNotationAfresh } from '../notation-renderer';
 import { staffExtents } from '../staff-extents';
 import { barRange, staffFrame, xOfTick, yOfStep } from '../staff-frame';
 import type { Rect } from '../theme';
-import { samplePiece } from '../../model/testing/pieces';
+import { randomPiece, samplePiece } from '../../model/testing/pieces';
 
 export type RGBA = [number, number, number, number];
 
@@ -232,4 +232,114 @@ export function layoutTimes(runs = 10): { piece: string; mode: string; best: num
     }
   }
   return results;
+}
+
+export interface KeptComparison {
+  frames: number;
+  /** The largest difference of a colour channel between the kept and the fresh picture. */
+  maxDiff: number;
+  /**
+   * The largest difference of a colour channel between the two pictures each averaged over
+   * 3 × 3 pixels: smoothing that the canvas spreads differently over a thin line's edge
+   * pixels (as it does for a line cut by a picture's edge) averages out, a wrong, missing
+   * or moved thing does not.
+   */
+  maxBlurDiff: number;
+  /** Pixels (over all frames) whose channels differ by more than 8. */
+  over8: number;
+  /** Where the largest averaged difference was: the frame's position (s) and the pixel. */
+  worst: { seconds: number; x: number; y: number };
+  /** The worst frame kept and afresh, as PNG data URLs. */
+  kept: string;
+  afresh: string;
+}
+
+/**
+ * The largest difference of a colour channel between two pictures each averaged over 3 × 3
+ * pixels, and where: the average of a difference, looked at only around pixels that differ.
+ */
+function averagedDifference(a: Uint8ClampedArray, b: Uint8ClampedArray, w: number, h: number): { diff: number; at: number } {
+  const differing: number[] = [];
+  for (let p = 0; p < w * h; p++) {
+    const i = 4 * p;
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) differing.push(p);
+  }
+  let diff = 0;
+  let at = 0;
+  const seen = new Set<number>();
+  for (const p of differing) {
+    for (let dy = -1; dy <= 1; dy++) {
+      for (let dx = -1; dx <= 1; dx++) {
+        const x = (p % w) + dx;
+        const y = Math.floor(p / w) + dy;
+        if (x < 1 || y < 1 || x >= w - 1 || y >= h - 1 || seen.has(y * w + x)) continue;
+        seen.add(y * w + x);
+        for (let c = 0; c < 3; c++) {
+          let sum = 0;
+          for (let ky = -1; ky <= 1; ky++) for (let kx = -1; kx <= 1; kx++) sum += a[((y + ky) * w + x + kx) * 4 + c]! - b[((y + ky) * w + x + kx) * 4 + c]!;
+          if (Math.abs(sum) / 9 > diff) {
+            diff = Math.abs(sum) / 9;
+            at = y * w + x;
+          }
+        }
+      }
+    }
+  }
+  return { diff, at };
+}
+
+/**
+ * The staff drawn from its kept pictures against the same staff drawn afresh, frame by
+ * frame: while playing at 60 frames a second from several places (the kept pictures then
+ * follow the playhead as in the program) `frames` at a time, after jumps, with a hand
+ * hidden and at pixel ratio `ratio`. `piece` is a demo's address or "dense" for the generated 20,000-press piece.
+ */
+export async function keptAsAfresh(piece: string, ratio: number, frames = 150, width = 960, height = 162): Promise<KeptComparison> {
+  const doc = piece === 'dense' ? randomPiece(20260, { pressesPerHand: 10_000, chord: 3, instrument: 'button-accordion-b' }) : await demo(piece);
+  const notation = layoutNotation(doc);
+  await loadMusicFont(musicFontUrl);
+  const rect: Rect = { x: 0, y: 0, w: width, h: height };
+  const W = width * ratio;
+  const H = height * ratio;
+  const make = (): Picture => {
+    const p = picture(W, H);
+    p.context.setTransform(ratio, 0, 0, ratio, 0, 0);
+    return p;
+  };
+  const kept = make();
+  const afresh = make();
+  const end = notation.tempo.tickToSeconds(notation.bars[notation.bars.length - 1]!.end);
+  const runs: Array<{ from: number; frames: number; hidden?: { L: boolean } }> = [
+    { from: 0, frames },
+    { from: end * 0.37, frames },
+    { from: end * 0.71, frames: Math.round(0.4 * frames), hidden: { L: true } },
+  ];
+  const jumps = Array.from({ length: 12 }, (_, i) => (((i * 7919) % 97) / 97) * end);
+  const result: KeptComparison = { frames: 0, maxDiff: 0, maxBlurDiff: 0, over8: 0, worst: { seconds: 0, x: 0, y: 0 }, kept: '', afresh: '' };
+  const compare = (seconds: number, hidden: { L?: boolean } = {}): void => {
+    for (const p of [kept, afresh]) {
+      p.context.fillStyle = background;
+      p.context.fillRect(0, 0, width, height);
+    }
+    drawNotation(kept.context, notation, seconds, rect, { hidden });
+    drawNotationAfresh(afresh.context, notation, seconds, rect, { hidden });
+    const a = kept.context.getImageData(0, 0, W, H).data;
+    const b = afresh.context.getImageData(0, 0, W, H).data;
+    for (let i = 0; i < a.length; i += 4) {
+      const d = Math.max(Math.abs(a[i]! - b[i]!), Math.abs(a[i + 1]! - b[i + 1]!), Math.abs(a[i + 2]! - b[i + 2]!));
+      if (d > 8) result.over8++;
+      result.maxDiff = Math.max(result.maxDiff, d);
+    }
+    result.frames++;
+    const { diff, at } = averagedDifference(a, b, W, H);
+    if (diff > result.maxBlurDiff) {
+      result.maxBlurDiff = diff;
+      result.worst = { seconds, x: at % W, y: Math.floor(at / W) };
+      result.kept = kept.canvas.toDataURL('image/png');
+      result.afresh = afresh.canvas.toDataURL('image/png');
+    }
+  };
+  for (const run of runs) for (let f = 0; f < run.frames; f++) compare(Math.min(end, run.from + f / 60), run.hidden);
+  for (const seconds of jumps) compare(seconds);
+  return result;
 }

@@ -1,7 +1,8 @@
 // The cost of one composed stage frame, measured in the page: the generated 20,000-press
-// piece on the B-griff button accordion, at the densest 3 s of its presses, with the staff,
-// the lanes and the instrument, warm caches and the music font loaded. Every frame ends with
-// a one-pixel read-back, so the canvas's deferred drawing is paid within its own frame.
+// piece on the B-griff button accordion, playing the densest 3 s of its presses at the frame
+// rate, with the staff, the lanes and the instrument, warm caches and the music font loaded.
+// Every frame ends with a one-pixel read-back, so the canvas's deferred drawing is paid
+// within its own frame.
 import type { BuiltInId } from '../../model/builtins';
 import { buildPlan, modeAt } from '../../model/plan';
 import { randomPiece } from '../../model/testing/pieces';
@@ -28,12 +29,12 @@ function prepare(id: BuiltInId) {
   return { doc, plan, densest: densestWindow(plan.presses.map((p) => p.start)) };
 }
 
-/**
- * Milliseconds per composed frame over `frames` frames passing through the densest window:
- * median, 95th percentile and mean (the web view's clock ticks in whole milliseconds, so the
- * mean is the finer figure there). `layers` leaves the staff or the lanes out, to tell their share.
- */
-export async function composeCost(width: number, height: number, ratio: number, video: boolean, frames = 600, layers = { staff: true, lanes: true }) {
+/** Frames a second of the screen and of a recording. */
+const screenRate = 60;
+const videoRate = 30;
+
+/** A canvas of the frame's size and the stage's input for the generated piece. */
+async function scene(width: number, height: number, ratio: number, video: boolean, layers: { staff: boolean; lanes: boolean }) {
   const id: BuiltInId = 'button-accordion-b';
   await loadMusicFont(musicFontUrl);
   let piece = pieces.get(id);
@@ -58,20 +59,81 @@ export async function composeCost(width: number, height: number, ratio: number, 
     zoom: undefined,
   };
   const input = { doc, plan, notation: notationFor(doc, 'file'), look, compact: false, link: video };
-  const firstLeft = doc.instrument.leftHand.modes[0]?.id ?? '';
+  // The densest window played over and over at the frame rate, as an A–B loop would.
+  const perPass = window * (video ? videoRate : screenRate);
+  const at = (i: number): number => densest + ((i % perPass) * window) / perPass;
+  return { context, doc, plan, input, look, perPass, at, leftMode: (t: number) => modeAt(plan, t, doc.instrument.leftHand.modes[0]?.id ?? '') };
+}
+
+/**
+ * Milliseconds per composed frame while the densest 3 s play `passes` times over at the
+ * frame rate (60 a second on screen, 30 on video), after one pass to warm up: median, 95th
+ * percentile and mean (the web view's clock ticks in whole milliseconds, so the mean is the
+ * finer figure there). `layers` leaves the staff or the lanes out, to tell their share.
+ */
+export async function composeCost(width: number, height: number, ratio: number, video: boolean, passes = 4, layers = { staff: true, lanes: true }) {
+  const { context, input, perPass, at, leftMode } = await scene(width, height, ratio, video, layers);
   const frame = (position: number): number => {
     const start = performance.now();
     context.setTransform(ratio, 0, 0, ratio, 0, 0);
-    composeFrame(context, width, height, position, modeAt(plan, position, firstLeft), input);
+    composeFrame(context, width, height, position, leftMode(position), input);
     context.getImageData(0, 0, 1, 1);
     return performance.now() - start;
   };
-  const at = (i: number): number => densest + (i * window) / frames;
-  for (let i = 0; i < frames; i++) frame(at(i));
+  for (let i = 0; i < perPass; i++) frame(at(i));
+  const frames = passes * perPass;
   const times = Array.from({ length: frames }, (_, i) => frame(at(i))).sort((a, b) => a - b);
   return {
+    frames,
     median: times[Math.floor(frames / 2)]!,
     p95: times[Math.floor(frames * 0.95)]!,
     mean: times.reduce((s, t) => s + t, 0) / frames,
   };
+}
+
+/**
+ * Where a composed frame's time goes: each part drawn alone over the same passes, each
+ * frame flushed by a one-pixel read-back; the mean minus the mean of a flush alone. Parts
+ * are the background, the staff band, the lanes, the button states (no drawing), the
+ * instrument, and the caption with the site line.
+ */
+export async function composeParts(width: number, height: number, ratio: number, video: boolean, passes = 4) {
+  const all = { staff: true, lanes: true };
+  const { context, doc, plan, input, look, perPass, at, leftMode } = await scene(width, height, ratio, video, all);
+  const { drawBackground, drawCaption, drawSiteLine } = await import('../stage-frame');
+  const { drawNotation } = await import('../notation-renderer');
+  const { drawLanes } = await import('../lanes');
+  const { drawInstrument } = await import('../instrument');
+  const { buttonStatesAt } = await import('../../model/plan');
+  const { stageLayout, upcomingWindow, lanesWindow } = await import('../stage-layout');
+  const L = stageLayout(width, height, input);
+  const styles = { view: look.view, labels: look.labels, octaves: look.octaves, names: look.names, chords: look.chords };
+  const states = (t: number) => buttonStatesAt(plan, t, upcomingWindow, look.hidden, { R: doc.instrument.rightHand.modes[0]?.id ?? '', L: leftMode(t) });
+  const parts: Record<string, (t: number) => void> = {
+    flush: () => {},
+    background: () => drawBackground(context, width, height),
+    staff: (t) => drawNotation(context, input.notation, t, { x: 0, y: height - L.bottom - L.staffH, w: width, h: L.staffH }, { hidden: look.hidden }),
+    lanes: (t) => drawLanes(context, doc.instrument, plan.presses, t, L.area!, L.full, { ...styles, hidden: look.hidden, window: lanesWindow, maxPress: plan.maxPress, leftModeAt: leftMode }),
+    states: (t) => void states(t),
+    instrument: (t) => drawInstrument(context, doc.instrument, states(t), L.area!, { ...styles, leftMode: leftMode(t) }),
+    text: () => {
+      if (look.caption) drawCaption(context, width, false, look.caption);
+      if (video) drawSiteLine(context, width, height, false);
+    },
+    whole: (t) => composeFrame(context, width, height, t, leftMode(t), input),
+  };
+  const frames = passes * perPass;
+  const out: Record<string, number> = {};
+  for (const [name, draw] of Object.entries(parts)) {
+    context.setTransform(ratio, 0, 0, ratio, 0, 0);
+    for (let i = 0; i < perPass; i++) draw(at(i));
+    const start = performance.now();
+    for (let i = 0; i < frames; i++) {
+      draw(at(i));
+      context.getImageData(0, 0, 1, 1);
+    }
+    out[name] = (performance.now() - start) / frames;
+  }
+  for (const name of Object.keys(out)) if (name !== 'flush') out[name]! -= out.flush!;
+  return out;
 }
