@@ -2,7 +2,7 @@
 // whole process tree, an IPC round trip and a 50 MB write_file. Needs the test build
 // (-DVELMORA_TESTS=ON). Run: npx tsx host/bench/bench.ts [runs]
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
@@ -14,51 +14,9 @@ import {
   startPlain,
   waitFor,
 } from '../tests/e2e/harness';
+import { median, treeMemory } from './process-tree';
 
 const runs = Number(process.argv[2] ?? 5);
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)] ?? Number.NaN;
-}
-
-function childrenOf(): Map<number, number[]> {
-  const children = new Map<number, number[]>();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return children;
-}
-
-function tree(root: number): number[] {
-  const children = childrenOf();
-  const all = [root];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i] ?? -1) ?? []));
-  return all;
-}
-
-// Resident and proportional set sizes (kB) summed over the tree.
-function memory(root: number): { rss: number; pss: number } {
-  let rss = 0;
-  let pss = 0;
-  for (const pid of tree(root)) {
-    try {
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
-      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return { rss, pss };
-}
 
 // The page's first script reports the wall-clock time through the link opener.
 async function startupRun(display: Display, home: string): Promise<{ documentStart: number; loaded: number; rss: number; pss: number }> {
@@ -78,7 +36,7 @@ async function startupRun(display: Display, home: string): Promise<{ documentSta
   const pid = program.pid;
   const sampler = setInterval(() => {
     if (pid === undefined) return;
-    const now = memory(pid);
+    const now = treeMemory(pid);
     if (now.rss > peak.rss) peak = now;
   }, 50);
   await waitFor('the first script', () => (existsSync(opened) && readFileSync(opened, 'utf8').includes(',') ? true : undefined), 30_000);

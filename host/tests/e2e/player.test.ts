@@ -13,7 +13,7 @@ import { localizedName } from '../../../ui/model/names';
 import { buildPlan } from '../../../ui/model/plan';
 import { readPiece } from '../../../ui/model/reader';
 import { type Program, type Workspace, launchProgram, openWorkspace, waitFor, waitForWindow } from './harness';
-import { PlayerDriver } from './player-driver';
+import { PlayerDriver, type StagePicture } from './player-driver';
 
 const demoIds = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'] as const;
 const demoPiece = (id: string): Piece => readPiece(readFileSync(resolve(import.meta.dirname, `../../../build/ui/demo/${id}.velp`))).doc;
@@ -47,6 +47,36 @@ async function openDemo(id: string, language = 'en'): Promise<Piece> {
 
 const playing = () => player.shell<boolean>('shell.playing');
 const bar = () => player.shell<number>('shell.view.plan.barBeat(shell.engineOf().position).bar');
+
+/**
+ * Starts listening to the engine's output; `loudest()` answers the loudest sample heard since.
+ * The analyser's window (0.74 s at 44.1 kHz) is longer than the time between two display
+ * frames, so a short click is not missed.
+ */
+const listen = () =>
+  player.shell(`(() => {
+    const tap = shell.engineOf().outputTap;
+    const analyser = tap.context.createAnalyser();
+    analyser.fftSize = 32768;
+    tap.connect(analyser);
+    const block = new Float32Array(analyser.fftSize);
+    const listener = { loudest: 0, analyser, tap };
+    const measure = () => {
+      analyser.getFloatTimeDomainData(block);
+      for (const v of block) listener.loudest = Math.max(listener.loudest, Math.abs(v));
+      listener.frame = requestAnimationFrame(measure);
+    };
+    measure();
+    window.__listener = listener;
+    return null;
+  })()`);
+const loudest = () =>
+  player.run<number>(`const { frame, tap, analyser, loudest } = window.__listener;
+    cancelAnimationFrame(frame);
+    tap.disconnect(analyser);
+    return loudest;`);
+const frames = (n: number) =>
+  player.run(`await new Promise((done) => { let left = args[0]; const next = () => (--left > 0 ? requestAnimationFrame(next) : done()); requestAnimationFrame(next); }); return null;`, n);
 
 describe('at start', () => {
   it('shows the product name, the prompt to open a piece and no transport, out of full screen', async () => {
@@ -87,29 +117,6 @@ describe('the demo menu', () => {
 });
 
 describe('the stage while a demo plays', () => {
-  /** Starts listening to the engine's output; `loudest()` answers the loudest block's RMS since. */
-  const listen = () =>
-    player.shell(`(() => {
-      const tap = shell.engineOf().outputTap;
-      const analyser = tap.context.createAnalyser();
-      analyser.fftSize = 2048;
-      tap.connect(analyser);
-      const block = new Float32Array(analyser.fftSize);
-      window.__loudest = 0;
-      const measure = () => {
-        analyser.getFloatTimeDomainData(block);
-        let sum = 0;
-        for (const v of block) sum += v * v;
-        window.__loudest = Math.max(window.__loudest, Math.sqrt(sum / block.length));
-        window.__listening = requestAnimationFrame(measure);
-      };
-      measure();
-      return null;
-    })()`);
-  const loudest = () => player.run<number>('cancelAnimationFrame(window.__listening); return window.__loudest;');
-  const frames = (n: number) =>
-    player.run(`await new Promise((done) => { let left = args[0]; const next = () => (--left > 0 ? requestAnimationFrame(next) : done()); requestAnimationFrame(next); }); return null;`, n);
-
   it('sounds, moves the stage and advances the bar pill, and stands still when paused', async () => {
     // Another piece than the next tests', whose opening is seen by its title.
     await openDemo('piano-accordion-demo');
@@ -228,6 +235,79 @@ describe('the keys', () => {
     expect(await player.shell('shell.state.rate')).toBe(0.5);
     await player.click('.rate');
     await player.waitText('.rate', '100%');
+  });
+});
+
+describe('each choice of the settings panel', () => {
+  // The panel covers the stage; the stage's canvas goes on drawing behind it.
+  const steady = async () => {
+    await frames(3);
+    return (await player.stage())!;
+  };
+  const same = (before: StagePicture) =>
+    waitFor('the picture as before', async () => ((await player.stage())?.hash === before.hash ? true : undefined));
+
+  beforeAll(async () => {
+    await openDemo('button-accordion-demo');
+    await player.click('.topbar .icon-button');
+    await waitFor('the panel', async () => ((await player.text('.settings')) !== null ? true : undefined));
+  });
+
+  afterAll(async () => {
+    await player.click('.settings-head .icon-button');
+  });
+
+  it.each([
+    ['view', 'player', 'front'],
+    ['labels', 'finger', 'note'],
+    ['names', 'german', 'letters'],
+    ['chords', 'words', 'standard'],
+    ['chordNotes', 'single', 'file'],
+    ['octaves', 'scientific', 'ordinal'],
+  ])('%s %s changes what the stage draws, and %s draws it as before', async (_name, value, back) => {
+    const select = `.settings select:has(option[value=${value}])`;
+    const before = await steady();
+    await player.choose(select, value);
+    await player.stageChange(before, `the picture with ${value}`);
+    await player.choose(select, back);
+    await same(before);
+  });
+
+  it.each([
+    ['duplicates', '.settings-group:nth-child(1) .check input'],
+    ['lanes', '.settings-group:nth-child(2) > label.check:nth-of-type(1) input'],
+    ['staff', '.settings-group:nth-child(2) > label.check:nth-of-type(2) input'],
+    ['the left hand shown', '.settings .toggles:nth-child(1) label:nth-of-type(1) input'],
+    ['the right hand shown', '.settings .toggles:nth-child(2) label:nth-of-type(1) input'],
+  ])('%s changes what the stage draws, and back draws it as before', async (_name, box) => {
+    const before = await steady();
+    await player.click(box);
+    await player.stageChange(before, 'another picture');
+    await player.click(box);
+    await same(before);
+  });
+
+  it('silences both hands, and the metronome is heard alone', async () => {
+    const hands = ['.settings .toggles:nth-child(1) label:nth-of-type(2) input', '.settings .toggles:nth-child(2) label:nth-of-type(2) input'];
+    for (const box of hands) await player.click(box);
+    // The keys are the shortcuts' again once the focus has left the check boxes.
+    await player.click('.settings-head h2');
+    const stored = () => player.run<{ silent: { R: boolean; L: boolean } }>("return JSON.parse(localStorage.getItem('velmora-player.settings'));");
+    await waitFor('both hands silent', async () => ((await stored()).silent.R && (await stored()).silent.L ? true : undefined));
+    await listen();
+    await player.keys('space');
+    await waitFor('bar 2', async () => ((await bar()) >= 2 ? true : undefined));
+    const silent = await loudest();
+    await listen();
+    await player.keys('m');
+    await waitFor('a bar with clicks', async () => ((await bar()) >= 3 ? true : undefined));
+    const clicks = await loudest();
+    await player.keys('m', 'space');
+    await waitFor('a pause', async () => ((await playing()) ? undefined : true));
+    for (const box of hands) await player.click(box);
+    await player.keys('Home');
+    expect(silent).toBeLessThan(0.002);
+    expect(clicks).toBeGreaterThan(0.01);
   });
 });
 

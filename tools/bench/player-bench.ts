@@ -1,0 +1,180 @@
+// Figures for the player in the real program (test build, -DVELMORA_TESTS=ON): start to the
+// first painted player beside a bare WebKitGTK window with an empty page, both warm; choosing
+// a demo to its first stage frame; the shell's renders and the display's frames per second
+// while a demo plays; the memory of the process tree with a demo playing.
+// Run: npx tsx tools/bench/player-bench.ts [runs]
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { resolve } from 'node:path';
+
+import { median, treeMemory } from '../../host/bench/process-tree';
+import { type Display, homeEnv, launchProgram, openWorkspace, registerTestOpener, startPlain, waitFor } from '../../host/tests/e2e/harness';
+
+const runs = Number(process.argv[2] ?? 7);
+const demos = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'];
+
+/** The bare window, built from its C source beside this file when missing or older. */
+function bareWebview(): string {
+  const source = resolve(import.meta.dirname, 'bare-webview.c');
+  const binary = resolve(import.meta.dirname, '../../build/bench/bare-webview');
+  if (!existsSync(binary) || statSync(binary).mtimeMs < statSync(source).mtimeMs) {
+    mkdirSync(resolve(binary, '..'), { recursive: true });
+    const flags = spawnSync('pkg-config', ['--cflags', '--libs', 'webkitgtk-6.0'], { encoding: 'utf8' }).stdout.trim().split(/\s+/);
+    const built = spawnSync('cc', ['-O2', '-o', binary, source, ...flags], { encoding: 'utf8' });
+    if (built.status !== 0) throw new Error(`building the bare window: ${built.stderr}`);
+  }
+  return binary;
+}
+
+/** Milliseconds from the start of the bare window's process to its first painted frame. */
+async function bareStart(display: Display, home: string, binary: string): Promise<number> {
+  const started = Date.now();
+  const child = spawn(binary, [], { env: { ...display.env, ...homeEnv(home) }, stdio: ['ignore', 'pipe', 'ignore'] });
+  let out = '';
+  child.stdout.on('data', (chunk: Buffer) => (out += chunk.toString()));
+  const code = await new Promise<number | null>((done) => child.on('exit', done));
+  if (code !== 0 || !/^\d+/.test(out)) throw new Error(`the bare window ended with ${code}: ${out}`);
+  return Number(out.trim()) - started;
+}
+
+/** Milliseconds from the start of the player's process until its top bar and stage area were painted. */
+async function playerStart(display: Display, home: string, opened: string): Promise<number> {
+  rmSync(opened, { force: true });
+  const started = Date.now();
+  const program = startPlain(
+    display,
+    home,
+    `addEventListener('DOMContentLoaded', async () => {
+       const frame = () => new Promise((done) => requestAnimationFrame(done));
+       while (!(document.querySelector('.topbar') && document.querySelector('.stage-wrap'))) await frame();
+       // The frame after the one that holds them has been painted.
+       await frame();
+       await frame();
+       window.velmoraHost.invoke('plugin:opener|open_url', { url: 'https://velmora.kestrune.com/?t=' + Date.now() });
+     });`,
+  );
+  try {
+    await waitFor('the painted player', () => (existsSync(opened) && /t=\d+/.test(readFileSync(opened, 'utf8')) ? true : undefined), 30_000);
+    return Number(/t=(\d+)/.exec(readFileSync(opened, 'utf8'))?.[1]) - started;
+  } finally {
+    await program.stop();
+  }
+}
+
+const ms = (values: number[]) => `median ${Math.round(median(values))} ms (${values.map(Math.round).join(', ')})`;
+
+async function main(): Promise<void> {
+  const { display, home, close } = await openWorkspace();
+  try {
+    // ---- Start-up, warm, the two alternating ----
+    const binary = bareWebview();
+    const opened = registerTestOpener(home);
+    await bareStart(display, home, binary);
+    await playerStart(display, home, opened);
+    const bare: number[] = [];
+    const player: number[] = [];
+    for (let i = 0; i < runs; i++) {
+      bare.push(await bareStart(display, home, binary));
+      player.push(await playerStart(display, home, opened));
+    }
+    console.log(`start to first painted frame, warm, ${runs} runs each:`);
+    console.log(`  bare WebKitGTK window, empty page: ${ms(bare)}`);
+    console.log(`  player (top bar and stage area):   ${ms(player)}  = ${((median(player) / median(bare) - 1) * 100).toFixed(0)} % more`);
+
+    const program = await launchProgram(display, home);
+    try {
+      const { session } = program;
+      // The old page carries a mark until the new one has replaced it.
+      const freshPage = async () => {
+        await session.run('window.__oldPage = true; location.reload(); return null;');
+        await waitFor('a fresh page', async () =>
+          (await session.run<boolean>("return !window.__oldPage && document.querySelector('select.demo') !== null;").catch(() => false)) ? true : undefined,
+        );
+      };
+      // ---- Choosing a demo to its first stage frame, each in a fresh page ----
+      const opening: Record<string, { composed: number[]; painted: number[] }> = {};
+      for (let i = 0; i < 3; i++) {
+        for (const id of demos) {
+          await freshPage();
+          const times = await session.run<{ composed: number; painted: number }>(
+            `const menu = document.querySelector('select.demo');
+             const start = performance.now();
+             let composed;
+             // The loop sizes the canvas on its first frame and composes it in the same callback.
+             const sized = new Promise((done) => {
+               const observer = new MutationObserver(() => {
+                 const canvas = document.querySelector('.stage-canvas');
+                 if (canvas && canvas.width > 0) { observer.disconnect(); done(); }
+               });
+               observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['width'] });
+             });
+             menu.value = args[0];
+             menu.dispatchEvent(new Event('change', { bubbles: true }));
+             await sized;
+             composed = performance.now() - start;
+             await new Promise((done) => requestAnimationFrame(done));
+             return { composed, painted: performance.now() - start };`,
+            id,
+          );
+          (opening[id] ??= { composed: [], painted: [] }).composed.push(times.composed);
+          opening[id].painted.push(times.painted);
+        }
+      }
+      console.log('choosing a demo to its first stage frame (fresh page, 3 runs each):');
+      for (const id of demos) console.log(`  ${id}: composed ${ms(opening[id]!.composed)}; painted ${ms(opening[id]!.painted)}`);
+
+      // ---- Playing: shell renders, display frames, memory ----
+      await freshPage();
+      await session.run(`await import('./assets/app-probe.js'); return null;`);
+      await session.run(
+        `const menu = document.querySelector('select.demo');
+         menu.value = 'ode-to-joy';
+         menu.dispatchEvent(new Event('change', { bubbles: true }));
+         while (!document.querySelector('.stage-canvas')) await new Promise((done) => requestAnimationFrame(done));
+         velmoraShell.togglePlay();
+         while (!velmoraShell.playing) await new Promise((done) => setTimeout(done, 20));
+         return null;`,
+      );
+      const seconds = 10;
+      let peak = { rss: 0, pss: 0 };
+      const sampler = setInterval(() => {
+        const now = treeMemory(program.child.pid ?? 0);
+        if (now.pss > peak.pss) peak = now;
+      }, 200);
+      const playing = await session.run<{ renders: number; updates: number; frames: number; longest: number }>(
+        `const { options } = velmoraApp.preact;
+         const shell = velmoraApp.AppShell;
+         let renders = 0, updates = 0, frames = 0, longest = 0;
+         const before = options.diffed;
+         options.diffed = (vnode) => { if (vnode.type === shell) renders++; before?.(vnode); };
+         const stop = velmoraShell.subscribe(() => updates++);
+         let running = true, last = performance.now();
+         const count = () => {
+           const now = performance.now();
+           frames++;
+           longest = Math.max(longest, now - last);
+           last = now;
+           if (running) requestAnimationFrame(count);
+         };
+         requestAnimationFrame(count);
+         await new Promise((done) => setTimeout(done, args[0] * 1000));
+         running = false;
+         stop();
+         options.diffed = before;
+         return { renders: renders / args[0], updates: updates / args[0], frames: frames / args[0], longest };`,
+        seconds,
+      );
+      clearInterval(sampler);
+      console.log(`while Ode to Joy plays (${seconds} s):`);
+      console.log(`  shell renders per second: ${playing.renders.toFixed(1)} (shell updates ${playing.updates.toFixed(1)} per second)`);
+      console.log(`  display frames per second: ${playing.frames.toFixed(1)}, longest gap ${Math.round(playing.longest)} ms`);
+      console.log(`  process tree memory, highest while playing: PSS ${Math.round(peak.pss / 1024)} MB, RSS ${Math.round(peak.rss / 1024)} MB`);
+    } finally {
+      await program.stop();
+    }
+  } finally {
+    await close();
+  }
+}
+
+await main();
