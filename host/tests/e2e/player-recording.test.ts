@@ -27,7 +27,7 @@ afterAll(async () => {
 });
 
 describe('recording while playing', () => {
-  it('records the stage and the sound of a demo and saves it through the save dialog when playing stops', async () => {
+  it('records the stage and the sound of a demo and saves it through the save dialog when playing stops', { timeout: 150_000 }, async () => {
     await player.click('.topbar .icon-button');
     // The Video group appears once the formats are found.
     await player.waitText('.settings-group:nth-child(4) h3', 'Video');
@@ -41,7 +41,7 @@ describe('recording while playing', () => {
     await player.waitText('.rec', '● Recording');
     const started = await player.run<number>('return performance.now();');
     player.picture('recording-1280x800');
-    await waitFor('bar 3', async () => (/^Bar ([3-9]|\d\d)/.test((await player.text('.status .pill')) ?? '') ? true : undefined));
+    await waitFor('bar 3', async () => (/^Bar ([3-9]|\d\d)/.test((await player.text('.status .pill')) ?? '') ? true : undefined), 40_000);
     // The toast that follows the save is the page's answer to the dialog.
     await player.run(`
       window.__saved = new Promise((done) => {

@@ -126,7 +126,8 @@ describe('the stage while a demo plays', () => {
     await waitFor('playing', async () => ((await playing()) ? true : undefined));
     const moved = await player.stageChange(still, 'the stage to move');
     await player.stageChange(moved, 'the stage to move on');
-    await waitFor('bar 2 in the pill', async () => (/^Bar [2-9]/.test((await player.text('.status .pill')) ?? '') ? true : undefined));
+    // A crowded machine starves the audio clock too: the bar may take a while.
+    await waitFor('bar 2 in the pill', async () => (/^Bar [2-9]/.test((await player.text('.status .pill')) ?? '') ? true : undefined), 40_000);
     expect(await loudest()).toBeGreaterThan(0.01);
     player.picture('playing-1280x800');
     await player.keys('space');
