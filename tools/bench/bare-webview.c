@@ -1,15 +1,14 @@
 /* A bare WebKitGTK window with an empty page: the yardstick for the player's start-up. It
    draws the way the player's host does (software, no GL compositing), opens one 1280 x 800
-   window and prints the wall-clock time in milliseconds at which the page's first frame was
-   painted, then quits. */
+   window and prints the wall-clock time in milliseconds of the page's first frame (taken in
+   its animation callback, as the player's benchmark takes the player's), then quits. */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <webkit/webkit.h>
 
 static const char page[] =
     "<!doctype html><html><body style='background:#121110'><script>"
-    "requestAnimationFrame(() => requestAnimationFrame(() =>"
-    " webkit.messageHandlers.painted.postMessage(Date.now())));"
+    "requestAnimationFrame(() => webkit.messageHandlers.painted.postMessage(Date.now()));"
     "</script></body></html>";
 
 static void painted(WebKitUserContentManager *manager, JSCValue *value, gpointer app) {

@@ -47,8 +47,7 @@ async function playerStart(display: Display, home: string, opened: string): Prom
     `addEventListener('DOMContentLoaded', async () => {
        const frame = () => new Promise((done) => requestAnimationFrame(done));
        while (!(document.querySelector('.topbar') && document.querySelector('.stage-wrap'))) await frame();
-       // The frame after the one that holds them has been painted.
-       await frame();
+       // The first frame that holds them: it is painted right after its animation callbacks.
        await frame();
        window.velmoraHost.invoke('plugin:opener|open_url', { url: 'https://velmora.kestrune.com/?t=' + Date.now() });
      });`,
@@ -143,10 +142,15 @@ async function main(): Promise<void> {
       }, 200);
       const playing = await session.run<{ renders: number; updates: number; frames: number; longest: number }>(
         `const { options } = velmoraApp.preact;
-         const shell = velmoraApp.AppShell;
          let renders = 0, updates = 0, frames = 0, longest = 0;
          const before = options.diffed;
-         options.diffed = (vnode) => { if (vnode.type === shell) renders++; before?.(vnode); };
+         // The root view is the component whose element is the app element ("__e" is the
+         // element of a diffed node in Preact 10's build).
+         const root = document.querySelector('.app');
+         options.diffed = (vnode) => {
+           if (typeof vnode.type === 'function' && vnode.__e === root) renders++;
+           before?.(vnode);
+         };
          const stop = velmoraShell.subscribe(() => updates++);
          let running = true, last = performance.now();
          const count = () => {

@@ -1,13 +1,12 @@
 // Built only into test builds of the interface: hands the page's own host calls, settings
-// and languages, the recording scene, and the root view with Preact's hooks for counting its
-// renders, to the end-to-end tests and benchmarks, which drive them inside the real program.
+// and languages, the recording scene, and Preact's hooks (to count renders), to the
+// end-to-end tests and benchmarks, which drive them inside the real program.
 import { h, options, render } from 'preact';
 
-import { AppShell } from '../AppShell';
 import * as host from '../host';
 import * as i18n from '../i18n';
 import * as settings from '../settings';
 import * as site from '../site';
 import * as video from './video-scene';
 
-Object.assign(globalThis, { velmoraApp: { host, i18n, settings, site, video, AppShell, preact: { h, render, options } } });
+Object.assign(globalThis, { velmoraApp: { host, i18n, settings, site, video, preact: { h, render, options } } });
