@@ -37,9 +37,16 @@ describe('recording while playing', () => {
     await player.choose('select.demo', 'piano-accordion-demo');
     await player.waitText('.topbar h1', 'Piano Accordion Waltz');
 
+    // The badge shows exactly while a recording runs: the page notes when it comes and goes.
+    await player.run(`
+      window.__badge = [];
+      new MutationObserver(() => {
+        const shown = document.querySelector('.rec') !== null;
+        if (shown !== (window.__badge.length % 2 === 1)) window.__badge.push(performance.now());
+      }).observe(document.body, { subtree: true, childList: true });
+      return null;`);
     await player.keys('space');
     await player.waitText('.rec', '● Recording');
-    const started = await player.run<number>('return performance.now();');
     player.picture('recording-1280x800');
     await waitFor('bar 3', async () => (/^Bar ([3-9]|\d\d)/.test((await player.text('.status .pill')) ?? '') ? true : undefined), 40_000);
     // The toast that follows the save is the page's answer to the dialog.
@@ -54,10 +61,11 @@ describe('recording while playing', () => {
       });
       return null;`);
     await player.keys('space');
-    const played = ((await player.run<number>('return performance.now();')) - started) / 1000;
     const path = join(workspace!.home, 'waltz.mp4');
     expect(await answerSaveDialog(workspace!.display, program!, { accept: true, name: path })).toBe(`Video saved: ${path}`);
-    expect(await player.text('.rec')).toBeNull();
+    const [shown = 0, gone = 0] = await player.run<number[]>('return window.__badge;');
+    const played = (gone - shown) / 1000;
+    expect(played).toBeGreaterThan(1);
 
     expect(existsSync(path)).toBe(true);
     const info = discover(path);

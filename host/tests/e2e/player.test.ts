@@ -318,6 +318,10 @@ describe('full screen while playing', () => {
     await waitFor('the panel', async () => ((await player.text('.settings')) !== null ? true : undefined));
     const on = await player.run<boolean>('return document.querySelector(".settings-group:nth-child(3) .check input").checked;');
     if (!on) await player.click('.settings-group:nth-child(3) .check input');
+    // The slider takes keys only once the panel has drawn it enabled.
+    await waitFor('the delay slider', async () =>
+      (await player.run<boolean>('return !document.querySelector(".settings-group:nth-child(3) input[type=range]").disabled;')) ? true : undefined,
+    );
     await player.click('.settings-group:nth-child(3) input[type=range]');
     await player.keys('Home', ...Array<string>(delay).fill('Right'));
     await player.waitText('.settings-group:nth-child(3) .field-label', `Delay before playing: ${delay} s`);
