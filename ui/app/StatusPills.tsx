@@ -8,6 +8,7 @@ import type { PieceSeconds } from '../model/units';
 import { translate } from './i18n';
 import { RegisterSymbol } from './icons';
 import type { BarLoop } from './loop-machine';
+import { shownBarBeat } from './timeline';
 
 export interface StatusPillsProps {
   readonly plan: PlaybackPlan;
@@ -27,7 +28,7 @@ export function StatusPills({ plan, version, position, mode, loop, language }: S
   const modes = version.instrument.leftHand.modes;
   return (
     <div class="status">
-      <span class="pill">{translate('bar', plan.barBeat(position))}</span>
+      <span class="pill">{translate('bar', shownBarBeat(plan, position))}</span>
       {loop !== undefined && (
         <span class="pill loop">{loop.to === undefined ? translate('loopFrom', loop) : translate('loopBars', loop)}</span>
       )}

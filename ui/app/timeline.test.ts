@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import { buildPlan } from '../model/plan';
 import { samplePiece } from '../model/testing/pieces';
-import { formatClock, lastBarOf, loopRangeOf, ratePercent, seekBarStyle } from './timeline';
+import { formatClock, lastBarOf, loopRangeOf, ratePercent, seekBarStyle, shownBarBeat } from './timeline';
 
 // Twenty eighth notes in 3/4: three whole bars and a short fourth.
 const plan = buildPlan(samplePiece(40));
@@ -30,6 +30,17 @@ describe('bars', () => {
     expect(lastBarOf(plan)).toBe(4);
     expect(lastBarOf(undefined)).toBe(1);
     expect(lastBarOf({ ...plan, duration: 0 })).toBe(1);
+  });
+
+  it('shows the position in its bar, and the end of the piece in the last bar', () => {
+    expect(shownBarBeat(plan, 0)).toMatchObject({ bar: 1, beat: 1 });
+    expect(shownBarBeat(plan, plan.barTime(3))).toMatchObject({ bar: 3, beat: 1 });
+    expect(shownBarBeat(plan, plan.duration).bar).toBe(4);
+    // Eighteen eighths in 3/4 end on a bar line: the duration is the start of bar 4.
+    const whole = buildPlan(samplePiece(36));
+    expect(whole.barBeat(whole.duration)).toMatchObject({ bar: 4, beat: 1 });
+    expect(shownBarBeat(whole, whole.duration).bar).toBe(3);
+    expect(shownBarBeat(whole, whole.duration + 5).bar).toBe(3);
   });
 
   it('loops from the start of the first bar to the start of the bar after the last, within the piece', () => {

@@ -2,13 +2,24 @@
 // seconds, the clocks' text and the seek bar's marks.
 import type { LoopRange } from '../audio/engine';
 import type { PlaybackPlan } from '../model/plan';
+import type { BarBeat } from '../model/tempo';
 import type { PieceSeconds } from '../model/units';
 import type { CompleteLoop } from './loop-machine';
 
 /** The bar that holds the piece's last millisecond; at least 1, and 1 without a plan. */
 export function lastBarOf(plan: PlaybackPlan | undefined): number {
   if (plan === undefined) return 1;
-  return Math.max(1, plan.barBeat(Math.max(0, plan.duration - 0.001)).bar);
+  return Math.max(1, plan.barBeat(lastMoment(plan)).bar);
+}
+
+const lastMoment = (plan: PlaybackPlan): PieceSeconds => Math.max(0, plan.duration - 0.001);
+
+/**
+ * The bar and beat the position pill shows. A piece played to its end rests at its duration,
+ * which is the start of a bar after the last; the pill stays in the last bar.
+ */
+export function shownBarBeat(plan: PlaybackPlan, position: PieceSeconds): BarBeat {
+  return plan.barBeat(Math.min(position, lastMoment(plan)));
 }
 
 /** The engine's loop for whole bars: from the start of `from` to the start of the bar after `to`, within the piece. */

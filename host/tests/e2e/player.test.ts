@@ -420,6 +420,8 @@ describe('full screen while playing', () => {
     expect(seen).toContainEqual(['app immersed', true]);
     expect(seen.at(-1)).toEqual(['app', false]);
     expect(await player.text('.topbar h1')).toBe(localizedName(piece.manifest.meta?.title, 'en'));
+    // Played to its end, the piece rests in its last bar, not in one after it.
+    await waitFor('the last bar in the pill', async () => ((await player.text('.status .pill'))?.startsWith(`Bar ${lastBar},`) ? true : undefined));
   });
 });
 
@@ -464,6 +466,8 @@ describe('a small window', () => {
   });
 
   it('at 720 × 480 shows icon chips, one row of controls and the timeline under them', async () => {
+    // The picture shows the piece from its start, as a learner would see it first.
+    await player.keys('Home');
     await player.resize(720, 480);
     const boxes = await player.run<Record<string, { left: number; right: number; top: number; bottom: number }>>(`
       const box = (s) => { const b = document.querySelector(s).getBoundingClientRect(); return { left: b.left, right: b.right, top: b.top, bottom: b.bottom }; };
