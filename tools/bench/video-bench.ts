@@ -1,17 +1,22 @@
-// Figures for video recording in the real program (test build): the engine plays pulses
-// while a stand-in for the stage draws every video frame, for a minute by default; then the
-// video is saved through the native save dialog and GStreamer's tools read it back.
-// Run: npx tsx tools/bench/video-bench.ts [seconds] [mp4|webm] [landscape|portrait]
+// Figures for video recording in the real program (test build), a minute by default: the
+// engine plays a piece while the real stage composes the screen and every video frame
+// ("stage": pulses on one button, whose lighting up is found in the saved picture; "dense":
+// the generated 20,000-press piece from its densest passage on), or while a flat stand-in
+// flashes with each pulse ("flat"). The video is saved through the native save dialog and
+// GStreamer's tools read it back.
+// Run: npx tsx tools/bench/video-bench.ts [seconds] [mp4|webm] [landscape|portrait] [stage|dense|flat]
 import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import type { SceneResult } from '../../ui/app/testing/video-scene';
+import type { StageSceneResult } from '../../ui/views/testing/stage-recording';
 import { answerSaveDialog, launchProgram, openWorkspace, waitFor } from '../../host/tests/e2e/harness';
-import { brightOnsets, decodeBrightness, decodeSound, discover, median, offsetsToNearest, soundOnsets } from '../../host/tests/e2e/media';
+import { brightOnsets, decodeBrightness, decodeSound, discover, levelOnsets, median, offsetsToNearest, soundOnsets } from '../../host/tests/e2e/media';
 
 const seconds = Number(process.argv[2] ?? 60);
 const container = process.argv[3] ?? 'mp4';
 const format = process.argv[4] ?? 'landscape';
+const scene = process.argv[5] ?? 'stage';
 
 /** Resident memory (MB) of the program's web process: the descendant that runs the page. */
 function webProcessMemory(program: number): number {
@@ -68,22 +73,26 @@ if (container === 'webm') {
 const program = await launchProgram(workspace.display, workspace.home, env);
 try {
   const pid = program.child.pid ?? 0;
-  await program.session.run(`await import('./assets/app-probe.js');
-    window.__scene = velmoraApp.video.recordScene({ seconds: args[0], format: args[1] }).then((r) => (window.__result = r), (e) => (window.__result = { error: String(e) }));
-    return null;`, seconds, format);
+  const start =
+    scene === 'flat'
+      ? `await import('./assets/app-probe.js'); window.__record = velmoraApp.video.recordScene; window.__save = velmoraApp.video.saveLastVideo;`
+      : `await import('./assets/views-probe.js'); window.__record = velmoraViews.recording.recordStage; window.__save = velmoraViews.recording.saveLastStageVideo;`;
+  await program.session.run(`${start}
+    window.__scene = window.__record({ seconds: args[0], format: args[1], piece: args[2] }).then((r) => (window.__result = r), (e) => (window.__result = { error: String(e) }));
+    return null;`, seconds, format, scene === 'dense' ? 'dense' : 'pulses');
   const memory: Array<[number, number]> = [];
   const began = Date.now();
   const result = await waitFor(
     'the recording',
     async () => {
       memory.push([(Date.now() - began) / 1000, webProcessMemory(pid)]);
-      return (await program.session.run<SceneResult | { error: string } | null>('return window.__result ?? null;')) ?? undefined;
+      return (await program.session.run<SceneResult | StageSceneResult | { error: string } | null>('return window.__result ?? null;')) ?? undefined;
     },
     (seconds + 60) * 1000,
   );
   if ('error' in result) throw new Error(result.error);
   const path = join(workspace.home, `bench.${result.type.includes('mp4') ? 'mp4' : 'webm'}`);
-  await program.session.run(`window.__saved = velmoraApp.video.saveLastVideo(); return null;`);
+  await program.session.run(`window.__saved = window.__save(); return null;`);
   const answered = Date.now();
   await answerSaveDialog(workspace.display, program, { accept: true, name: path });
   const writeMs = Date.now() - answered;
@@ -92,14 +101,28 @@ try {
   const played = result.playedMs / 1000;
   const info = discover(path);
   const heard = soundOnsets(decodeSound(path));
-  const seen = brightOnsets(decodeBrightness(path));
+  // The stage's pulsed button, cut out of the picture, lights up with each pulse.
+  const button = (result as Partial<StageSceneResult>).button ?? null;
+  const seen =
+    scene === 'flat'
+      ? brightOnsets(decodeBrightness(path))
+      : button === null || info.video === undefined
+        ? []
+        : levelOnsets(
+            decodeBrightness(path, {
+              left: Math.round(button.x - button.r),
+              top: Math.round(button.y - button.r),
+              right: info.video.width - Math.round(button.x + button.r),
+              bottom: info.video.height - Math.round(button.y + button.r),
+            }),
+          );
   // Picture minus sound for each pulse seen; and the sound against the engine's position.
   const offsets = offsetsToNearest(heard, seen).filter((d) => Math.abs(d) < 0.2);
   const expected = result.pulses.map((t) => result.reading.time + t - result.reading.position);
   const soundLate = offsetsToNearest(expected, heard).filter((d) => Math.abs(d) < 0.2);
   const recording = memory.filter(([t]) => t <= played);
   const fmt = (n: number, digits = 1) => n.toFixed(digits);
-  console.log(`recording ${fmt(played)} s, ${result.container} (${result.type}), ${format}`);
+  console.log(`recording ${fmt(played)} s, ${result.container} (${result.type}), ${format}, ${scene === 'flat' ? 'flat stand-in' : scene === 'dense' ? 'the real stage, the generated 20,000-press piece from its densest passage' : 'the real stage, pulses on one button'}`);
   console.log(`  frames encoded        ${stats.framesEncoded} (${fmt(stats.framesEncoded / played)} a second; display ${fmt(result.displayFrames / played)} a second)`);
   console.log(`  frames dropped        ${stats.framesDropped} (${fmt((100 * stats.framesDropped) / Math.max(1, stats.framesEncoded + stats.framesDropped), 2)} %)`);
   console.log(`  longest encoder queue ${stats.longestQueue}`);

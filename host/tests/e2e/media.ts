@@ -55,12 +55,21 @@ export function decodeSound(path: string): Float32Array {
   return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
 }
 
-/** The mean brightness (0–255) of each picture, resampled to 30 pictures a second. */
-export function decodeBrightness(path: string): number[] {
+/** Pixels cut off each side of a picture. */
+export interface Crop {
+  readonly left: number;
+  readonly top: number;
+  readonly right: number;
+  readonly bottom: number;
+}
+
+/** The mean brightness (0–255) of each picture, or of what `crop` leaves of it, resampled to 30 pictures a second. */
+export function decodeBrightness(path: string, crop?: Crop): number[] {
   const side = 16;
+  const cut = crop === undefined ? [] : ['videocrop', `left=${crop.left}`, `top=${crop.top}`, `right=${crop.right}`, `bottom=${crop.bottom}`, '!'];
   const bytes = decode(
     path,
-    ['videoconvert', '!', 'videoscale', '!', 'videorate', '!', `video/x-raw,format=GRAY8,width=${side},height=${side},framerate=30/1`],
+    ['videoconvert', '!', ...cut, 'videoscale', '!', 'videorate', '!', `video/x-raw,format=GRAY8,width=${side},height=${side},framerate=30/1`],
     `${path}.gray`,
   );
   const frames: number[] = [];
@@ -88,6 +97,18 @@ export function soundOnsets(samples: Float32Array, rate = 48_000): number[] {
 /** Times (s) at which the picture turns bright. */
 export function brightOnsets(brightness: readonly number[], fps = 30): number[] {
   return rises(brightness.map((b) => b > 128)).map((i) => i / fps);
+}
+
+/**
+ * Times (s) at which a picture that takes one of two brightness levels enters the rarer
+ * one: a button lit for a short pulse, and otherwise marked as coming up.
+ */
+export function levelOnsets(brightness: readonly number[], fps = 30): number[] {
+  const sorted = [...brightness].sort((a, b) => a - b);
+  const middle = ((sorted[Math.floor(0.05 * sorted.length)] ?? 0) + (sorted[Math.floor(0.95 * sorted.length)] ?? 0)) / 2;
+  const above = brightness.map((b) => b > middle);
+  const rarer = above.filter(Boolean).length < above.length / 2;
+  return rises(above.map((a) => a === rarer)).map((i) => i / fps);
 }
 
 function rises(on: readonly boolean[]): number[] {

@@ -9,6 +9,7 @@ import { instrumentTests } from '../../../ui/views/testing/instrument-expect';
 import type { CheckRunner } from '../../../ui/views/testing/instrument-expect';
 import { staffTests } from '../../../ui/views/testing/staff-expect';
 import type { StaffCheckRunner } from '../../../ui/views/testing/staff-expect';
+import { stageTests, type StageCheckRunner } from '../../../ui/views/testing/stage-expect';
 import { type Display, type Program, importProbe, launchProgram, makeHome, removeHome, startDisplay } from './harness';
 
 let display: Display;
@@ -20,6 +21,9 @@ const check: CheckRunner = (name, ...args) =>
 
 const staffCheck: StaffCheckRunner = (name, ...args) =>
   program.session.run(`return velmoraViews.staff[args[0]](...args[1]);`, name, args as never) as never;
+
+const stageCheck: StageCheckRunner = (name, ...args) =>
+  program.session.run(`return velmoraViews.stageChecks[args[0]](...args[1]);`, name, args as never) as never;
 
 beforeAll(async () => {
   display = await startDisplay();
@@ -60,4 +64,8 @@ describe('the grand staff in the web view', () => {
 
   // The instrument's checks draw no staff, so the music font is not loaded yet here.
   staffTests('webkitgtk', staffCheck, (name) => `./demo/${name}.velp`);
+});
+
+describe('the composed stage frame in the web view', () => {
+  stageTests('webkitgtk', stageCheck, (name) => `./demo/${name}.velp`);
 });

@@ -12,7 +12,8 @@ import { notationFor, type Look } from '../stage-layout';
 
 const window = 3;
 
-function densestWindow(starts: readonly number[]): number {
+/** The start of the densest `window` seconds of presses. */
+export function densestWindow(starts: readonly number[]): number {
   let best = { at: 0, count: 0 };
   for (let i = 0, j = 0; i < starts.length; i++) {
     while (j < starts.length && starts[j]! <= starts[i]! + window) j++;

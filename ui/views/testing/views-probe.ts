@@ -5,5 +5,7 @@ import * as bench from './instrument-bench';
 import * as instrument from './instrument-checks';
 import * as staff from './staff-checks';
 import * as stage from './stage-bench';
+import * as stageChecks from './stage-checks';
+import * as recording from './stage-recording';
 
-Object.assign(globalThis, { velmoraViews: { instrument, bench, staff, stage } });
+Object.assign(globalThis, { velmoraViews: { instrument, bench, staff, stage, stageChecks, recording } });
