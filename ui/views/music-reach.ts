@@ -48,10 +48,15 @@ export interface MusicIndex {
   leftFrom: Readonly<Record<HandLetter, Float64Array>>;
   /** The farthest any segment reaches left of its tick, in spaces. */
   heads: number;
-  /** Per event: where its heads begin (NaN when it has none), the last tick a head of it stands at, and the end of the last segment holding one. */
+  /**
+   * Per hand and segment: the tick its drawing reaches right to beyond its heads, dots and
+   * flags: its end when a tie leaves it or it is a whole-bar rest, else its own tick.
+   */
+  segmentRight: Readonly<Record<HandLetter, Float64Array>>;
+  /** Per event: where its heads begin (NaN when it has none), the last tick a head of it stands at, and where its ties end. */
   eventLeft: Float64Array;
   lastHead: Float64Array;
-  lastEnd: Float64Array;
+  lastTie: Float64Array;
   /** The longest event in ticks. */
   longest: number;
   /**
@@ -77,28 +82,33 @@ export function musicIndex(notation: Notation): MusicIndex {
   const count = notation.events.length;
   const eventLeft = new Float64Array(count).fill(NaN);
   const lastHead = new Float64Array(count).fill(NaN);
-  const lastEnd = new Float64Array(count).fill(NaN);
-  const mark = (event: number, left: number, tick: number, end: number): void => {
+  const lastTie = new Float64Array(count).fill(NaN);
+  const mark = (event: number, left: number, tick: number, tie: number): void => {
     if (!(event >= 0 && event < count)) return;
     if (!(eventLeft[event]! <= left)) eventLeft[event] = left;
     if (!(lastHead[event]! >= tick)) lastHead[event] = tick;
-    if (!(lastEnd[event]! >= end)) lastEnd[event] = end;
+    if (!(lastTie[event]! >= tie)) lastTie[event] = tie;
   };
   let heads = 0;
   const segmentLeft = { R: new Float64Array(0), L: new Float64Array(0) };
+  const segmentRight = { R: new Float64Array(0), L: new Float64Array(0) };
   const leftFrom = { R: new Float64Array(0), L: new Float64Array(0) };
   for (const hand of hands) {
     const segments = notation.segments[hand];
     const lefts = new Float64Array(segments.length);
+    const rights = new Float64Array(segments.length);
     segments.forEach((segment, i) => {
       const spaces = -accidentalRoom(segment) + reach.ledger;
       heads = Math.max(heads, spaces);
       lefts[i] = segment.tick - spaces * perSpace;
-      for (const head of segment.heads) mark(head.event, lefts[i]!, segment.tick, segment.tick + segment.len);
+      const end = segment.tick + segment.len;
+      rights[i] = segment.wholeBar || segment.heads.some((h) => h.tieToNext) ? end : segment.tick;
+      for (const head of segment.heads) mark(head.event, lefts[i]!, segment.tick, head.tieToNext ? end : segment.tick);
     });
     const least = new Float64Array(segments.length);
     for (let i = segments.length - 1, low = Infinity; i >= 0; i--) least[i] = low = Math.min(low, lefts[i]!);
     segmentLeft[hand] = lefts;
+    segmentRight[hand] = rights;
     leftFrom[hand] = least;
     for (const group of notation.graces[hand]) {
       for (const head of group.heads) mark(head.event, group.tick - reach.graceLeft * perSpace, group.tick, group.tick);
@@ -121,8 +131,9 @@ export function musicIndex(notation: Notation): MusicIndex {
     leftFrom,
     heads,
     eventLeft,
+    segmentRight,
     lastHead,
-    lastEnd,
+    lastTie,
     longest,
     changes: ascending(changes),
     slurEnds: ascending(notation.slurs.map((s) => s.to)),

@@ -29,8 +29,8 @@ describe('where the music looks as the position makes it', () => {
   it('runs from the sounding note to the end of the one before, or of its own lit head', () => {
     const got = span(quarters, 1.5 * Q);
     expect(got.from).toBeCloseTo(x(Q) - quarterLead * space, 9);
-    // The note before is faded up to its tail (50 pixels); the sounding one is lit up to its end.
-    expect(got.to).toBeCloseTo(x(2 * Q), 9);
+    // The note before is faded, the sounding one lit, each up to its tail (50 pixels).
+    expect(got.to).toBeCloseTo(x(Q) + reach.tail * space, 9);
   });
 
   it('holds nothing played before the music starts and nothing unplayed after it ends', () => {
@@ -38,7 +38,7 @@ describe('where the music looks as the position makes it', () => {
     expect(span(quarters, -Q).from).toBeCloseTo(-quarterLead * space, 9);
     expect(span(quarters, 99 * Q).from).toBe(Infinity);
     // The last bar is closed with a half rest.
-    expect(span(quarters, 99 * Q).to).toBeCloseTo(x(8 * Q), 9);
+    expect(span(quarters, 99 * Q).to).toBeCloseTo(x(6 * Q) + reach.tail * space, 9);
   });
 
   it('keeps a beam group live from its first note until its last has ended', () => {
@@ -53,8 +53,8 @@ describe('where the music looks as the position makes it', () => {
   it('reaches to the tied-on head of a sounding note across the bar line', () => {
     const tied = engrave([note(0, 3 * Q), note(3 * Q, 2 * Q, [74]), note(5 * Q, 3 * Q)]);
     expect(tied.segments.R.map((s) => s.tick).slice(0, 4)).toEqual([0, 3 * Q, 4 * Q, 5 * Q]);
-    // The tied-on quarter at 4Q lights with its event up to its end.
-    expect(span(tied, 3.5 * Q).to).toBeCloseTo(x(5 * Q), 9);
+    // The tied-on quarter at 4Q lights with its event.
+    expect(span(tied, 3.5 * Q).to).toBeCloseTo(x(4 * Q) + reach.tail * space, 9);
     // Once the note has ended, both its heads are faded and unlit as they will stay.
     expect(span(tied, 5.5 * Q).from).toBeCloseTo(x(5 * Q) - quarterLead * space, 9);
   });

@@ -73,10 +73,7 @@ export function liveSpan(
     // A segment fades when it ends and a beam when its group's last segment does.
     const segments = notation.segments[hand];
     const sounding = firstEndingAfter(segments, t);
-    if (sounding > 0) {
-      const s = segments[sounding - 1]!;
-      played(Math.max(x(s.tick) + reach.tail * space, x(s.tick + s.len)));
-    }
+    if (sounding > 0) played(Math.max(x(segments[sounding - 1]!.tick) + reach.tail * space, x(index.segmentRight[hand][sounding - 1]!)));
     if (sounding < segments.length) {
       let first = sounding;
       const beam = segments[first]!.beam;
@@ -96,7 +93,7 @@ export function liveSpan(
     const event = events[i]!;
     if (hidden[event.hand] || !(t < event.end) || Number.isNaN(index.eventLeft[i]!)) continue;
     unplayed(x(index.eventLeft[i]!));
-    played(Math.max(x(index.lastHead[i]!) + reach.tail * space, x(index.lastEnd[i]!)));
+    played(Math.max(x(index.lastHead[i]!) + reach.tail * space, x(index.lastTie[i]!)));
   }
 
   // Hints and labels fade a quarter note after their tick.
