@@ -131,10 +131,13 @@ try {
   console.log(`  web process memory    ${fmt(recording[0]?.[1] ?? NaN, 0)} MB at the start, ${fmt(Math.max(...recording.map(([, m]) => m)), 0)} MB peak, ${fmt(slope(recording) * 60, 0)} MB a minute`);
   console.log(`  stop to finished file ${fmt(result.stopMs, 0)} ms; dialog answer to written file ${writeMs} ms (${fmt(statSync(path).size / 1e6)} MB)`);
   console.log(`  file                  ${info.container}, ${info.video?.codec} ${info.video?.width} × ${info.video?.height}, ${info.audio?.codec}, ${fmt(info.duration, 2)} s`);
-  console.log(`  tracks end            video ${fmt(stats.lastVideoUs / 1e6, 3)} s, audio ${fmt(stats.lastAudioUs / 1e6, 3)} s`);
-  console.log(`  pulses                ${heard.length} heard, ${seen.length} seen`);
-  console.log(`  picture − sound       median ${fmt(1000 * median(offsets.slice(0, 10)), 0)} ms over the first 10 pulses, ${fmt(1000 * median(offsets.slice(-10)), 0)} ms over the last 10 (30 frames a second after decoding: ±17 ms)`);
-  console.log(`  sound − position      median ${fmt(1000 * median(soundLate.slice(0, 10)), 0)} ms over the first 10 pulses, ${fmt(1000 * median(soundLate.slice(-10)), 0)} ms over the last 10`);
+  console.log(`  tracks end            video ${fmt(stats.lastVideoUs / 1e6, 3)} s, audio ${fmt(stats.lastAudioUs / 1e6, 3)} s (audio − video ${fmt((stats.lastAudioUs - stats.lastVideoUs) / 1e3, 0)} ms)`);
+  // The dense piece has no pulses to find in the sound or the picture.
+  if (scene !== 'dense') {
+    console.log(`  pulses                ${heard.length} heard, ${seen.length} seen`);
+    console.log(`  picture − sound       median ${fmt(1000 * median(offsets.slice(0, 10)), 0)} ms over the first 10 pulses, ${fmt(1000 * median(offsets.slice(-10)), 0)} ms over the last 10 (30 frames a second after decoding: ±17 ms)`);
+    console.log(`  sound − position      median ${fmt(1000 * median(soundLate.slice(0, 10)), 0)} ms over the first 10 pulses, ${fmt(1000 * median(soundLate.slice(-10)), 0)} ms over the last 10`);
+  }
 } finally {
   await program.stop();
   await workspace.close();
