@@ -9,6 +9,7 @@ import { randomPiece } from '../../model/testing/pieces';
 import { loadMusicFont, musicFontUrl } from '../music-font';
 import { composeFrame } from '../stage-frame';
 import { notationFor, type Look } from '../stage-layout';
+import { plainLook } from './looks';
 
 const window = 3;
 
@@ -46,18 +47,10 @@ async function scene(width: number, height: number, ratio: number, video: boolea
   canvas.height = height * ratio;
   const context = canvas.getContext('2d')!;
   const look: Look = {
-    labels: 'note',
-    octaves: 'ordinal',
-    names: 'letters',
-    chords: 'standard',
-    chordNotes: 'file',
-    view: 'front',
-    hidden: { R: false, L: false },
+    ...plainLook,
     lanes: layers.lanes,
-    duplicates: true,
     staff: layers.staff,
     caption: video ? { title: 'A generated piece', site: 'velmora.kestrune.com' } : undefined,
-    zoom: undefined,
   };
   const input = { doc, plan, notation: notationFor(doc, 'file'), look, compact: false, link: video };
   // The densest window played over and over at the frame rate, as an A–B loop would.

@@ -12,6 +12,7 @@ import { staffExtents } from '../staff-extents';
 import { staffFrame } from '../staff-frame';
 import { composeFrame } from '../stage-frame';
 import { notationFor, stageLayout, type Look } from '../stage-layout';
+import { plainLook } from './looks';
 import type { Rect } from '../theme';
 
 export type RGB = [number, number, number];
@@ -79,19 +80,10 @@ export async function frameAreas(url: string, kind: 'video' | 'screen'): Promise
   const plan = buildPlan(doc);
   await loadMusicFont(musicFontUrl);
   const look: Look = {
-    labels: 'note',
-    octaves: 'ordinal',
-    names: 'letters',
-    chords: 'standard',
-    chordNotes: 'file',
-    view: 'front',
-    hidden: { R: false, L: false },
-    lanes: true,
-    duplicates: true,
-    staff: true,
+    ...plainLook,
     caption: video ? { title: 'Waltz in A', site: 'velmora.kestrune.com' } : undefined,
-    zoom: undefined,
   };
+
   const input = { doc, plan, notation: notationFor(doc, 'file'), look, compact: false, link: video };
   const position = 4;
   const canvas = document.createElement('canvas');
