@@ -4,6 +4,7 @@ import type { Piece } from '../model/documents';
 import type { PlaybackPlan } from '../model/plan';
 import type { FrameInput, StageLayout } from './stage-layout';
 import { StageLoop, redrawKey, type LoopHost, type LoopProps } from './stage-loop';
+import { plainLook } from './testing/looks';
 
 interface Composed {
   W: number;
@@ -62,18 +63,9 @@ function setUp(over: Partial<LoopProps> = {}) {
         return position;
       },
     },
-    labels: 'note',
-    octaves: 'ordinal',
-    names: 'letters',
-    chords: 'standard',
-    chordNotes: 'file',
-    view: 'front',
-    hidden: { R: false, L: false },
-    lanes: true,
-    duplicates: true,
+    ...plainLook,
     staff: false,
     recordStaff: true,
-    caption: undefined,
     zoom: { x: 0.5, y: 0.5, w: 0.4 },
     onFrame: (p, mode) => reports.push([p, mode]),
     ...over,

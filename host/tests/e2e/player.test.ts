@@ -61,9 +61,12 @@ const listen = () =>
     tap.connect(analyser);
     const block = new Float32Array(analyser.fftSize);
     const listener = { loudest: 0, analyser, tap };
-    const measure = () => {
+    listener.measure = () => {
       analyser.getFloatTimeDomainData(block);
       for (const v of block) listener.loudest = Math.max(listener.loudest, Math.abs(v));
+    };
+    const measure = () => {
+      listener.measure();
       listener.frame = requestAnimationFrame(measure);
     };
     measure();
@@ -71,10 +74,12 @@ const listen = () =>
     return null;
   })()`);
 const loudest = () =>
-  player.run<number>(`const { frame, tap, analyser, loudest } = window.__listener;
-    cancelAnimationFrame(frame);
-    tap.disconnect(analyser);
-    return loudest;`);
+  player.run<number>(`const listener = window.__listener;
+    cancelAnimationFrame(listener.frame);
+    // The last stretch since the last display frame counts too.
+    listener.measure();
+    listener.tap.disconnect(listener.analyser);
+    return listener.loudest;`);
 const frames = (n: number) =>
   player.run(`await new Promise((done) => { let left = args[0]; const next = () => (--left > 0 ? requestAnimationFrame(next) : done()); requestAnimationFrame(next); }); return null;`, n);
 
@@ -293,15 +298,19 @@ describe('each choice of the settings panel', () => {
     for (const box of hands) await player.click(box);
     // The keys are the shortcuts' again once the focus has left the check boxes.
     await player.click('.settings-head h2');
-    const stored = () => player.run<{ silent: { R: boolean; L: boolean } }>("return JSON.parse(localStorage.getItem('velmora-player.settings'));");
+    const stored = () => player.run<{ silent: { R: boolean; L: boolean }; metronome: boolean }>("return JSON.parse(localStorage.getItem('velmora-player.settings'));");
     await waitFor('both hands silent', async () => ((await stored()).silent.R && (await stored()).silent.L ? true : undefined));
     await listen();
     await player.keys('space');
     await waitFor('bar 2', async () => ((await bar()) >= 2 ? true : undefined));
     const silent = await loudest();
-    await listen();
     await player.keys('m');
-    await waitFor('a bar with clicks', async () => ((await bar()) >= 3 ? true : undefined));
+    // Beats already handed to the audio clock sound as they were, so the clicks are listened
+    // for over the next whole bar, however late in a bar the key arrived.
+    await waitFor('the metronome on', async () => ((await stored()).metronome ? true : undefined));
+    await listen();
+    const from = await bar();
+    await waitFor('a whole bar with clicks', async () => ((await bar()) >= from + 2 ? true : undefined));
     const clicks = await loudest();
     await player.keys('m', 'space');
     await waitFor('a pause', async () => ((await playing()) ? undefined : true));

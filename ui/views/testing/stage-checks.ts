@@ -83,7 +83,6 @@ export async function frameAreas(url: string, kind: 'video' | 'screen'): Promise
     ...plainLook,
     caption: video ? { title: 'Waltz in A', site: 'velmora.kestrune.com' } : undefined,
   };
-
   const input = { doc, plan, notation: notationFor(doc, 'file'), look, compact: false, link: video };
   const position = 4;
   const canvas = document.createElement('canvas');
