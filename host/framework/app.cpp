@@ -26,11 +26,11 @@ std::string label_script(std::string_view window_label, std::string_view webview
          nlohmann::json{{"window", window_label}, {"webview", webview_label}}.dump() + ")});";
 }
 
-// Software drawing starts about 0.2 s sooner and halves the memory of the process tree;
-// the page is a 2D canvas that gains nothing from GL compositing. A value the user set wins.
-void prefer_software_rendering() {
-  g_setenv("GSK_RENDERER", "cairo", FALSE);
-  g_setenv("GDK_DEBUG", "gl-disable", FALSE);
+// The page is one 2D canvas that gains nothing from the web view's GL compositing, which
+// costs start-up time and memory; the window itself keeps GTK's GL renderer, because its
+// software renderer shows a moving full-window canvas only about ten times a second.
+// A value the user set wins.
+void skip_web_compositing() {
   g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
 }
 
@@ -88,7 +88,7 @@ RunningApp::RunningApp(AppSettings settings, ManagedStates states, std::string i
       log_(settings_.package_name) {}
 
 void RunningApp::build() {
-  prefer_software_rendering();
+  skip_web_compositing();
   // The window's class and the desktop entry's name are the identifier.
   g_set_prgname(settings_.identifier.c_str());
   g_set_application_name(settings_.product_name.c_str());

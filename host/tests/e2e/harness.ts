@@ -144,7 +144,9 @@ export function makeHome(): string {
 }
 
 export function removeHome(home: string): void {
-  rmSync(home, { recursive: true, force: true });
+  // The web view's helper processes outlive the window's by a moment and may still be writing
+  // their storage there.
+  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
 }
 
 export function homeEnv(home: string): NodeJS.ProcessEnv {
