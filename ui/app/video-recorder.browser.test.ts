@@ -32,12 +32,17 @@ describe('a recording', () => {
       const shape = { width: target.width, height: target.height, scale: target.scale, canvas: [target.canvas.width, target.canvas.height] };
       // The canvas starts out cleared to the background colour.
       const corner = Array.from(target.ctx.getImageData(0, 0, 1, 1).data);
+      let pushedAt = 0;
       for (let i = 0; i < 10; i++) {
         target.ctx.fillStyle = `hsl(${i * 36} 80% 50%)`;
         target.ctx.fillRect(0, 0, target.canvas.width, target.canvas.height);
         recorder.pushVideoFrame(target.canvas);
+        pushedAt = performance.now();
         await new Promise((done) => setTimeout(done, 40));
       }
+      // The sound is placed where it is heard, which trails the page's clock by the output's
+      // latency, longer on a loaded machine: stop once the last frame's moment has been heard.
+      while ((audio.getOutputTimestamp().performanceTime ?? Infinity) < pushedAt) await new Promise((done) => setTimeout(done, 10));
       const stopping = recording.stop();
       const again = recording.stop();
       const video = await stopping;
