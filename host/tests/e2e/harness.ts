@@ -354,10 +354,21 @@ export function windowOf(display: Display, title: string): string {
   return id;
 }
 
-// The visible windows of a process (xdotool exits with 1 when there are none).
+// Whether the window manager has framed the window: a window of its own that can take the
+// focus, not a popup such as the file chooser's completion list.
+function isFramed(display: Display, window: string): boolean {
+  try {
+    return x11(display, 'xprop', ['-id', window, '_NET_FRAME_EXTENTS']).includes('=');
+  } catch {
+    return false;
+  }
+}
+
+// The visible windows of a process that the window manager has framed (xdotool exits with 1
+// when there are none).
 export function windowsOfProcess(display: Display, pid: number): string[] {
   const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], { env: display.env, encoding: 'utf8' });
-  return found.stdout.split('\n').filter(Boolean);
+  return found.stdout.split('\n').filter((id) => id !== '' && isFramed(display, id));
 }
 
 // The window named `title` once it is shown and the window manager has framed it.
@@ -365,7 +376,7 @@ export function waitForWindow(display: Display, title: string): Promise<string> 
   return waitFor(`the window "${title}"`, () => {
     try {
       const id = windowOf(display, title);
-      return x11(display, 'xprop', ['-id', id, '_NET_FRAME_EXTENTS']).includes('=') ? id : undefined;
+      return isFramed(display, id) ? id : undefined;
     } catch {
       return undefined;
     }
@@ -388,12 +399,16 @@ export function geometryOf(display: Display, window: string): Geometry {
 
 // Keyboard input goes to the focused window only: `xdotool <args>` is sent once the window
 // manager has given `window` the focus.
-export async function sendKeys(display: Display, window: string, args: string[]): Promise<void> {
-  await waitFor('the focus', () => {
-    if (x11(display, 'xdotool', ['getwindowfocus']).trim() === window) return true;
-    x11(display, 'xdotool', ['windowactivate', window]);
-    return undefined;
-  });
+export async function sendKeys(display: Display, window: string, args: string[], focusTimeoutMs = 15_000): Promise<void> {
+  await waitFor(
+    'the focus',
+    () => {
+      if (x11(display, 'xdotool', ['getwindowfocus']).trim() === window) return true;
+      x11(display, 'xdotool', ['windowactivate', window]);
+      return undefined;
+    },
+    focusTimeoutMs,
+  );
   x11(display, 'xdotool', args);
 }
 
@@ -452,7 +467,8 @@ export async function answerSaveDialog(display: Display, program: Program, answe
     if (state.done) return { value: state.value };
     // GTK asks in a window of its own before it replaces a file.
     const question = windowsOfProcess(display, pid).find((id) => id !== main && id !== dialog);
-    if (question) await sendKeys(display, question, ['key', '--clearmodifiers', 'Return']);
+    // A question that does not take the focus soon may be one already answered and closing.
+    if (question) await sendKeys(display, question, ['key', '--clearmodifiers', 'Return'], 2_000).catch(() => undefined);
     return undefined;
   }).then(({ value }) => value);
 }
