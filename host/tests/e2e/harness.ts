@@ -364,6 +364,16 @@ function isFramed(display: Display, window: string): boolean {
   }
 }
 
+// The window's title; empty for a window that has gone (xdotool fails when a window goes away
+// while it looks).
+function windowName(display: Display, window: string): string {
+  try {
+    return x11(display, 'xdotool', ['getwindowname', window]).trim();
+  } catch {
+    return '';
+  }
+}
+
 // The visible windows of a process that the window manager has framed (xdotool exits with 1
 // when there are none).
 export function windowsOfProcess(display: Display, pid: number): string[] {
@@ -450,15 +460,9 @@ export async function answerSaveDialog(display: Display, program: Program, answe
     await sendKeys(display, dialog, ['type', '--delay', '20', answer.name]);
   }
   await sendKeys(display, dialog, ['key', '--clearmodifiers', answer.accept ? 'Return' : 'Escape']);
-  // xdotool fails when a window goes away while it searches (the dialog closing): ask again.
-  const main = await waitFor('the main window', () => {
-    try {
-      return windowOf(display, 'Velmora Player');
-    } catch {
-      return undefined;
-    }
-  });
+  // The program's own main window: the display may show another window under its name.
   const pid = program.child.pid ?? 0;
+  const main = await waitFor('the main window', () => windowsOfProcess(display, pid).find((id) => windowName(display, id) === 'Velmora Player'));
   return waitFor('the chosen path', async () => {
     const state = await program.session.run<{ done: boolean; value: Json }>(`
       const pending = {};
