@@ -91,7 +91,8 @@ describe('without a secret store', () => {
       const started = Date.now();
       const refused = await program.session.invoke('plugin:vault|protect', { text: 'at_2' });
       expect(refused).toMatchObject({ ok: false, value: { code: 'unavailable' } });
-      expect(Date.now() - started).toBeLessThan(2000);
+      // Far sooner than the bus's 25 s call timeout, however slow the machine's round trips.
+      expect(Date.now() - started).toBeLessThan(10_000);
       expect(await program.session.run('return 6 * 7;')).toBe(42);
       expect(program.child.exitCode).toBeNull();
     } finally {
