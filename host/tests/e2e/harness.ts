@@ -354,8 +354,8 @@ export function windowOf(display: Display, title: string): string {
   return id;
 }
 
-// Whether the window manager has framed the window: a window of its own that can take the
-// focus, not a popup such as the file chooser's completion list.
+// Whether the window manager has framed the window, as it does every window that can take
+// the focus; a popup or a window still being set up has no frame.
 function isFramed(display: Display, window: string): boolean {
   try {
     return x11(display, 'xprop', ['-id', window, '_NET_FRAME_EXTENTS']).includes('=');
