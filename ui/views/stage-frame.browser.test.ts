@@ -13,6 +13,7 @@ type Frame = typeof import('./stage-frame');
 type Layout = typeof import('./stage-layout');
 type Pieces = typeof import('../model/testing/pieces');
 type Plans = typeof import('../model/plan');
+type Looks = typeof import('./testing/looks');
 
 interface Drawn {
   png: string;
@@ -31,20 +32,8 @@ function compose(W: number, H: number, scale: number, options: { video?: boolean
       const { buildPlan } = await load<Plans>('/ui/model/plan.ts');
       const doc = randomPiece(5, { pressesPerHand: 80, instrument: 'button-accordion-b', chord: 2 });
       const plan = buildPlan(doc);
-      const look = {
-        labels: 'note',
-        octaves: 'ordinal',
-        names: 'letters',
-        chords: 'standard',
-        chordNotes: 'file',
-        view: 'front',
-        hidden: { R: false, L: false },
-        lanes: true,
-        duplicates: true,
-        staff: options.staff ?? true,
-        caption: options.caption,
-        zoom: options.zoom,
-      } as const;
+      const { plainLook } = await load<Looks>('/ui/views/testing/looks.ts');
+      const look = { ...plainLook, staff: options.staff ?? true, caption: options.caption, zoom: options.zoom };
       const canvas = document.createElement('canvas');
       canvas.width = Math.max(1, Math.round(W * scale));
       canvas.height = Math.max(1, Math.round(H * scale));

@@ -16,6 +16,7 @@ async function mountStage(): Promise<{ frame: Box; handle: Box; inst: Box; canva
     const { Stage } = await load<typeof import('./stage')>('/ui/views/stage.tsx');
     const { randomPiece } = await load<typeof import('../model/testing/pieces')>('/ui/model/testing/pieces.ts');
     const { buildPlan } = await load<typeof import('../model/plan')>('/ui/model/plan.ts');
+    const { plainLook } = await load<typeof import('./testing/looks')>('/ui/views/testing/looks.ts');
     const style = document.createElement('style');
     style.textContent = `
       .host { position: absolute; left: 0; top: 0; width: 1000px; height: 600px; }
@@ -34,22 +35,12 @@ async function mountStage(): Promise<{ frame: Box; handle: Box; inst: Box; canva
     const g = globalThis as unknown as Record<string, unknown>;
     g.__reports = reports;
     const props = {
+      ...plainLook,
       doc,
       plan,
       transport: { position: 0 },
-      labels: 'note',
-      octaves: 'ordinal',
-      names: 'letters',
-      chords: 'standard',
-      chordNotes: 'file',
-      view: 'front',
-      hidden: { R: false, L: false },
-      lanes: true,
-      duplicates: true,
       staff: false,
       recordStaff: false,
-      caption: undefined,
-      zoom: undefined,
       chosen: { x: 0.5, y: 0.5, w: 0.4 },
       selecting: true,
       onZoomArea: (area: unknown) => reports.push(area),

@@ -14,7 +14,8 @@ import { buildPlan } from '../../model/plan';
 import { pieceOf, press, randomPiece } from '../../model/testing/pieces';
 import { boardGeometry, handFlip, instrumentGeometry } from '../geometry';
 import { Stage } from '../stage';
-import { notationFor, stageLayout, type Look } from '../stage-layout';
+import { notationFor, stageLayout } from '../stage-layout';
+import { plainLook as look } from './looks';
 import { rightButton } from './notation-fixture';
 import { densestWindow } from './stage-bench';
 
@@ -57,18 +58,6 @@ function pulsePiece(seconds: number): Piece {
   return pieceOf({ events });
 }
 
-const look: Omit<Look, 'caption' | 'zoom'> = {
-  labels: 'note',
-  octaves: 'ordinal',
-  names: 'letters',
-  chords: 'standard',
-  chordNotes: 'file',
-  view: 'front',
-  hidden: { R: false, L: false },
-  lanes: true,
-  duplicates: true,
-  staff: true,
-};
 const caption = { title: 'A recorded piece', site: 'velmora.kestrune.com' };
 
 /** Where the pulsed button's centre lies in a landscape video frame, in the video's pixels. */
