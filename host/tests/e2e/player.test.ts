@@ -80,6 +80,13 @@ const loudest = () =>
     listener.measure();
     listener.tap.disconnect(listener.analyser);
     return listener.loudest;`);
+/** Clicks a slider and waits until it has the focus, so that the keys after it move it. */
+async function clickSlider(selector: string): Promise<void> {
+  await player.click(selector);
+  await waitFor(`the focus on ${selector}`, async () =>
+    (await player.run<boolean>('return document.activeElement === document.querySelector(args[0]);', selector)) ? true : undefined,
+  );
+}
 const frames = (n: number) =>
   player.run(`await new Promise((done) => { let left = args[0]; const next = () => (--left > 0 ? requestAnimationFrame(next) : done()); requestAnimationFrame(next); }); return null;`, n);
 
@@ -195,7 +202,7 @@ describe('the keys', () => {
 
   it('loops bars 4–7 from L in bar 7 and L in bar 4 while playing, and wraps at bar 8', async () => {
     // At half tempo a bar lasts long enough for the keys to land in it on a slow machine.
-    await player.click('.tempo input[type=range]');
+    await clickSlider('.tempo input[type=range]');
     await player.keys('Home', 'Right');
     await player.waitText('.rate', '50%');
     await player.click('.stage-wrap');
@@ -238,7 +245,7 @@ describe('the keys', () => {
   });
 
   it('sets the tempo to 50% with the slider and back to 100% with the rate button', async () => {
-    await player.click('.tempo input[type=range]');
+    await clickSlider('.tempo input[type=range]');
     await player.keys('Home', 'Right');
     await player.waitText('.rate', '50%');
     expect(await player.run('return document.querySelector(".rate").className;')).toBe('rate on');
@@ -335,7 +342,7 @@ describe('full screen while playing', () => {
     await waitFor('the delay slider', async () =>
       (await player.run<boolean>('return !document.querySelector(".settings-group:nth-child(3) input[type=range]").disabled;')) ? true : undefined,
     );
-    await player.click('.settings-group:nth-child(3) input[type=range]');
+    await clickSlider('.settings-group:nth-child(3) input[type=range]');
     await player.keys('Home', ...Array<string>(delay).fill('Right'));
     await player.waitText('.settings-group:nth-child(3) .field-label', `Delay before playing: ${delay} s`);
     await player.click('.settings-head .icon-button');
