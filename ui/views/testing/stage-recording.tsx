@@ -6,7 +6,8 @@
 // generated 20,000-press piece from just before its densest passage, to load the composer.
 import { render } from 'preact';
 import { PlaybackEngine } from '../../audio/engine';
-import { startRecording, type RecordingStats, type Video } from '../../app/video-recorder';
+import type { SceneResult } from '../../app/testing/video-scene';
+import { startRecording, type Video } from '../../app/video-recorder';
 import { saveVideo } from '../../app/video-save';
 import { canRecordVideo, chosenVideoFormat, findVideoSupport, type RecordFormat } from '../../app/video-support';
 import type { Piece } from '../../model/documents';
@@ -25,22 +26,8 @@ export interface StageSceneOptions {
   readonly piece: 'pulses' | 'dense';
 }
 
-export interface StageSceneResult {
-  readonly container: string | undefined;
-  readonly type: string;
-  readonly size: number;
-  readonly cut: boolean;
-  readonly stats: RecordingStats;
-  /** Wall time from the start of the recording to the stop, ms. */
-  readonly playedMs: number;
-  /** Wall time from the stop to the finished video, ms. */
-  readonly stopMs: number;
-  /** Display frames while recording. */
-  readonly displayFrames: number;
-  /** A reading of the engine's position (s) at a time of the recording (s), taken a second in. */
-  readonly reading: { readonly time: number; readonly position: number };
-  /** Piece times (s) at which the pulses start; none for the dense piece. */
-  readonly pulses: number[];
+/** What a pulse scene reports (no pulses for the dense piece), and where the pulsed button lies. */
+export interface StageSceneResult extends SceneResult {
   /** Where the pulsed button lies in the video picture, in its pixels. */
   readonly button: { readonly x: number; readonly y: number; readonly r: number } | null;
 }
