@@ -352,6 +352,47 @@ describe('bar stepping', () => {
   });
 });
 
+describe('every bar start, in seconds and back', () => {
+  const sig = (tick: number, num: number, den: number) => ({ tick, num, den });
+  // Seconds are not whole ticks here: beats of a third of a second, tempo changes inside
+  // bars, odd metres and signature changes before a bar is full.
+  const maps: [string, Partial<Score>, number][] = [
+    ['108 bpm, 4/4', { tempo: [{ tick: 0, bpm: 108 }] }, 16 * 3840],
+    ['beats of a third of a second', { tempo: [{ tick: 0, bpm: 180 }] }, 40 * 3840],
+    ['tempo changes inside bars', { tempo: [{ tick: 0, bpm: 97 }, { tick: 1000, bpm: 133 }, { tick: 13_337, bpm: 71.3 }, { tick: 40_001, bpm: 180 }] }, 30 * 3840],
+    ['7/8 at 113 bpm', { tempo: [{ tick: 0, bpm: 113 }], timeSignatures: [sig(0, 7, 8)] }, 50 * 3360],
+    ['5/4, 3/16 and 11/8 changed mid-bar', { tempo: [{ tick: 0, bpm: 144 }, { tick: 7777, bpm: 61 }], timeSignatures: [sig(0, 5, 4), sig(10_000, 3, 16), sig(17_000, 11, 8)] }, 60_000],
+    ['ppq 480 scaled: 3/4 at 70 bpm', { ppq: 480, tempo: [{ tick: 0, bpm: 70 }], timeSignatures: [sig(0, 3, 4)] }, 64 * 1440],
+  ];
+  const demoVersions = demos.flatMap((source) =>
+    pieceVersions(readPiece(pieceArchive(demoDocuments(source))).doc).map((version, i): [string, Piece] => [`${source.name} version ${i}`, version]),
+  );
+  const cases: [string, Piece][] = [...maps.map(([name, score, length]): [string, Piece] => [name, pieceOf(score, { lengthTicks: length })]), ...demoVersions];
+
+  const lastBarOf = (plan: PlaybackPlan) => plan.barBeat(Math.max(0, plan.duration - 0.001)).bar;
+
+  it.each(cases)('%s: each bar starts where its time says', (_name, piece) => {
+    const plan = buildPlan(piece);
+    for (let bar = 1; bar <= lastBarOf(plan); bar++) expect(plan.barBeat(plan.barTime(bar))).toEqual({ bar, beat: 1 });
+  });
+
+  it.each(cases)('%s: stepping forward from 0 visits every bar once, then rests at the end', (_name, piece) => {
+    const plan = buildPlan(piece);
+    const lastBar = lastBarOf(plan);
+    const visited: number[] = [];
+    let at = 0;
+    // Twice the bars is more than enough; a step that goes nowhere ends the walk early.
+    for (let step = 0; step < 2 * lastBar && at < plan.duration; step++) {
+      visited.push(plan.barBeat(at).bar);
+      const next = nextBarTime(plan, at);
+      if (!(next > at)) break;
+      at = next;
+    }
+    expect(visited).toEqual(Array.from({ length: lastBar }, (_, i) => i + 1));
+    expect(at).toBe(plan.duration);
+  });
+});
+
 describe('degenerate timing that loading refuses (the plan still ends)', () => {
   const events = [press('R-r3-c7', 0, { dur: 960, pitches: [60] }), press('R-r3-c7', 1920, { dur: 960, pitches: [60] })];
   it.each<[string, Partial<Score>, number | undefined]>([

@@ -82,9 +82,13 @@ describe('bar arithmetic', () => {
     ['3/4', threeFour, 0, 1, 1],
     ['3/4', threeFour, 2879, 1, 3],
     ['3/4', threeFour, 2880, 2, 1],
+    ['3/4, a rounding error short of bar 2', threeFour, 2880 - 1e-9, 2, 1],
+    ['3/4, a hundredth of a tick short of bar 2', threeFour, 2879.99, 1, 3],
+    ['3/4, a rounding error short of beat 3', threeFour, 1920 - 1e-9, 1, 3],
     ['4/4 then 3/4 mid-bar', changeMidBar, 3840, 2, 1],
     ['4/4 then 3/4 mid-bar', changeMidBar, 5759, 2, 2],
     ['4/4 then 3/4 mid-bar', changeMidBar, 5760, 3, 1],
+    ['4/4 then 3/4, a rounding error short of the change', changeMidBar, 5760 - 1e-9, 3, 1],
     ['4/4 then 3/4 mid-bar', changeMidBar, 8640, 4, 1],
     ['6/8 counts eighths', sixEight, 480, 1, 2],
     ['6/8 counts eighths', sixEight, 2880, 2, 1],
@@ -92,7 +96,7 @@ describe('bar arithmetic', () => {
     ['empty list is 4/4', [], 3840, 2, 1],
     ['tick before the first signature', lateStart, 0, 0, 0],
     ['at the first signature', lateStart, 960, 1, 1],
-  ])('%s: tick %i is bar %i beat %i', (_name, list, tick, bar, beat) => {
+  ])('%s: %j, tick %s is bar %s beat %s', (_name, list, tick, bar, beat) => {
     expect(barBeatAt(tick, ppq, list)).toEqual({ bar, beat });
   });
 

@@ -98,18 +98,27 @@ function barLength(sig: TimeSignature, ppq: Ticks): Ticks {
 }
 
 /**
+ * How far below a bar, beat or signature start a tick may lie and still count as there, in
+ * quarter notes. A start turned into seconds and back lands a few rounding errors short of
+ * its tick (a bar start 33.33… s in would read as the bar before); a billionth of a quarter
+ * note is far beyond those errors and far below a tick.
+ */
+const START_TOLERANCE = 1e-9;
+
+/**
  * Bar and beat of a tick. Bars are counted afresh from each signature's tick; an
  * incomplete last bar before a change still counts as one bar.
  */
 export function barBeatAt(tick: Ticks, ppq: Ticks, signatures: readonly TimeSignature[]): BarBeat {
   const list = signaturesOrDefault(signatures);
+  const at = tick + START_TOLERANCE * ppq;
   let bar = 1;
   for (let i = 0; i < list.length; i++) {
     const sig = list[i] as TimeSignature;
     const next = list[i + 1]?.tick ?? Infinity;
     const length = barLength(sig, ppq);
-    if (tick < next) {
-      const offset = tick - sig.tick;
+    if (at < next) {
+      const offset = at - sig.tick;
       // `%` truncates, so before the signature the remainder keeps the offset's sign.
       return {
         bar: bar + Math.floor(offset / length),
