@@ -348,6 +348,41 @@ describe('transport', () => {
     expect(engine().position).toBe(plan.barTime(4) + 0.5);
   });
 
+  it.each([
+    ['played to its end', (shell: Shell<FakeEngine>, engine: FakeEngine) => {
+      engine.advanceTo(shell.view.plan!.duration);
+      engine.end();
+    }],
+    ['stepped forward until nothing changes', (shell: Shell<FakeEngine>) => {
+      for (let i = 0; i < 40; i++) shell.stepBarForward();
+    }],
+  ])('makes the loop of the last bar with L at the end of a piece %s', async (_name, toEnd) => {
+    const { shell, engine, keys } = rig();
+    engine().finishLoading();
+    await shell.openDemo('ode-to-joy');
+    const plan = shell.view.plan!;
+    toEnd(shell, engine());
+    expect(engine().position).toBe(plan.duration);
+    key(keys, 'KeyL');
+    expect(shell.state.loop.dialog).toMatchObject({ step: 'from', bar: 16 });
+    key(keys, 'KeyL');
+    expect(shell.state.loop.dialog).toMatchObject({ step: 'to', bar: 16 });
+    key(keys, 'KeyL');
+    expect(shell.state.loop.loop).toEqual({ from: 16, to: 16 });
+    expect(engine().loop).toEqual({ start: plan.barTime(16), end: plan.duration });
+  });
+
+  it('makes a pending start in the last bar with L while playing at the very end', async () => {
+    const { shell, engine, keys } = rig();
+    engine().finishLoading();
+    await shell.openDemo('ode-to-joy');
+    shell.togglePlay();
+    await settle();
+    engine().advanceTo(shell.view.plan!.duration);
+    key(keys, 'KeyL');
+    expect(shell.state.loop.loop).toEqual({ from: 16 });
+  });
+
   it('cancels an open loop dialog, with its pending start, when playing starts', async () => {
     const { shell, engine } = rig();
     engine().finishLoading();

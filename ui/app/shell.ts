@@ -30,7 +30,7 @@ import { type PieceView, pieceViewMemo, zoomKeyOf } from './piece-view';
 import { type PlayEffect, type PlayEvent, type PlayPhase, countdownOf, isImmersed, isPlaying, paused, playStep } from './play-machine';
 import type { Settings, SettingsStore } from './settings';
 import { type ShortcutAction, shortcutFor } from './shortcuts';
-import { loopRangeOf } from './timeline';
+import { loopRangeOf, shownBarBeat } from './timeline';
 
 /** What the shell asks of a playback engine. */
 export type ShellEngine = Pick<
@@ -449,7 +449,8 @@ export class Shell<E extends ShellEngine = ShellEngine> {
     if (plan === undefined) return;
     const engine = this.engineOf();
     const active = engine.isPlaying || this.countdown !== undefined;
-    const current = plan.barBeat(engine.position).bar;
+    // The bar the pill shows: at the very end that is the last bar, not the one after it.
+    const current = shownBarBeat(plan, engine.position).bar;
     this.applyLoop(loopAction(this.current.loop, { active, current, lastBar: this.view.lastBar }));
   }
 
