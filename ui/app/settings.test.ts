@@ -157,6 +157,22 @@ describe('patching the settings', () => {
     expect(saved().zoomAreas).toEqual({});
   });
 
+  it('keeps the stored zoom areas it cannot use when one area is set or removed', () => {
+    const unusable = { 'a|player': null, 'b|front': { x: 0.5, y: '0.5', w: 0.4 }, 'd|front': [0.5, 0.5, 0.4] };
+    const { store, saved } = storeOver(JSON.stringify({ zoomAreas: { ...unusable, 'a|front': { x: 0.5, y: 0.5, w: 0.4 } } }));
+    store.setZoomArea('c|front', { x: 0.2, y: 0.3, w: 0.25 });
+    expect(saved().zoomAreas).toEqual({ ...unusable, 'a|front': { x: 0.5, y: 0.5, w: 0.4 }, 'c|front': { x: 0.2, y: 0.3, w: 0.25 } });
+    store.setZoomArea('a|front', undefined);
+    expect(saved().zoomAreas).toEqual({ ...unusable, 'c|front': { x: 0.2, y: 0.3, w: 0.25 } });
+    expect(store.current.zoomAreas).toEqual({ 'c|front': { x: 0.2, y: 0.3, w: 0.25 } });
+  });
+
+  it('starts a new zoom-area map in place of a stored one that is not a map', () => {
+    const { store, saved } = storeOver(JSON.stringify({ zoomAreas: 'wide' }));
+    store.setZoomArea('a|front', { x: 0.5, y: 0.5, w: 0.4 });
+    expect(saved().zoomAreas).toEqual({ 'a|front': { x: 0.5, y: 0.5, w: 0.4 } });
+  });
+
   it('replaces a stored value it could not read once the user chooses one', () => {
     const { store, saved } = storeOver(JSON.stringify({ view: 'side' }));
     store.patch({ view: 'player' });

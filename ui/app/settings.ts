@@ -181,7 +181,23 @@ export class SettingsStore {
   patch(changes: Partial<Settings>): void {
     const given = Object.entries(changes).filter(([, value]) => value !== undefined);
     if (given.length === 0) return;
-    this.stored = { ...this.stored, ...Object.fromEntries(given) };
+    this.lay(Object.fromEntries(given));
+  }
+
+  /**
+   * Sets one zoom area, or removes it when given none. The stored map is copied as stored,
+   * so its entries that this version cannot use stay in it.
+   */
+  setZoomArea(key: string, area: ZoomArea | undefined): void {
+    const stored = this.stored.zoomAreas;
+    const zoomAreas: Record<string, unknown> = isObject(stored) ? { ...stored } : {};
+    if (area === undefined) delete zoomAreas[key];
+    else zoomAreas[key] = { x: area.x, y: area.y, w: area.w };
+    this.lay({ zoomAreas });
+  }
+
+  private lay(changes: StoredSettings): void {
+    this.stored = { ...this.stored, ...changes };
     this.settings = readSettings(this.stored, this.mobile);
     this.save();
     for (const listener of [...this.listeners]) listener(this.settings);

@@ -469,6 +469,15 @@ describe('zoom area', () => {
     expect(store.current.zoomAreas).toEqual({});
   });
 
+  it('keeps stored areas it cannot use through a change of the area shown', async () => {
+    const unusable = { 'piano-accordion|front': { x: 0.5, y: 0.5 }, 'button-accordion-b|player': 'wide' };
+    const { shell, storage } = rig({ zoomAreas: unusable });
+    await shell.openDemo('button-accordion-demo');
+    shell.setZoomArea({ x: 0.3, y: 0.4, w: 0.5 });
+    shell.setZoomArea(undefined);
+    expect(JSON.parse(storage.getItem(SETTINGS_KEY)!).zoomAreas).toEqual(unusable);
+  });
+
   it('ends the choice when playing starts, the shown piece changes or immersive goes off', async () => {
     const { shell, store, engine } = rig({ immersive: true, immersiveDelay: 0 });
     engine().finishLoading();

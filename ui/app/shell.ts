@@ -505,11 +505,7 @@ export class Shell<E extends ShellEngine = ShellEngine> {
   /** Stores the zoom area of what is shown, or removes it when given none. */
   setZoomArea(area: ZoomArea | undefined): void {
     const key = this.zoomKey;
-    if (key === '') return;
-    const zoomAreas = { ...this.settings.zoomAreas };
-    if (area === undefined) delete zoomAreas[key];
-    else zoomAreas[key] = { x: area.x, y: area.y, w: area.w };
-    this.store.patch({ zoomAreas });
+    if (key !== '') this.store.setZoomArea(key, area);
   }
 
   setCaptionText(captionText: string): void {
