@@ -6,9 +6,8 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import type { AccountInfo } from './account';
-import { openUrl } from './host';
 import { type MessageKey, translate, useLanguage } from './i18n';
-import { type Pairing, pollPairing, startPairing } from './pairing';
+import { type Pairing, openSignInPage, pollPairing, startPairing } from './pairing';
 
 import './account.css';
 
@@ -44,8 +43,10 @@ export function AccountPanel({ info, onChange, onSignOut }: AccountPanelProps) {
       try {
         status = await pollPairing(pairing.deviceCode, dropped.signal);
       } catch {
-        // Not reached: ask again later; the deadline counts only answered polls.
-        if (!dropped.signal.aborted) timer = window.setTimeout(poll, pairing.interval * 1000);
+        // Not reached (each poll ends at the request's time limit): ask again later, until the deadline.
+        if (dropped.signal.aborted) return;
+        if (Date.now() > deadline) end('accountExpired');
+        else timer = window.setTimeout(poll, pairing.interval * 1000);
         return;
       }
       if (dropped.signal.aborted) return;
@@ -53,6 +54,8 @@ export function AccountPanel({ info, onChange, onSignOut }: AccountPanelProps) {
         setPairing(null);
         onChangeNow.current();
       } else if (status === 'denied') end('accountDenied');
+      // Approved, but the sign-in could not be kept on the device.
+      else if (status === 'unstored') end('accountOffline');
       else if (status === 'expired' || Date.now() > deadline) end('accountExpired');
       else timer = window.setTimeout(poll, pairing.interval * 1000);
     };
@@ -62,6 +65,15 @@ export function AccountPanel({ info, onChange, onSignOut }: AccountPanelProps) {
       window.clearTimeout(timer);
     };
   }, [pairing]);
+
+  const openPageAgain = async (verifyUrl: string) => {
+    setMessage(null);
+    try {
+      await openSignInPage(verifyUrl);
+    } catch {
+      if (mounted.current) setMessage('accountOffline');
+    }
+  };
 
   const signIn = async () => {
     setStarting(true);
@@ -89,7 +101,7 @@ export function AccountPanel({ info, onChange, onSignOut }: AccountPanelProps) {
         <>
           <p class="account-note">{translate('accountPairing')}</p>
           <p class="account-code">{pairing.userCode}</p>
-          <button type="button" class="account-button" onClick={() => void openUrl(pairing.verifyUrl)}>
+          <button type="button" class="account-button" onClick={() => void openPageAgain(pairing.verifyUrl)}>
             {translate('accountOpenPage')}
           </button>
           <button type="button" class="account-button quiet" onClick={() => setPairing(null)}>

@@ -78,7 +78,9 @@ async function startPairingInPanel(): Promise<string> {
 }
 
 describe('the account group', () => {
-  it('shows the code, opens the sign-in page and signs in when the code is confirmed', async () => {
+  it('shows the code, opens the sign-in page and signs in when the code is confirmed, sending no cookie', async () => {
+    // A cookie the browser holds for the service's host is never sent with a service request.
+    await page.page.context().addCookies([{ name: 'session', value: 'kept-by-the-browser', url: service.base }]);
     const code = await startPairingInPanel();
     expect(await views('texts')).toEqual([
       'Account',
@@ -87,7 +89,7 @@ describe('the account group', () => {
       'Open the sign-in page',
       'Cancel',
     ]);
-    expect((await recorded()).opened).toEqual([`${service.base}/activate?code=${code}`]);
+    expect((await recorded()).opened).toEqual([`${service.signInPage}?code=${code}`]);
     await views('click', 'Open the sign-in page');
     expect((await recorded()).opened).toHaveLength(2);
 
@@ -105,6 +107,8 @@ describe('the account group', () => {
     expect(await views('texts')).toEqual(['Account', 'Signed in as learner@example.com', 'Sign out']);
     await views('click', 'Sign out');
     expect((await recorded()).signOuts).toBe(1);
+    expect(service.requests.length).toBeGreaterThan(2);
+    for (const seen of service.requests) expect(seen.cookie).toBeUndefined();
   });
 
   it('keeps its schedule while the shell redraws it, and ends at the deadline', async () => {
@@ -138,18 +142,23 @@ describe('the account group', () => {
     await shows('Sign-in was declined.');
   });
 
-  it('asks again after a poll that did not reach the service', async () => {
-    service.pairing = { interval: 1, expiresIn: 2 };
+  it('asks again after a poll that did not reach the service until the deadline; a stalled poll ends at the request limit', async () => {
+    service.pairing = { interval: 1, expiresIn: 5 };
     await startPairingInPanel();
-    service.misbehave('/api/app/device/poll', 'drop', 3);
-    for (let due = 1; due <= 3; due++) {
+    service.misbehave('/api/app/device/poll', 'drop', 2);
+    for (let due = 1; due <= 2; due++) {
       await advance(1000);
       await polled(due);
     }
-    // Past the deadline, but no poll was answered: the next one still goes out.
+    // Never answered: the request gives up at its limit, which lies past the deadline.
+    service.misbehave('/api/app/device/poll', 'stall');
+    await advance(1000);
+    await polled(3);
+    await advance(19_000);
+    expect(await views('texts')).toContain('Cancel');
     await advance(1000);
     await shows('The time to sign in has run out. Try again.');
-    expect(polls()).toBe(4);
+    expect(polls()).toBe(3);
   });
 
   it('stops polling when the pairing is cancelled, and a late approval stores nothing', async () => {

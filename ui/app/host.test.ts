@@ -77,7 +77,7 @@ describe('the host calls', () => {
     withBridge(fakeBridge(false));
     await setFullScreen(false);
     await setFullScreen(true);
-    await openUrl('https://velmora.kestrune.com/pair?code=AB12');
+    expect(await openUrl('https://velmora.kestrune.com/pair?code=AB12')).toBe(true);
     await quitApp();
     expect(calls).toEqual([
       ['plugin:window|set_fullscreen', { label: 'main', value: false }],
@@ -87,17 +87,17 @@ describe('the host calls', () => {
     ]);
   });
 
-  it('swallow the host refusing them', async () => {
+  it('swallow the host refusing them; the opener says it did not open the address', async () => {
     withBridge(fakeBridge(true));
     await expect(setFullScreen(true)).resolves.toBeUndefined();
-    await expect(openUrl('https://example.org/')).resolves.toBeUndefined();
+    await expect(openUrl('https://example.org/')).resolves.toBe(false);
     await expect(quitApp()).resolves.toBeUndefined();
     expect(calls).toHaveLength(3);
   });
 
   it('do nothing without a host', async () => {
     await expect(setFullScreen(true)).resolves.toBeUndefined();
-    await expect(openUrl('https://example.org/')).resolves.toBeUndefined();
+    await expect(openUrl('https://example.org/')).resolves.toBe(false);
   });
 });
 

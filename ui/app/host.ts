@@ -83,13 +83,16 @@ export function invokeHost<T = unknown>(
   return bridge.invoke<T>(command, args, options);
 }
 
-async function send(command: string, args: (bridge: HostBridge) => Record<string, unknown>): Promise<void> {
+/** Sends `command`; answers whether the host carried it out. Never fails. */
+async function send(command: string, args: (bridge: HostBridge) => Record<string, unknown>): Promise<boolean> {
   const bridge = hostBridge();
-  if (!bridge) return;
+  if (!bridge) return false;
   try {
     await bridge.invoke(command, args(bridge));
+    return true;
   } catch {
     // The interface carries on as it is.
+    return false;
   }
 }
 
@@ -100,20 +103,19 @@ export function fullScreenCommand(flags: PlatformFlags): string | undefined {
 }
 
 /** Puts the window into full screen or out of it; never fails. */
-export function setFullScreen(on: boolean): Promise<void> {
+export async function setFullScreen(on: boolean): Promise<void> {
   const command = fullScreenCommand(platform);
-  if (command === undefined) return Promise.resolve();
-  return send(command, (bridge) => ({ label: bridge.windowLabel, value: on }));
+  if (command !== undefined) await send(command, (bridge) => ({ label: bridge.windowLabel, value: on }));
 }
 
-/** Opens `url` in the system browser; never fails. */
-export function openUrl(url: string): Promise<void> {
+/** Opens `url` in the system browser; answers whether the host's opener did. Never fails. */
+export function openUrl(url: string): Promise<boolean> {
   return send('plugin:opener|open_url', () => ({ url }));
 }
 
 /** Asks the host to end the program. */
-export function quitApp(): Promise<void> {
-  return send('quit', () => ({}));
+export async function quitApp(): Promise<void> {
+  await send('quit', () => ({}));
 }
 
 const ZOOM_KEYS = new Set(['+', '=', '-', '_', '0', 'Add', 'Subtract']);

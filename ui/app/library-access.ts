@@ -33,8 +33,12 @@ export function useLibraryAccess(): LibraryAccess {
   }, []);
 
   const signOut = useCallback(async () => {
-    await signOutAccount();
-    setLibrary(false);
+    try {
+      await signOutAccount();
+      setLibrary(false);
+    } catch {
+      // The record could not be written: still signed in, as the account group then shows.
+    }
     setInfo(await accountInfo());
   }, []);
 

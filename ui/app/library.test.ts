@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { readPiece } from '../model/reader';
 import { maxUnpackedBytes } from '../model/zip';
@@ -118,6 +118,8 @@ describe('a list answer', () => {
     [{ items: 'none', page: 0, pages: -2 }, { items: [], page: 1, pages: 1 }],
     [{ items: [], page: 2.5, pages: '3' }, { items: [], page: 1, pages: 1 }],
     [{ items: [], page: 3, pages: 4 }, { items: [], page: 3, pages: 4 }],
+    [{ items: [], page: 1, pages: 1e308 }, { items: [], page: 1, pages: 10_000 }],
+    [{ items: [], page: 2 ** 60, pages: Infinity }, { items: [], page: 10_000, pages: 1 }],
     [
       {
         items: [
@@ -136,6 +138,24 @@ describe('a list answer', () => {
     ],
   ])('%j reads as %j', (answer, page) => {
     expect(env.modules.library.readLibraryPage(answer)).toEqual(page);
+  });
+
+  it('shows at most a page of items, however many the answer holds', () => {
+    const items = Array.from({ length: 100_000 }, (_, i) => ({ id: `p${i}`, title: `Piece ${i}` }));
+    const page = env.modules.library.readLibraryPage({ items, page: 1, pages: 1 });
+    expect(page.items).toHaveLength(env.modules.library.maxItemsPerPage);
+    expect(page.items.at(-1)).toEqual({ id: 'p99', title: 'Piece 99' });
+  });
+
+  it.each([
+    ['announces', { declaredLength: 4 * 1024 * 1024 + 1 }],
+    ['streams', { streamedLength: 64 * 1024 * 1024 }],
+  ] as const)('that %s more than 4 MiB is refused as failed, unread', async (_case, mischief) => {
+    await env.signIn();
+    env.service.misbehave(listPath, mischief);
+    expect(await failureOf(env.modules.library.libraryList('', 1))).toBe('failed');
+    // The stand-in saw the connection closed long before 64 MiB went out.
+    await vi.waitFor(() => expect(env.service.requests.at(-1)?.abandoned).toBeDefined());
   });
 });
 

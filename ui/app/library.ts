@@ -2,7 +2,7 @@
 // once by a forced refresh), their failures sorted into the kinds the views act on, and the
 // answers read defensively, since they come from outside.
 import { maxUnpackedBytes } from '../model/zip';
-import { readAnswer, serviceRequest } from './service';
+import { AnswerTooLarge, readAnswer, readBytes, serviceRequest } from './service';
 import { accessToken } from './tokens';
 
 export type ServiceErrorKind = 'offline' | 'signed-out' | 'locked' | 'failed';
@@ -61,11 +61,15 @@ export async function libraryCall(
   }
 }
 
+// An answer too long to read is the service's failure; one that broke off, the connection's.
+const readFailure = (error: unknown): ServiceError =>
+  new ServiceError(error instanceof AnswerTooLarge ? 'failed' : 'offline');
+
 async function answerOf(response: Response): Promise<Record<string, unknown>> {
   try {
     return await readAnswer(response);
-  } catch {
-    throw new ServiceError('offline');
+  } catch (error) {
+    throw readFailure(error);
   }
 }
 
@@ -78,12 +82,20 @@ export async function libraryStatus(): Promise<boolean> {
   }
 }
 
+/** The most items a page shows; the rest of a longer answer is not shown. */
+export const maxItemsPerPage = 100;
+/** The highest page number read from an answer; larger ones are taken as this. */
+export const maxPageNumber = 10_000;
+
 const pageNumber = (value: unknown): number =>
-  typeof value === 'number' && Number.isInteger(value) && value >= 1 ? value : 1;
+  typeof value === 'number' && Number.isInteger(value) && value >= 1 ? Math.min(value, maxPageNumber) : 1;
 
 const text = (value: unknown): string | undefined => (typeof value === 'string' ? value : undefined);
 
-/** A list answer as the dialog can show it: only items with a text id and title, whole page numbers from 1. */
+/**
+ * A list answer as the dialog can show it: only items with a text id and title, at most
+ * `maxItemsPerPage` of them, whole page numbers from 1 to `maxPageNumber`.
+ */
 export function readLibraryPage(answer: Record<string, unknown>): LibraryPage {
   const items: LibraryItem[] = [];
   for (const entry of Array.isArray(answer.items) ? answer.items : []) {
@@ -96,6 +108,7 @@ export function readLibraryPage(answer: Record<string, unknown>): LibraryPage {
       if (shown !== undefined) item[key] = shown;
     }
     items.push(item);
+    if (items.length === maxItemsPerPage) break;
   }
   return { items, page: pageNumber(answer.page), pages: pageNumber(answer.pages) };
 }
@@ -108,38 +121,9 @@ export async function libraryList(q: string, page: number): Promise<LibraryPage>
 /** The archive's bytes; an archive larger than the piece reader accepts is refused unread. */
 export async function libraryFile(id: string): Promise<Uint8Array> {
   const response = await libraryCall('file', { id }, fileLimitMs);
-  const declared = Number(response.headers.get('Content-Length') ?? 0);
-  if (declared > maxUnpackedBytes) {
-    await response.body?.cancel().catch(() => undefined);
-    throw new ServiceError('failed');
-  }
-  return readAtMost(response, maxUnpackedBytes);
-}
-
-async function readAtMost(response: Response, limit: number): Promise<Uint8Array> {
-  const reader = response.body?.getReader();
-  if (!reader) return new Uint8Array(0);
-  const chunks: Uint8Array[] = [];
-  let size = 0;
   try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      size += value.length;
-      if (size > limit) {
-        await reader.cancel().catch(() => undefined);
-        throw new ServiceError('failed');
-      }
-      chunks.push(value);
-    }
+    return await readBytes(response, maxUnpackedBytes);
   } catch (error) {
-    throw error instanceof ServiceError ? error : new ServiceError('offline');
+    throw readFailure(error);
   }
-  const bytes = new Uint8Array(size);
-  let at = 0;
-  for (const chunk of chunks) {
-    bytes.set(chunk, at);
-    at += chunk.length;
-  }
-  return bytes;
 }

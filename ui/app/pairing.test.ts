@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { useAccountEnv } from './testing/account-env';
 
@@ -20,12 +20,12 @@ describe('the device identity', () => {
 });
 
 describe('starting a pairing', () => {
-  it('hands over the code and opens the sign-in page without waiting', async () => {
+  it('hands over the code and opens the sign-in page', async () => {
     const pairing = await env.modules.pairing.startPairing();
     expect(pairing).toEqual({
       userCode: env.service.userCodes[0],
       deviceCode: expect.stringMatching(/^dc_/),
-      verifyUrl: `${env.service.base}/activate?code=${env.service.userCodes[0]}`,
+      verifyUrl: `${env.service.signInPage}?code=${env.service.userCodes[0]}`,
       interval: 3,
       expiresIn: 600,
     });
@@ -48,14 +48,26 @@ describe('starting a pairing', () => {
   });
 
   it.each([
-    'https://elsewhere.example/activate',
-    'file:///etc/passwd',
-    'javascript:alert(1)',
-    'not an address',
-  ])('does not open a sign-in page off the service site: %s', async (verifyUrl) => {
+    ['https on another host', 'https://accounts.example/activate?code=A', 'https://accounts.example/activate?code=A'],
+    ['https in capitals', 'HTTPS://Accounts.Example/activate', 'https://accounts.example/activate'],
+    ['http on the service host', `http://127.0.0.1/activate`, undefined],
+    ['https with a user name', 'https://user@accounts.example/activate', undefined],
+    ['https with a password', 'https://:secret@accounts.example/activate', undefined],
+    ['http in capitals', 'HTTP://accounts.example/activate', undefined],
+    ['javascript:', 'javascript:alert(1)', undefined],
+    ['file:', 'file:///etc/passwd', undefined],
+    ['not an address', 'not an address', undefined],
+  ])('opens a sign-in page that is %s only when it is https: %s', async (_case, verifyUrl, opened) => {
     env.service.misbehave(startPath, { status: 200, body: JSON.stringify({ user_code: 'A', device_code: 'B', verify_url: verifyUrl }) });
-    await expect(env.modules.pairing.startPairing()).rejects.toThrow();
-    expect(env.host.opened).toEqual([]);
+    if (opened === undefined) await expect(env.modules.pairing.startPairing()).rejects.toBeInstanceOf(env.modules.pairing.SignInPageRefused);
+    else await expect(env.modules.pairing.startPairing()).resolves.toMatchObject({ userCode: 'A' });
+    expect(env.host.opened).toEqual(opened === undefined ? [] : [opened]);
+  });
+
+  it('fails when the opener could not open the sign-in page', async () => {
+    env.host.opener = 'refusing';
+    await expect(env.modules.pairing.startPairing()).rejects.toBeInstanceOf(env.modules.pairing.SignInPageRefused);
+    expect(env.host.commands).toContain('plugin:opener|open_url');
   });
 
   it.each([
@@ -65,8 +77,9 @@ describe('starting a pairing', () => {
     [0, 0, 3, 600],
     ['soon', 'later', 3, 600],
     [-4, -10, 3, 600],
-    [0.2, 86_400, 1, 3600],
-    [1000, 3600, 60, 3600],
+    [0.2, 86_400, 1, 86_400],
+    [1000, 7200, 1000, 7200],
+    [1e12, 1e300, 2_147_483, 2_147_483],
   ])('reads interval %j and expires_in %j as %d s and %d s', async (interval, expiresIn, seconds, lifetime) => {
     env.service.pairing = { interval, expiresIn };
     expect(await env.modules.pairing.startPairing()).toMatchObject({ interval: seconds, expiresIn: lifetime });
@@ -112,6 +125,50 @@ describe('polling', () => {
     const { deviceCode } = await env.modules.pairing.startPairing();
     env.service.misbehave(pollPath, 'drop');
     await expect(env.modules.pairing.pollPairing(deviceCode)).rejects.toThrow();
+  });
+
+  it('stores nothing when dropped after the approval arrived but before the tokens were sealed', async () => {
+    const { deviceCode, userCode } = await env.modules.pairing.startPairing();
+    env.service.approve(userCode);
+    const dropped = new AbortController();
+    const sealing = env.host.holdVault();
+    const polling = env.modules.pairing.pollPairing(deviceCode, dropped.signal);
+    await sealing.reached;
+    dropped.abort();
+    sealing.release();
+    expect(await polling).toBe('pending');
+    expect(env.stored()).not.toHaveProperty('refresh');
+    expect(await env.modules.account.accountInfo()).toEqual({ signedIn: false, email: null });
+  });
+
+  it.each([
+    ['longer than a token may be', { refresh_token: 'r'.repeat(70_000) }, null],
+    ['that the storage cannot hold', {}, 100],
+  ])('reports an approved sign-in %s and stores nothing', async (_case, extra, quota) => {
+    const { deviceCode } = await env.modules.pairing.startPairing();
+    const before = env.stored();
+    env.service.misbehave(pollPath, { status: 200, body: JSON.stringify({ status: 'approved', refresh_token: 'rt', token: 'at', ...extra }) });
+    if (quota !== null) env.storage.quota = quota;
+    expect(await env.modules.pairing.pollPairing(deviceCode)).toBe('unstored');
+    expect(env.stored()).toEqual(before);
+  });
+
+  it("ends a poll with a caller's signal at the request limit all the same", async () => {
+    const { deviceCode } = await env.modules.pairing.startPairing();
+    const { requestLimitMs } = await import('./service');
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      env.service.misbehave(pollPath, 'stall');
+      const polling = env.modules.pairing.pollPairing(deviceCode, new AbortController().signal);
+      const outcome = polling.then(() => 'answered', () => 'failed');
+      for (let i = 0; i < 200 && env.service.count(pollPath) === 0; i++) await new Promise((done) => setImmediate(done));
+      await vi.advanceTimersByTimeAsync(requestLimitMs - 1);
+      expect(await Promise.race([outcome, Promise.resolve('waiting')])).toBe('waiting');
+      await vi.advanceTimersByTimeAsync(1);
+      expect(await outcome).toBe('failed');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('stores nothing from an approval that arrives after the pairing was dropped', async () => {

@@ -3,7 +3,6 @@
 import { readAccount } from './account';
 import { isAndroid, isIos, openUrl } from './host';
 import { readAnswer, serviceRequest } from './service';
-import { serviceBase } from './site';
 import { storeTokens } from './tokens';
 
 export interface DeviceIdentity {
@@ -21,7 +20,7 @@ export interface Pairing {
   expiresIn: number;
 }
 
-export type PairingStatus = 'approved' | 'pending' | 'expired' | 'denied';
+export type PairingStatus = 'approved' | 'pending' | 'expired' | 'denied' | 'unstored';
 
 export function deviceIdentity(
   flags: { isAndroid: boolean; isIos: boolean } = { isAndroid, isIos },
@@ -46,22 +45,45 @@ function seconds(value: unknown): number | undefined {
   return typeof number === 'number' && Number.isFinite(number) && number > 0 ? number : undefined;
 }
 
-/** Seconds between polls: 3 by default, and never outside 1–60 whatever the service says. */
-export const pollInterval = (value: unknown): number => Math.min(60, Math.max(1, seconds(value) ?? 3));
+/** The longest wait a page timer keeps (2^31 - 1 ms), in whole seconds; longer ones fire at once. */
+export const longestTimerSeconds = Math.floor(0x7fffffff / 1000);
 
-/** Seconds a code stays valid: 600 by default, at most an hour. */
-export const codeLifetime = (value: unknown): number => Math.min(3600, seconds(value) ?? 600);
+/** Seconds between polls: the service's, 3 by default, never below 1 s nor past a timer's reach. */
+export const pollInterval = (value: unknown): number => Math.min(longestTimerSeconds, Math.max(1, seconds(value) ?? 3));
 
-/** Only the service's own sign-in page is opened, over HTTPS in the shipped program. */
-export function isServicePage(url: string): boolean {
+/** Seconds a code stays valid: the service's, 600 by default, never past a timer's reach. */
+export const codeLifetime = (value: unknown): number => Math.min(longestTimerSeconds, seconds(value) ?? 600);
+
+/**
+ * The sign-in page as it is handed to the system browser: an https address without user
+ * name or password, on whatever host; none for anything else. The scheme is compared in any
+ * letter case, and the address goes on normalised (scheme in lower case), as the host's
+ * opener compares it.
+ */
+export function signInPage(url: string): string | undefined {
+  let parsed: URL;
   try {
-    return new URL(url).origin === new URL(serviceBase).origin;
+    parsed = new URL(url);
   } catch {
-    return false;
+    return undefined;
   }
+  return parsed.protocol === 'https:' && parsed.username === '' && parsed.password === '' ? parsed.href : undefined;
 }
 
-/** Starts a sign-in and opens its page; fails when the service does not hand out a code. */
+/** The sign-in page was not an https address, or the system could not open it. */
+export class SignInPageRefused extends Error {}
+
+/** Opens the sign-in page; fails when the address is refused or the opener did not open it. */
+export async function openSignInPage(verifyUrl: string): Promise<void> {
+  const page = signInPage(verifyUrl);
+  if (page === undefined) throw new SignInPageRefused(`the sign-in page is not an https address: ${verifyUrl.slice(0, 200)}`);
+  if (!(await openUrl(page))) throw new SignInPageRefused('the system could not open the sign-in page');
+}
+
+/**
+ * Starts a sign-in and opens its page; fails when the service does not hand out a code, or
+ * when the page is refused or could not be opened (the group then never says it has opened).
+ */
 export async function startPairing(): Promise<Pairing> {
   const record = await readAccount();
   const response = await serviceRequest('/api/app/device/start', { device_id: record.deviceId, ...deviceIdentity() });
@@ -69,15 +91,15 @@ export async function startPairing(): Promise<Pairing> {
   const { user_code: userCode, device_code: deviceCode, verify_url: verifyUrl } = answer;
   if (!response.ok || typeof userCode !== 'string' || typeof deviceCode !== 'string' || typeof verifyUrl !== 'string')
     throw new Error(`pairing could not start (${response.status})`);
-  if (!isServicePage(verifyUrl)) throw new Error('the sign-in page is not on the service site');
-  void openUrl(verifyUrl);
+  await openSignInPage(verifyUrl);
   return { userCode, deviceCode, verifyUrl, interval: pollInterval(answer.interval), expiresIn: codeLifetime(answer.expires_in) };
 }
 
 /**
  * Asks whether the user has confirmed the code; on approval stores the tokens. A poll whose
- * pairing was dropped (`signal` aborted) stores nothing. Fails when the service cannot be
- * reached.
+ * pairing was dropped (`signal` aborted) stores nothing. "unstored": approved, but the tokens
+ * could not be kept (too large, or the record could not be written). Fails when the service
+ * cannot be reached.
  */
 export async function pollPairing(deviceCode: string, signal?: AbortSignal): Promise<PairingStatus> {
   const response = await serviceRequest('/api/app/device/poll', { device_code: deviceCode }, signal ? { signal } : {});
@@ -85,7 +107,8 @@ export async function pollPairing(deviceCode: string, signal?: AbortSignal): Pro
   const answer = await readAnswer(response);
   const wanted = () => !signal?.aborted;
   if (answer.status === 'approved' && typeof answer.refresh_token === 'string') {
-    return (await storeTokens(answer, answer.refresh_token, wanted)) ? 'approved' : 'pending';
+    const stored = await storeTokens(answer, answer.refresh_token, wanted);
+    return stored === 'written' ? 'approved' : stored === 'called-off' ? 'pending' : 'unstored';
   }
   if (answer.status === 'expired' || answer.status === 'denied') return answer.status;
   return 'pending';

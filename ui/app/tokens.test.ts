@@ -127,6 +127,27 @@ describe('signing out', () => {
     expect(env.service.requests.at(-1)).toMatchObject({ path: '/api/app/logout', body: { refresh_token: refresh } });
   });
 
+  it('stores the signed-out record before the service has answered', async () => {
+    await env.signIn();
+    const { deviceId } = await env.modules.account.readAccount();
+    const release = env.service.hold('/api/app/logout');
+    const signingOut = env.modules.tokens.signOutAccount();
+    await waitUntil(() => env.service.count('/api/app/logout') === 1);
+    // The program could be quit now: the device is signed out on disk already.
+    expect(env.stored()).toEqual({ deviceId });
+    release();
+    await signingOut;
+  });
+
+  it('fails when the signed-out record cannot be stored, and tells the service nothing', async () => {
+    await env.signIn();
+    const before = env.stored();
+    env.storage.quota = 0;
+    await expect(env.modules.tokens.signOutAccount()).rejects.toThrow();
+    expect(env.stored()).toEqual(before);
+    expect(env.service.count('/api/app/logout')).toBe(0);
+  });
+
   it('is done even when the service cannot be reached', async () => {
     await env.signIn();
     const { deviceId } = await env.modules.account.readAccount();

@@ -156,7 +156,7 @@ describe('in the window', () => {
         return undefined;
       }
     });
-    expect(page).toBe(`${service.base}/activate?code=${code}`);
+    expect(page).toBe(`${service.signInPage}?code=${code}`);
     await nth(api('device/poll'), polls + 2);
     player.picture('account-pairing');
     service.approve(code);

@@ -10,8 +10,18 @@ import { type StandInOptions, type StandInService, startStandInService } from '.
 
 export type VaultMode = 'working' | 'missing';
 
+/** A vault call held on its way: `reached` once it is asked, answered when released. */
+export interface HeldVault {
+  reached: Promise<void>;
+  release(): void;
+}
+
 export interface FakeHost extends HostBridge {
   vault: VaultMode;
+  /** Whether the system's opener opens what it is given (or answers with a failure). */
+  opener: 'opening' | 'refusing';
+  /** Holds the next vault call until released. */
+  holdVault(): HeldVault;
   readonly opened: string[];
   readonly commands: string[];
 }
@@ -20,18 +30,34 @@ const prefix = 'protected:v1:';
 const scramble = (bytes: Buffer) => Buffer.from(bytes.map((byte) => byte ^ 0x5a));
 
 function fakeHost(): FakeHost {
+  let held: { reached: () => void; released: Promise<void> } | undefined;
   const host: FakeHost = {
     os: 'linux',
     windowLabel: 'main',
     webviewLabel: 'main',
     vault: 'working',
+    opener: 'opening',
     opened: [],
     commands: [],
+    holdVault() {
+      let reached = () => {};
+      let release = () => {};
+      const hold = { reached: new Promise<void>((done) => (reached = done)), release: () => release() };
+      held = { reached, released: new Promise<void>((done) => (release = done)) };
+      return hold;
+    },
     async invoke<T>(command: string, args?: unknown): Promise<T> {
       host.commands.push(command);
       const text = (args as { text?: unknown } | undefined)?.text;
+      if (command.startsWith('plugin:vault') && held) {
+        const { reached, released } = held;
+        held = undefined;
+        reached();
+        await released;
+      }
       switch (command) {
         case 'plugin:opener|open_url':
+          if (host.opener === 'refusing') throw 'Failed to launch: Operation not supported';
           host.opened.push(String((args as { url: unknown }).url));
           return null as T;
         case 'plugin:vault|protect':

@@ -3,6 +3,8 @@ import type { TextStorage } from '../local-store';
 
 export class MemoryStorage implements TextStorage {
   readonly items = new Map<string, string>();
+  /** The longest text one key may hold, as a full storage refuses more; none by default. */
+  quota = Infinity;
 
   constructor(initial: Record<string, string> = {}) {
     for (const [key, value] of Object.entries(initial)) this.items.set(key, value);
@@ -13,6 +15,7 @@ export class MemoryStorage implements TextStorage {
   }
 
   setItem(key: string, value: string): void {
+    if (value.length > this.quota) throw new DOMException('quota exceeded', 'QuotaExceededError');
     this.items.set(key, value);
   }
 }

@@ -53,6 +53,8 @@ export interface StandInOptions {
 export interface StandInService {
   /** "http://127.0.0.1:<port>", the service base. */
   readonly base: string;
+  /** The sign-in page that pairing hands out: https, on a host other than the service's (never fetched). */
+  readonly signInPage: string;
   readonly requests: SeenRequest[];
   /** How many requests reached `path` ("/api/app/library/list" …). */
   count(path: string): number;
@@ -81,6 +83,7 @@ export interface StandInService {
 }
 
 const apiBase = '/api/app';
+const signInPage = 'https://accounts.example/activate';
 
 export function demoLibrary(): StandInItem[] {
   const info: Record<string, Omit<StandInItem, 'id' | 'file'>> = {
@@ -126,6 +129,7 @@ export async function startStandInService(options: StandInOptions = {}): Promise
     get base() {
       return base;
     },
+    signInPage,
     requests,
     count: (path) => requests.filter((r) => r.path === path).length,
     approve: (userCode) => decide(userCode, 'approved'),
@@ -178,7 +182,7 @@ export async function startStandInService(options: StandInOptions = {}): Promise
         const life = typeof service.pairing.expiresIn === 'number' ? service.pairing.expiresIn : 600;
         codes.set(device, { user, status: 'pending', expiresAt: now + life * 1000 });
         userCodes.push(user);
-        const start: Record<string, unknown> = { user_code: user, device_code: device, verify_url: `${base}/activate?code=${user}` };
+        const start: Record<string, unknown> = { user_code: user, device_code: device, verify_url: `${signInPage}?code=${user}` };
         if (service.pairing.interval !== undefined) start.interval = service.pairing.interval;
         if (service.pairing.expiresIn !== undefined) start.expires_in = service.pairing.expiresIn;
         return [200, start];
@@ -263,7 +267,7 @@ export async function startStandInService(options: StandInOptions = {}): Promise
     });
     const trick = mischief.get(path)?.shift();
     // The service does its work at once; a held answer is only delayed on its way back.
-    const normal = trick || path === '/activate' || req.method !== 'POST' ? undefined : answer(path, body ?? {});
+    const normal = trick || req.method !== 'POST' ? undefined : answer(path, body ?? {});
     const held = holds.get(path);
     holds.delete(path);
     await held;
@@ -284,7 +288,6 @@ export async function startStandInService(options: StandInOptions = {}): Promise
       return res.end();
     }
     if (trick) return reply(res, trick.status, trick.body ?? {});
-    if (path === '/activate') return reply(res, 200, '<p>Sign-in page</p>');
     if (!normal) return reply(res, 405, { error: 'POST only' });
     reply(res, ...normal);
   }
