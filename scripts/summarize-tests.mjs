@@ -1,5 +1,8 @@
 // Adds up the counts of both test runners into one closing line, after the names of the
 // failed tests: a log read from its end then tells what failed without the runners' reports.
+// Whatever kept tests from running (a file that does not import, a hook that failed, an error
+// outside any test, a test program that was not built) counts as a failure too, so the line
+// never reads green for a run that was not.
 import { existsSync, readFileSync } from 'node:fs';
 import { relative } from 'node:path';
 
@@ -9,41 +12,51 @@ let failed = 0;
 let skipped = 0;
 const failures = [];
 const firstLine = (text) => (text ?? '').split('\n').find((line) => line.trim() !== '')?.trim().slice(0, 200) ?? '';
+const fail = (what) => {
+  failed += 1;
+  failures.push(what);
+};
 
 if (existsSync(vitestJson)) {
   const report = JSON.parse(readFileSync(vitestJson, 'utf8'));
-  passed += report.numPassedTests;
-  // A test file that fails before any of its tests runs (an import that does not resolve)
-  // counts no failed test of its own, so it is counted here as one failure.
-  const brokenFiles = (report.testResults ?? []).filter((file) => file.status === 'failed' && file.assertionResults.length === 0);
-  failed += report.numFailedTests + brokenFiles.length;
+  let failedHere = 0;
   for (const file of report.testResults ?? []) {
     const name = relative(process.cwd(), file.name);
-    for (const test of file.assertionResults) {
-      if (test.status === 'failed') failures.push(`${name} > ${test.fullName}: ${firstLine(test.failureMessages?.[0])}`);
+    let failedTests = 0;
+    for (const test of file.assertionResults ?? []) {
+      if (test.status === 'passed') passed += 1;
+      else if (test.status === 'failed') {
+        failedTests += 1;
+        fail(`${name} > ${test.fullName}: ${firstLine(test.failureMessages?.[0])}`);
+      } else skipped += 1;
     }
-    if (file.status === 'failed' && file.assertionResults.length === 0) failures.push(`${name}: ${firstLine(file.message)}`);
+    // A file that failed with no failed test of its own did not import, or a hook or a
+    // describe block threw: its tests were not run (or were all skipped).
+    if (file.status === 'failed' && failedTests === 0) fail(`${name}: ${firstLine(file.message) || 'the file failed outside its tests'}`);
+    failedHere += failedTests + (file.status === 'failed' && failedTests === 0 ? 1 : 0);
   }
-  skipped += report.numPendingTests + report.numTodoTests;
+  // Vitest also fails a run for errors that no file owns (one thrown after its test ended).
+  if (report.success === false && failedHere === 0) fail(`${vitestJson}: Vitest reports the run as failed (an error outside the tests; see its log)`);
 } else {
-  console.error(`missing ${vitestJson}`);
-  failed += 1;
+  fail(`missing ${vitestJson}`);
 }
 
 if (existsSync(ctestXml)) {
   const xml = readFileSync(ctestXml, 'utf8');
-  const suite = /<testsuite\b[^>]*>/.exec(xml)?.[0] ?? '';
-  const attr = (name) => Number(new RegExp(`\\b${name}="(\\d+)"`).exec(suite)?.[1] ?? 0);
-  const total = attr('tests');
-  const bad = attr('failures') + attr('errors');
-  const skip = attr('skipped') + attr('disabled');
-  passed += total - bad - skip;
-  failed += bad;
-  skipped += skip;
-  for (const [, name] of xml.matchAll(/<testcase\b[^>]*\bname="([^"]*)"[^>]*\bstatus="fail"/g)) failures.push(`ctest > ${name}`);
+  for (const [, attributes, body] of xml.matchAll(/<testcase\b([^>]*?)(?:\/>|>([\s\S]*?)<\/testcase>)/g)) {
+    const attribute = (key) => new RegExp(`\\b${key}="([^"]*)"`).exec(attributes)?.[1] ?? '';
+    const name = attribute('name');
+    const status = attribute('status');
+    const skipMessage = /<skipped\b[^>]*\bmessage="([^"]*)"/.exec(body ?? '')?.[1] ?? '';
+    if (status === 'run') passed += 1;
+    else if (status === 'disabled') skipped += 1;
+    // A test skips itself by its skip exit code or output; any other "not run" (a test
+    // program that was not built, a fixture that failed) is a failure.
+    else if (status === 'notrun' && skipMessage.startsWith('SKIP_')) skipped += 1;
+    else fail(`ctest > ${name}${status === 'fail' ? '' : `: ${skipMessage || status}`}`);
+  }
 } else {
-  console.error(`missing ${ctestXml}`);
-  failed += 1;
+  fail(`missing ${ctestXml}`);
 }
 
 for (const failure of failures) console.log(`failed: ${failure}`);

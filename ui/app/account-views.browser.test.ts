@@ -25,7 +25,7 @@ const recorded = () => page.page.evaluate(() => (globalThis as unknown as { view
 
 /** Waits (in real time, while the page's clock stands still) until `probe` holds. */
 async function until(what: string, probe: () => Promise<boolean>): Promise<void> {
-  for (let tries = 0; tries < 300; tries++) {
+  for (const end = Date.now() + 20_000; Date.now() < end; ) {
     if (await probe()) return;
     await new Promise((done) => setTimeout(done, 10));
   }

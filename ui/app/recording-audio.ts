@@ -10,6 +10,8 @@ import { AUDIO_CHANNELS, AUDIO_RATE } from './video-support';
 
 /** How long a stop waits for the worklet's last block. */
 const LAST_BLOCK_WAIT_MS = 500;
+/** How long a stop waits for the clock to reach the end of the picture (a stalled output). */
+const CATCH_UP_WAIT_MS = 3000;
 
 const loadedModules = new WeakMap<BaseAudioContext, Promise<void>>();
 
@@ -56,6 +58,8 @@ export class RecordingAudio {
   private readonly ready: Promise<void>;
   private lastBlock: (() => void) | undefined;
   private taking = true;
+  /** The recording's time minus the clock's, in seconds, once the first block has placed the sound. */
+  private clockToRecording: number | undefined;
 
   constructor(private readonly options: RecordingAudioOptions) {
     this.framer = new AudioFramer(options.frameSize, AUDIO_RATE, AUDIO_CHANNELS);
@@ -79,11 +83,23 @@ export class RecordingAudio {
     this.ready.catch(options.fail);
   }
 
-  /** Takes the worklet's last block, hands over the last frame and disconnects. */
-  async stop(): Promise<void> {
+  /**
+   * Takes the sound up to `until` (seconds on the recording's time line: the end of the
+   * picture) and the worklet's last block, hands over the last frame and disconnects.
+   * The picture is placed by the wall clock and the sound by the audio clock, which falls
+   * behind it while a busy machine holds the output back: the sound runs on until its clock
+   * has caught up, so it never ends before the picture.
+   */
+  async stop(until = 0): Promise<void> {
     await this.ready.catch(() => undefined);
     const node = this.node;
     if (node && this.taking) {
+      const context = this.options.source.context;
+      for (const deadline = performance.now() + CATCH_UP_WAIT_MS; this.clockToRecording !== undefined && performance.now() < deadline; ) {
+        const behind = until - this.clockToRecording - context.currentTime;
+        if (behind < 0) break;
+        await new Promise((done) => setTimeout(done, Math.max(5, behind * 1000)));
+      }
       const last = new Promise<void>((done) => {
         this.lastBlock = done;
         setTimeout(done, LAST_BLOCK_WAIT_MS);
@@ -122,7 +138,8 @@ export class RecordingAudio {
       // not when the recording started, since a freshly resumed output's clock may stand
       // still for a while before it runs.
       const heardAt = (performance.now() - this.options.start) / 1000;
-      const offset = (heardAt + block.frame / block.sampleRate - heardClock(this.options.source.context)) * AUDIO_RATE;
+      this.clockToRecording = heardAt - heardClock(this.options.source.context);
+      const offset = (block.frame / block.sampleRate + this.clockToRecording) * AUDIO_RATE;
       if (offset >= 0) this.emit(this.framer.padSilence(offset));
       else this.framer.skip(-offset);
     }

@@ -32,17 +32,20 @@ describe('a recording', () => {
       const shape = { width: target.width, height: target.height, scale: target.scale, canvas: [target.canvas.width, target.canvas.height] };
       // The canvas starts out cleared to the background colour.
       const corner = Array.from(target.ctx.getImageData(0, 0, 1, 1).data);
-      let pushedAt = 0;
       for (let i = 0; i < 10; i++) {
         target.ctx.fillStyle = `hsl(${i * 36} 80% 50%)`;
         target.ctx.fillRect(0, 0, target.canvas.width, target.canvas.height);
         recorder.pushVideoFrame(target.canvas);
-        pushedAt = performance.now();
         await new Promise((done) => setTimeout(done, 40));
+        // The sound's clock stands still for a while, as a busy machine's output may: the
+        // picture goes on by the wall clock, and the sound falls behind it.
+        if (i === 5) {
+          await audio.suspend();
+          await new Promise((done) => setTimeout(done, 1500));
+          await audio.resume();
+        }
       }
-      // The sound is placed where it is heard, which trails the page's clock by the output's
-      // latency, longer on a loaded machine: stop once the last frame's moment has been heard.
-      while ((audio.getOutputTimestamp().performanceTime ?? Infinity) < pushedAt) await new Promise((done) => setTimeout(done, 10));
+      // Stopped at once, as the player stops it when playing stops.
       const stopping = recording.stop();
       const again = recording.stop();
       const video = await stopping;
@@ -66,7 +69,7 @@ describe('a recording', () => {
     expect(got.type).toMatch(/^video\/(mp4|webm)/);
     expect(got.cut).toBe(false);
     expect(got.stats.framesEncoded + got.stats.framesDropped).toBe(10);
-    // The sound reaches the end of the last frame, give or take the wait for its last block.
+    // The sound reaches the last frame, however far its clock fell behind the picture's.
     expect(got.stats.lastAudioUs).toBeGreaterThan(got.stats.lastVideoUs);
     expect(got.activeAfter).toBeNull();
   });

@@ -261,7 +261,7 @@ class Recording implements VideoRecording {
     // Frames the stage composes from here on are no longer encoded; the sound still
     // arriving from the worklet is.
     this.takingFrames = false;
-    if (this.takingSound) await this.sound?.stop();
+    if (this.takingSound) await this.sound?.stop(this.stats.lastVideoUs / 1e6);
     this.takingSound = false;
     this.throwFailure();
     await Promise.all([this.video.flush(), this.audio?.flush()]);

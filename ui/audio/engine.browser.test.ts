@@ -324,14 +324,17 @@ describe('PlaybackEngine commands', () => {
     const got = await page.run(async ({ load }) => {
       const { PlaybackEngine } = await load<Engine>('/ui/audio/engine.ts');
       const { ManualTimer, press } = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
-      const e = new PlaybackEngine({ audio: new AudioContext(), timer: new ManualTimer() });
+      const audio = new AudioContext();
+      const e = new PlaybackEngine({ audio, timer: new ManualTimer() });
       e.load([press('R', 0, 4, [60])], [], 4);
-      const startedFrom = async (): Promise<number> => {
+      // Where the pause found it, and the clock time that passed since the start.
+      const startedFrom = async (): Promise<{ at: number; passed: number }> => {
         e.seek(4);
+        const from = audio.currentTime;
         await e.play();
         const running = e.isPlaying;
         e.pause();
-        return running ? e.position : -1;
+        return { at: running ? e.position : -1, passed: audio.currentTime - from };
       };
       const plain = await startedFrom();
       e.setLoop({ start: 1, end: 3 });
@@ -339,12 +342,12 @@ describe('PlaybackEngine commands', () => {
       await e.close();
       return { plain, looped };
     });
-    // A loaded machine may render a few quanta between the start and the pause, so the
-    // position is allowed to have moved on a little from where playing started.
-    expect(got.plain).toBeGreaterThanOrEqual(0);
-    expect(got.plain).toBeLessThan(0.5);
-    expect(got.looped).toBeGreaterThanOrEqual(1);
-    expect(got.looped).toBeLessThan(1.5);
+    // A loaded machine may render a while between the start and the pause: the position may
+    // have moved on from where playing started by no more than the clock has.
+    expect(got.plain.at).toBeGreaterThanOrEqual(0);
+    expect(got.plain.at).toBeLessThanOrEqual(got.plain.passed + 1e-9);
+    expect(got.looped.at).toBeGreaterThanOrEqual(1);
+    expect(got.looped.at).toBeLessThanOrEqual(1 + got.looped.passed + 1e-9);
   });
 
   it('does not start twice for two quick plays and answers audioStream with one stream', async () => {

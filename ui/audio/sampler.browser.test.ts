@@ -123,7 +123,8 @@ async function renderEnvelope(c: EnvelopeCase): Promise<{ values: number[]; stop
     })).getChannelData(0);
     const at = (t: number): number => out[Math.round((t < 0 ? stoppedAt - t : t) * rate)] ?? NaN;
     const silentFrom = c.silentFrom < 0 ? stoppedAt - c.silentFrom : c.silentFrom;
-    // Let the ended event arrive.
+    // Let the ended event arrive, and a second one if there were one.
+    for (const end = performance.now() + 20_000; ended === 0 && performance.now() < end; ) await new Promise((resolve) => setTimeout(resolve, 10));
     await new Promise((resolve) => setTimeout(resolve, 50));
     return { values: c.probes.map(at), stoppedAt, tail: peakOf(out, silentFrom * rate, out.length), ended };
   }, c);
@@ -176,6 +177,8 @@ describe('synthesized voice', () => {
         let ended = 0;
         synthVoice(ctx, ctx.destination, { hand: 'R', note, when: 0.1, end: 1.1, ended: () => ended++, detune, level });
         const out = (await ctx.startRendering()).getChannelData(0);
+        // Let the ended event arrive, and a second one if there were one.
+        for (const end = performance.now() + 20_000; ended === 0 && performance.now() < end; ) await new Promise((resolve) => setTimeout(resolve, 10));
         await new Promise((resolve) => setTimeout(resolve, 50));
         return { out, ended };
       };

@@ -312,14 +312,14 @@ describe('in the window', () => {
 
     await player.click('[data-action=play]');
     await until('playing', () => player.shell<boolean>('shell.playing'));
-    // The loudest sample of the engine's output while it plays, up to 5 s.
+    // The loudest sample of the engine's output while it plays, up to 20 s.
     const peak = await player.run<number>(`
       const tap = window.velmoraShell.engineOf().outputTap;
       const analyser = tap.context.createAnalyser();
       tap.connect(analyser);
       const data = new Float32Array(analyser.fftSize);
       let peak = 0;
-      for (const end = Date.now() + 5000; peak < 0.05 && Date.now() < end; ) {
+      for (const end = Date.now() + 20_000; peak < 0.05 && Date.now() < end; ) {
         await new Promise((done) => setTimeout(done, 40));
         analyser.getFloatTimeDomainData(data);
         for (const value of data) peak = Math.max(peak, Math.abs(value));

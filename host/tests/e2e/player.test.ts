@@ -222,20 +222,29 @@ describe('the keys', () => {
     // From bar 7 playing goes on into the loop's start, never into bar 8.
     await player.keys('Right', 'Right', 'Right');
     await waitFor('bar 7', async () => ((await bar()) === 7 ? true : undefined));
-    let furthest = 0;
-    await waitFor(
+    // Each reading is the position with the heard clock time it was worked out from.
+    const reading = () =>
+      player.run<{ position: number; clock: number; rate: number }>(
+        'const engine = window.velmoraShell.engineOf(); return { position: engine.position, clock: engine.heard, rate: engine.rate };',
+      );
+    let before = await reading();
+    const after = await waitFor(
       'the wrap to bar 4',
       async () => {
-        const at = await player.shell<number>('shell.engineOf().position');
-        if (at >= plan.barTime(4) && at < plan.barTime(5)) return true;
-        furthest = Math.max(furthest, at);
+        const now = await reading();
+        // The loop's start itself may be read before the new pass is heard: it is passed over.
+        if (now.position > plan.barTime(4) && now.position < plan.barTime(5)) return now;
+        if (now.position >= plan.barTime(7)) before = now;
         return undefined;
       },
-      2 * (plan.barTime(8) - plan.barTime(7)) * 1000 + 5000,
+      2 * (plan.barTime(8) - plan.barTime(7)) * 1000 + 30_000,
     );
-    // The wrap is prepared by the scheduler's tick; a tick held back on a loaded machine lets
-    // the position run past the loop's end until it comes, but never on through bar 8.
-    expect(furthest).toBeLessThan(plan.barTime(8) + 0.5);
+    // The pass goes on from the loop's start exactly where it reaches the loop's end: over the
+    // wrap the piece time gone by is one loop longer than the position moved. A tick held back
+    // on a loaded machine may let the position run past the end before it wraps, but a wrap
+    // at another place, or from the tick's time rather than the end's, moves it otherwise.
+    const gone = (after.clock - before.clock) * after.rate;
+    expect(before.position + gone - after.position).toBeCloseTo(plan.barTime(8) - plan.barTime(4), 6);
     expect(await playing()).toBe(true);
     await player.keys('l', 'space');
     await waitFor('a pause', async () => ((await playing()) ? undefined : true));
@@ -390,12 +399,10 @@ describe('full screen while playing', () => {
       ['2', 'app immersed'],
       ['1', 'app immersed'],
     ]);
-    // Never quicker than a second each. The exact pace is the shell's timer's (unit tests);
-    // here the first full-screen frame of the stage may hold a number back on a loaded machine.
-    for (let i = 1; i < shown.length; i++) {
-      expect(shown[i]!.at - shown[i - 1]!.at).toBeGreaterThan(900);
-      expect(shown[i]!.at - shown[i - 1]!.at).toBeLessThan(3000);
-    }
+    // The k-th number after the first never comes before k seconds (less the first one's
+    // drawing), as a timer never fires early; a loaded machine may hold any of them back.
+    // The exact pace of a second a number is the shell's unit tests', on a fake clock.
+    for (let i = 1; i < shown.length; i++) expect(shown[i]!.at - shown[0]!.at).toBeGreaterThan(i * 1000 - 250);
     expect(player.isFullScreen()).toBe(true);
     await player.keys('space');
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
@@ -412,11 +419,14 @@ describe('full screen while playing', () => {
     await player.keys('space');
     await waitFor('the count to go', async () => ((await player.text('.countdown')) === null ? true : undefined));
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
-    const shown = (await counts()).map(({ count }) => count);
+    const log = await screens();
+    const shown = log.filter(({ count }) => count !== null).map(({ count }) => count);
+    // The count went down from 5 and stopped where Space came, however late; nothing played.
     expect(shown.slice(0, 2)).toEqual(['5', '4']);
-    expect(shown.length).toBeLessThan(5);
-    // The count's timer is gone: nothing starts later.
-    await new Promise((done) => setTimeout(done, 1500));
+    expect(shown).toEqual(['5', '4', '3', '2', '1'].slice(0, shown.length));
+    expect(log.some(({ pause }) => pause)).toBe(false);
+    // The count's timer is gone: nothing starts once the count would have ended.
+    await player.run('await new Promise((done) => setTimeout(done, args[0] - performance.now())); return null;', log[0]!.at + 6000);
     expect(await player.text('.countdown')).toBeNull();
     expect(await playing()).toBe(false);
     expect(await player.shell('shell.engineOf().isPlaying')).toBe(false);
