@@ -47,6 +47,10 @@ AppConfig make_app_config() {
       {"img-src", {"'self'", "data:", "blob:"}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"media-src", {"'self'", "blob:"}},
+      // Neither falls back to default-src: without them a page script could move the
+      // document's base address, or send a form anywhere.
+      {"base-uri", {"'self'"}},
+      {"form-action", {"'none'"}},
   };
   return config;
 }

@@ -5,13 +5,15 @@
 namespace velmora {
 namespace {
 
-TEST(AppConfig, PolicyTextHasItsFiveDirectivesInOrder) {
+TEST(AppConfig, PolicyTextHasItsDirectivesInOrder) {
   EXPECT_EQ(make_app_config().content_security_policy_text(),
             "default-src 'self'; "
             "connect-src 'self' ipc: ipc://localhost https://velmora.kestrune.com; "
             "img-src 'self' data: blob:; "
             "style-src 'self' 'unsafe-inline'; "
-            "media-src 'self' blob:");
+            "media-src 'self' blob:; "
+            "base-uri 'self'; "
+            "form-action 'none'");
 }
 
 TEST(AppConfig, ATestServiceTakesTheServiceSitesPlaceInConnectSrcOnly) {
@@ -22,7 +24,9 @@ TEST(AppConfig, ATestServiceTakesTheServiceSitesPlaceInConnectSrcOnly) {
             "connect-src 'self' ipc: ipc://localhost http://127.0.0.1:40123; "
             "img-src 'self' data: blob:; "
             "style-src 'self' 'unsafe-inline'; "
-            "media-src 'self' blob:");
+            "media-src 'self' blob:; "
+            "base-uri 'self'; "
+            "form-action 'none'");
 }
 
 TEST(AppConfig, HasOneMainWindowShowingThePage) {

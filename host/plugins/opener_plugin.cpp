@@ -9,6 +9,8 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
+
 namespace velmora {
 namespace {
 
@@ -23,7 +25,8 @@ class OpenerPlugin final : public Plugin {
       call.responder.reject("open_url takes a url");
       return;
     }
-    const std::string url = args["url"].get<std::string>();
+    // The page and the policy agree on one form: a scheme is the same in any letter case.
+    const std::string url = with_lower_case_scheme(args["url"].get_ref<const std::string&>());
     if (auto refusal = call.app.state<AppContext>()->access_policy.open_url_refusal(url)) {
       call.responder.reject(*refusal);
       return;
@@ -45,6 +48,17 @@ bool names_attachment(std::string_view parameter) {
 }
 
 }  // namespace
+
+std::string with_lower_case_scheme(std::string_view url) {
+  const auto colon = url.find(':');
+  const std::string_view scheme = url.substr(0, colon);
+  const bool is_scheme = colon != std::string_view::npos && !scheme.empty() && g_ascii_isalpha(scheme[0]) &&
+                         std::ranges::all_of(scheme, [](char c) {
+                           return g_ascii_isalnum(c) || c == '+' || c == '-' || c == '.';
+                         });
+  if (!is_scheme) return std::string(url);
+  return ipc::lower(scheme) + std::string(url.substr(colon));
+}
 
 std::string without_mail_attachments(std::string_view url) {
   constexpr std::string_view mailto = "mailto:";

@@ -13,6 +13,10 @@ namespace velmora {
 // Opens addresses inside the policy's scope in the system's default program.
 std::unique_ptr<Plugin> make_opener_plugin();
 
+// The address with its scheme (the letters before the first ":") in lower case, as schemes
+// are compared in any case; anything that has no scheme as it is.
+std::string with_lower_case_scheme(std::string_view url);
+
 // A "mailto:" address without the parameters that ask a mail program to attach files; any
 // other address as it is.
 std::string without_mail_attachments(std::string_view url);

@@ -60,6 +60,10 @@ std::optional<SecretKey> SecretKey::from_text(std::string_view text) {
 
 std::string SecretKey::to_text() const { return to_base64(bytes()); }
 
+std::size_t sealed_text_size(std::size_t text_size) {
+  return kSealedPrefix.size() + sodium_base64_encoded_len(kNonceSize + text_size + kTagSize, kTextVariant) - 1;
+}
+
 std::string seal_text(const SecretKey& key, std::string_view text) {
   std::vector<unsigned char> sealed(kNonceSize + text.size() + kTagSize);
   randombytes_buf(sealed.data(), kNonceSize);

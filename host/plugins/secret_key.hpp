@@ -37,6 +37,10 @@ class SecretKey {
 // carry no ":"), so a stored value tells by itself whether it still has to be opened.
 inline constexpr std::string_view kSealedPrefix = "protected:v1:";
 
+// The length of the sealed form of a text of `text_size` bytes, so that a limit on what may be
+// sealed gives the limit on what may be opened.
+std::size_t sealed_text_size(std::size_t text_size);
+
 // Encrypts and authenticates `text` under `key` with a fresh random nonce.
 std::string seal_text(const SecretKey& key, std::string_view text);
 // The text sealed under `key`; none when `sealed` is not one of ours, was altered or was

@@ -33,8 +33,8 @@ const SecretSchema& SecretKeyStore::schema() {
   return kSchema;
 }
 
-std::shared_ptr<SecretKeyStore> SecretKeyStore::create(Limits limits) {
-  return std::shared_ptr<SecretKeyStore>(new SecretKeyStore(limits));
+std::shared_ptr<SecretKeyStore> SecretKeyStore::create(Limits limits, Warn warn) {
+  return std::shared_ptr<SecretKeyStore>(new SecretKeyStore(limits, std::move(warn)));
 }
 
 SecretKeyStore::~SecretKeyStore() {
@@ -165,8 +165,14 @@ void SecretKeyStore::looked_up(const gchar* found, GError* error) {
   }
   if (found) {
     key_ = SecretKey::from_text(found);
-    if (key_) finish(&*key_, {});
-    else finish(nullptr, "the key in the secret store is damaged");
+    if (key_) {
+      finish(&*key_, {});
+      return;
+    }
+    constexpr std::string_view kDamaged = "the key in the secret store is damaged";
+    if (const Warn warn = std::exchange(warn_, {}))
+      warn("the key in the secret store is damaged: sign-ins last only until the program ends");
+    finish(nullptr, kDamaged);
     return;
   }
   // The unlocked store holds no key: this is the first use.

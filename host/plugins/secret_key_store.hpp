@@ -34,7 +34,11 @@ class SecretKeyStore : public std::enable_shared_from_this<SecretKeyStore> {
   // The key, or none with the reason the store could not give it.
   using Waiter = std::function<void(const SecretKey* key, std::string_view failure)>;
 
-  static std::shared_ptr<SecretKeyStore> create(Limits limits = {});
+  // Told once per run when the stored key is damaged: every sign-in then lasts only the run,
+  // and only the user can mend the store.
+  using Warn = std::function<void(std::string_view message)>;
+
+  static std::shared_ptr<SecretKeyStore> create(Limits limits = {}, Warn warn = {});
   ~SecretKeyStore();
 
   // Calls `waiter` with the key: at once when it is loaded, else when the load ends. A failed
@@ -46,7 +50,7 @@ class SecretKeyStore : public std::enable_shared_from_this<SecretKeyStore> {
   static constexpr std::string_view kPurpose = "account-tokens";
 
  private:
-  explicit SecretKeyStore(Limits limits) : limits_(limits) {}
+  SecretKeyStore(Limits limits, Warn warn) : limits_(limits), warn_(std::move(warn)) {}
 
   struct Ticket;  // one asynchronous call's way back to its load
   gpointer ticket();
@@ -64,6 +68,7 @@ class SecretKeyStore : public std::enable_shared_from_this<SecretKeyStore> {
   void stored(bool ok, GError* error);
 
   Limits limits_;
+  Warn warn_;  // emptied once it has warned
   std::optional<SecretKey> key_;
   std::optional<SecretKey> made_;  // a new key while it is being stored
   std::vector<Waiter> waiters_;

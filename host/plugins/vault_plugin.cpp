@@ -1,6 +1,8 @@
 #include "host/plugins/vault_plugin.hpp"
 
+#include "config/app_context.hpp"
 #include "host/framework/app.hpp"
+#include "host/framework/error_log.hpp"
 #include "host/plugins/secret_key_store.hpp"
 
 #include <sodium.h>
@@ -10,7 +12,8 @@
 namespace velmora {
 namespace {
 
-// Far above any token; keeps a wrong call from sealing megabytes on the main thread.
+// Far above any token; keeps a wrong call from sealing megabytes on the main thread. What may
+// be sealed may be opened: the limit of a sealed text follows from it.
 constexpr std::size_t kMaxText = 64 * 1024;
 
 nlohmann::json failure(std::string_view code, std::string_view message) {
@@ -20,23 +23,26 @@ nlohmann::json failure(std::string_view code, std::string_view message) {
 class VaultPlugin final : public Plugin {
  public:
   VaultPlugin() : Plugin("vault") {
-    add_command("protect", [](Invocation& call) { with_text_and_key(call, protect); });
-    add_command("unprotect", [](Invocation& call) { with_text_and_key(call, unprotect); });
+    add_command("protect", [](Invocation& call) { with_text_and_key(call, kMaxText, protect); });
+    add_command("unprotect", [](Invocation& call) { with_text_and_key(call, sealed_text_size(kMaxText), unprotect); });
   }
 
   void setup(App& app) override {
-    if (sodium_init() >= 0) app.manage(SecretKeyStore::create());
+    if (sodium_init() < 0) return;
+    const auto context = app.state<AppContext>();
+    auto log = std::make_shared<ErrorLog>(context ? context->package_info.package_name : std::string("vault"));
+    app.manage(SecretKeyStore::create({}, [log](std::string_view message) { log->write(message); }));
   }
 
  private:
   using Action = void (*)(const Responder&, const SecretKey&, const std::string&);
 
   // Runs on the main thread; the answer follows when the key store has answered.
-  static void with_text_and_key(Invocation& call, Action action) {
+  static void with_text_and_key(Invocation& call, std::size_t max_text, Action action) {
     const nlohmann::json& args = call.request.arguments.json;
     const auto text = args.is_object() ? args.find("text") : args.end();
-    if (!args.is_object() || text == args.end() || !text->is_string() || text->get_ref<const std::string&>().size() > kMaxText) {
-      call.responder.reject(failure("bad-request", "takes {text} of at most 64 KiB"));
+    if (!args.is_object() || text == args.end() || !text->is_string() || text->get_ref<const std::string&>().size() > max_text) {
+      call.responder.reject(failure("bad-request", "takes {text} of at most 64 KiB (sealed: " + std::to_string(max_text) + " bytes)"));
       return;
     }
     const auto store = call.app.state<SecretKeyStore>();

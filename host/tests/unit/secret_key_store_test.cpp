@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -136,10 +137,15 @@ TEST_F(WithKeyring, ALockedStoreGetsNoNewKeyAndKeepsTheUsersOne) {
 TEST_F(WithKeyring, ADamagedStoredKeyIsNeverReplaced) {
   ASSERT_TRUE(secret_password_store_sync(&SecretKeyStore::schema(), SECRET_COLLECTION_DEFAULT, "damaged", "not a key",
                                          nullptr, nullptr, "purpose", SecretKeyStore::kPurpose.data(), nullptr));
-  auto store = SecretKeyStore::create();
+  std::vector<std::string> warnings;
+  auto store = SecretKeyStore::create({}, [&](std::string_view message) { warnings.emplace_back(message); });
   const Answer answer = load(*store);
   EXPECT_FALSE(answer.key);
   EXPECT_EQ(answer.failure, "the key in the secret store is damaged");
+  // Said once for the run, however often the key is asked for.
+  EXPECT_EQ(load(*store).failure, answer.failure);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("damaged"), std::string::npos);
   const auto kept = GCharPtr::adopt(secret_password_lookup_sync(&SecretKeyStore::schema(), nullptr, nullptr, "purpose",
                                                                 SecretKeyStore::kPurpose.data(), nullptr));
   EXPECT_STREQ(kept.get(), "not a key");
@@ -179,6 +185,152 @@ class SilentStore {
   pid_t pid_ = -1;
 };
 
+
+// A secret store of the test's own on the bus (this binary run with --fake-store): it knows one
+// unlocked collection holding one key, and answers every unlock only after `unlock_delay`, as
+// the store does while the user types the password at its prompt.
+constexpr std::string_view kFakeStoreSwitch = "--fake-store";
+constexpr const char* kCollectionPath = "/org/freedesktop/secrets/collection/login";
+constexpr const char* kItemPath = "/org/freedesktop/secrets/collection/login/1";
+constexpr const char* kSessionPath = "/org/freedesktop/secrets/session/1";
+
+constexpr const char* kFakeStoreInterfaces = R"(<node>
+  <interface name="org.freedesktop.Secret.Service">
+    <method name="OpenSession"><arg type="s" direction="in"/><arg type="v" direction="in"/>
+      <arg type="v" direction="out"/><arg type="o" direction="out"/></method>
+    <method name="ReadAlias"><arg type="s" direction="in"/><arg type="o" direction="out"/></method>
+    <method name="Unlock"><arg type="ao" direction="in"/><arg type="ao" direction="out"/><arg type="o" direction="out"/></method>
+    <method name="SearchItems"><arg type="a{ss}" direction="in"/><arg type="ao" direction="out"/><arg type="ao" direction="out"/></method>
+    <method name="GetSecrets"><arg type="ao" direction="in"/><arg type="o" direction="in"/>
+      <arg type="a{o(oayays)}" direction="out"/></method>
+    <property name="Collections" type="ao" access="read"/>
+  </interface>
+  <interface name="org.freedesktop.Secret.Collection">
+    <property name="Items" type="ao" access="read"/>
+    <property name="Label" type="s" access="read"/>
+    <property name="Locked" type="b" access="read"/>
+    <property name="Created" type="t" access="read"/>
+    <property name="Modified" type="t" access="read"/>
+  </interface>
+</node>)";
+
+struct FakeStoreState {
+  std::string key;
+  guint unlock_delay_ms = 0;
+};
+
+GVariant* object_paths(std::initializer_list<const char*> paths) {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("ao"));
+  for (const char* path : paths) g_variant_builder_add(&builder, "o", path);
+  return g_variant_builder_end(&builder);
+}
+
+void fake_store_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* args,
+                     GDBusMethodInvocation* invocation, gpointer data) {
+  const auto& state = *static_cast<FakeStoreState*>(data);
+  const std::string_view name = method;
+  if (name == "OpenSession") {
+    const gchar* algorithm = nullptr;
+    g_variant_get(args, "(&sv)", &algorithm, nullptr);
+    if (std::string_view(algorithm) != "plain") {
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.NotSupported", "plain only");
+      return;
+    }
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(vo)", g_variant_new_string(""), kSessionPath));
+  } else if (name == "ReadAlias") {
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", kCollectionPath));
+  } else if (name == "Unlock") {
+    g_object_ref(invocation);
+    g_timeout_add(state.unlock_delay_ms, [](gpointer call) {
+      auto* invocation = static_cast<GDBusMethodInvocation*>(call);
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(@aoo)", object_paths({kCollectionPath}), "/"));
+      g_object_unref(invocation);
+      return G_SOURCE_REMOVE;
+    }, invocation);
+  } else if (name == "SearchItems") {
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ao@ao)", object_paths({kItemPath}), object_paths({})));
+  } else if (name == "GetSecrets") {
+    GVariantBuilder secrets;
+    g_variant_builder_init(&secrets, G_VARIANT_TYPE("a{o(oayays)}"));
+    g_variant_builder_add(&secrets, "{o(o@ay@ays)}", kItemPath, kSessionPath,
+                          g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+                          g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, state.key.data(), state.key.size(), 1),
+                          "text/plain");
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{o(oayays)})", &secrets));
+  } else {
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
+  }
+}
+
+GVariant* fake_store_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError**,
+                              gpointer) {
+  const std::string_view name = property;
+  if (name == "Collections") return object_paths({kCollectionPath});
+  if (name == "Items") return object_paths({kItemPath});
+  if (name == "Label") return g_variant_new_string("Login");
+  if (name == "Locked") return g_variant_new_boolean(FALSE);
+  return g_variant_new_uint64(0);
+}
+
+// Runs in the child: serves the store until killed. Says "1" on stdout once it owns the name.
+int run_fake_store(guint unlock_delay_ms, std::string key) {
+  FakeStoreState state{std::move(key), unlock_delay_ms};
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GDBusNodeInfo* node = bus ? g_dbus_node_info_new_for_xml(kFakeStoreInterfaces, nullptr) : nullptr;
+  if (!node) return 1;
+  static const GDBusInterfaceVTable vtable{fake_store_call, fake_store_property, nullptr, {}};
+  g_dbus_connection_register_object(bus, "/org/freedesktop/secrets", node->interfaces[0], &vtable, &state, nullptr, nullptr);
+  g_dbus_connection_register_object(bus, kCollectionPath, node->interfaces[1], &vtable, &state, nullptr, nullptr);
+  GVariant* owned = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 4u), nullptr,
+                                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  if (!owned) return 1;
+  if (write(STDOUT_FILENO, "1", 1) != 1) return 1;
+  g_main_loop_run(g_main_loop_new(nullptr, FALSE));
+  return 0;
+}
+
+class FakeStore {
+ public:
+  FakeStore(milliseconds unlock_delay, const std::string& key) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    const std::string delay = std::to_string(unlock_delay.count());
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(ready[1], STDOUT_FILENO);
+      execl("/proc/self/exe", "fake-store", kFakeStoreSwitch.data(), delay.c_str(), key.c_str(), nullptr);
+      _exit(127);
+    }
+    close(ready[1]);
+    char answer = '0';
+    EXPECT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(answer, '1');
+  }
+  ~FakeStore() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(WithASlowStore, AnUnlockSlowerThanTheCallLimitSucceedsWithinTheUnlockLimit) {
+  const std::string key = SecretKey::random().to_text();
+  FakeStore fake(milliseconds(1000), key);
+  auto store = SecretKeyStore::create({.call = milliseconds(300), .unlock = milliseconds(3000)});
+  const Answer answer = load(*store);
+  EXPECT_EQ(answer.key, key) << answer.failure;
+  EXPECT_GE(answer.took, milliseconds(1000)) << "the unlock was waited for";
+
+  // The same store under the call limit alone gives up while the user is still typing.
+  auto hasty = SecretKeyStore::create({.call = milliseconds(300), .unlock = milliseconds(300)});
+  EXPECT_EQ(load(*hasty).failure, "the secret store did not answer in time");
+}
+
 TEST(WithoutKeyring, AStoreThatNeverAnswersFailsAtTheTimeLimit) {
   SilentStore silent;
   auto store = SecretKeyStore::create({.call = milliseconds(300), .unlock = milliseconds(300)});
@@ -212,6 +364,8 @@ TEST(WithoutBus, FailsAtOnceAndTriesAgainNextTime) {
 }  // namespace velmora
 
 int main(int argc, char** argv) {
+  if (argc == 4 && velmora::kFakeStoreSwitch == argv[1])
+    return velmora::run_fake_store(static_cast<guint>(std::stoul(argv[2])), argv[3]);
   ::testing::InitGoogleTest(&argc, argv);
   if (sodium_init() < 0) return 1;
   return RUN_ALL_TESTS();

@@ -27,6 +27,16 @@ TEST_F(SealedText, OpensOnlyUnderItsOwnKeyAndUnaltered) {
   EXPECT_NE(seal_text(key, "token"), seal_text(key, "token"));
 }
 
+TEST_F(SealedText, SizeOfTheSealedFormIsKnownBeforehand) {
+  const SecretKey key = SecretKey::random();
+  for (const std::size_t size : std::initializer_list<std::size_t>{0, 1, 2, 3, 100, 49'103, 65'536}) {
+    const std::string sealed = seal_text(key, std::string(size, 't'));
+    EXPECT_EQ(sealed.size(), sealed_text_size(size)) << size;
+  }
+  // The largest text the vault seals has a sealed form above the old limit of the opening side.
+  EXPECT_GT(sealed_text_size(64 * 1024), std::size_t{64 * 1024});
+}
+
 TEST_F(SealedText, RefusesAlteredAndForeignTexts) {
   const SecretKey key = SecretKey::random();
   const std::string sealed = seal_text(key, "access-token-1");
