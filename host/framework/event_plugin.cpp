@@ -1,6 +1,7 @@
 #include "host/framework/event_plugin.hpp"
 
 #include "host/framework/app.hpp"
+#include "host/framework/command_arguments.hpp"
 
 namespace velmora {
 namespace {
@@ -11,12 +12,13 @@ class EventPlugin final : public Plugin {
 
  private:
   static void emit(Invocation& call) {
-    const nlohmann::json& args = call.request.arguments.json;
-    if (!args.is_object() || !args.value("event", nlohmann::json()).is_string()) {
-      call.responder.reject("emit takes an event name and an optional payload");
+    auto read = read_emit_arguments(call.request.arguments.json);
+    if (auto* refusal = std::get_if<std::string>(&read)) {
+      call.responder.reject(std::move(*refusal));
       return;
     }
-    call.app.emit(args["event"].get<std::string>(), args.value("payload", nlohmann::json()));
+    const EmitArguments& arguments = std::get<EmitArguments>(read);
+    call.app.emit(arguments.event, arguments.payload);
     call.responder.resolve(nullptr);
   }
 };

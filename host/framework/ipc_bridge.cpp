@@ -22,10 +22,6 @@ std::optional<std::uint64_t> stated_length(const ipc::Headers& headers) {
   return length;
 }
 
-std::uint64_t body_limit(const Route& route) {
-  return route.streamed() ? ipc::max_streamed_body : ipc::max_held_body;
-}
-
 }  // namespace
 
 void HeldRequests::hold(std::variant<SchemeRequestPtr, ScriptReplyPtr> request) {
@@ -124,8 +120,9 @@ void RunningApp::serve_ipc_request(WebKitURISchemeRequest* request) {
     return;
   }
   const Route route = std::get<Route>(routed);
-  if (length && *length > body_limit(route)) {
-    responder.reject(body_limit_refusal(body_limit(route)));
+  const std::uint64_t limit = ipc::body_limit(route.streamed(), content_type);
+  if (length && *length > limit) {
+    responder.reject(ipc::body_limit_refusal(limit));
     return;
   }
   deliver_body(route, Invocation{*this, std::move(call), std::move(responder)}, content_type,
@@ -149,7 +146,8 @@ void RunningApp::deliver_body(Route route, Invocation&& invocation, std::string 
     return;
   }
   auto call = std::make_shared<Invocation>(std::move(invocation));
-  read_whole_body(std::move(body), ipc::max_held_body, size_hint,
+  const std::uint64_t limit = ipc::body_limit(false, content_type);
+  read_whole_body(std::move(body), limit, size_hint,
                   [this, route, call, content_type = std::move(content_type)](WholeBody read) {
                     if (auto* failure = std::get_if<std::string>(&read)) {
                       call->responder.reject(std::move(*failure));
@@ -174,10 +172,13 @@ gboolean RunningApp::on_script_message(WebViewRecord& record, JSCValue* message,
     refuse("forbidden origin");
     return TRUE;
   }
+  // The envelope may carry a binary body as an array of numbers, so it is bounded as a held body.
   const auto json_text = GCharPtr::adopt(jsc_value_to_json(message, 0));
-  if (json_text && std::char_traits<char>::length(json_text.get()) > ipc::max_held_body) {
-    refuse(body_limit_refusal(ipc::max_held_body));
-    return TRUE;
+  if (json_text) {
+    if (auto refusal = ipc::json_text_refusal(json_text.get(), ipc::max_held_body)) {
+      refuse(*refusal);
+      return TRUE;
+    }
   }
   nlohmann::json envelope = json_text ? nlohmann::json::parse(json_text.get(), nullptr, false) : nlohmann::json();
   if (!envelope.is_object()) {
@@ -236,6 +237,10 @@ gboolean RunningApp::on_script_message(WebViewRecord& record, JSCValue* message,
   } else {
     // A script object has no repeated keys, so its text loses nothing.
     call.arguments.text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (auto refusal = ipc::json_text_refusal(call.arguments.text)) {
+      responder.reject(std::move(*refusal));
+      return TRUE;
+    }
     call.arguments.json = std::move(payload);
   }
   Invocation invocation{*this, std::move(call), std::move(responder)};

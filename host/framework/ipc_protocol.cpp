@@ -52,15 +52,52 @@ std::optional<std::string> command_of(std::string_view uri) {
   return percent_decode(path);
 }
 
+std::string body_limit_refusal(std::uint64_t limit) {
+  return "the request body is larger than the limit of " + std::to_string(limit) + " bytes";
+}
+
+std::optional<std::string> json_text_refusal(std::string_view text, std::uint64_t limit) {
+  if (text.size() > limit) return body_limit_refusal(limit);
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;  // the escaped character cannot end the string
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_json_depth)
+        return "the JSON arguments are nested deeper than " + std::to_string(max_json_depth) + " levels";
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+bool is_json(std::string_view content_type) {
+  return lower(content_type.substr(0, content_type.find(';'))) == "application/json";
+}
+
+std::uint64_t body_limit(bool streamed, std::string_view content_type) {
+  if (streamed) return max_streamed_body;
+  return is_json(content_type) ? max_json_arguments : max_held_body;
+}
+
 std::variant<Arguments, std::string> decode_body(std::string_view content_type,
                                                  std::vector<std::uint8_t>&& body) {
-  const std::string type = lower(content_type.substr(0, content_type.find(';')));
   Arguments arguments;
-  if (type != "application/json") {
+  if (!is_json(content_type)) {
     arguments.raw = std::move(body);
     return arguments;
   }
   if (body.empty()) return arguments;
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+  if (auto refusal = json_text_refusal(text)) return std::move(*refusal);
   arguments.json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
   if (arguments.json.is_discarded()) return std::string("invalid JSON arguments");
   arguments.text.assign(body.begin(), body.end());

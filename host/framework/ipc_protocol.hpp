@@ -64,8 +64,28 @@ struct Arguments {
 inline constexpr std::uint64_t max_held_body = std::uint64_t{64} << 20;     // 64 MiB
 inline constexpr std::uint64_t max_streamed_body = std::uint64_t{8} << 30;  // 8 GiB
 
-// application/json bodies are parsed (an empty body is {}) and kept as text; anything else is
-// taken raw.
+// What JSON arguments may cost, checked on their text before anything parses it: its size, and
+// how deeply its arrays and objects nest (a parsed value is copied and written out by recursion,
+// one stack frame a level; the program's own commands nest a few levels).
+inline constexpr std::uint64_t max_json_arguments = std::uint64_t{1} << 20;  // 1 MiB
+inline constexpr std::size_t max_json_depth = 512;
+
+// The refusal of a body over `limit` bytes.
+std::string body_limit_refusal(std::uint64_t limit);
+
+// The refusal of a JSON text longer than `limit` bytes or nested deeper than max_json_depth;
+// none when it is within both. Only brackets outside strings count, so a text that is not JSON
+// is left to the parser to refuse.
+std::optional<std::string> json_text_refusal(std::string_view text, std::uint64_t limit = max_json_arguments);
+
+// Whether a body of this content type holds JSON arguments (parameters such as a charset aside).
+bool is_json(std::string_view content_type);
+
+// The most a request body may hold, by its route and content type.
+std::uint64_t body_limit(bool streamed, std::string_view content_type);
+
+// application/json bodies are checked by json_text_refusal, parsed (an empty body is {}) and
+// kept as text; anything else is taken raw.
 std::variant<Arguments, std::string> decode_body(std::string_view content_type,
                                                  std::vector<std::uint8_t>&& body);
 

@@ -1,5 +1,7 @@
 #include "host/framework/request_body.hpp"
 
+#include "host/framework/ipc_protocol.hpp"
+
 #include <algorithm>
 #include <memory>
 
@@ -37,7 +39,7 @@ void read_more(std::unique_ptr<WholeRead> read) {
         }
         read->filled += static_cast<std::size_t>(got);
         if (read->filled > read->limit) {
-          read->done(body_limit_refusal(read->limit));
+          read->done(ipc::body_limit_refusal(read->limit));
           return;
         }
         if (got == 0) {
@@ -105,7 +107,7 @@ void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
   }
   copy->copied += static_cast<std::uint64_t>(got);
   if (copy->copied > copy->limit) {
-    const std::string refusal = body_limit_refusal(copy->limit);
+    const std::string refusal = ipc::body_limit_refusal(copy->limit);
     close_target(std::move(copy), GErrorPtr::adopt(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NO_SPACE, refusal.c_str())));
     return;
   }
@@ -121,10 +123,6 @@ void copy_next(std::unique_ptr<StreamCopy> copy) {
 }
 
 }  // namespace
-
-std::string body_limit_refusal(std::uint64_t limit) {
-  return "the request body is larger than the limit of " + std::to_string(limit) + " bytes";
-}
 
 void read_whole_body(GRef<GInputStream> source, std::uint64_t limit, std::uint64_t size_hint,
                      std::function<void(WholeBody)> done) {

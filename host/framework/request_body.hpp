@@ -17,9 +17,6 @@
 // command's target.
 namespace velmora {
 
-// The refusal of a body over `limit` bytes.
-std::string body_limit_refusal(std::uint64_t limit);
-
 using WholeBody = std::variant<std::vector<std::uint8_t>, std::string>;  // the bytes, or the failure
 
 // Reads all of `source` (null: an empty body); `done` runs on the main loop with the bytes or

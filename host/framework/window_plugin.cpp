@@ -1,6 +1,7 @@
 #include "host/framework/window_plugin.hpp"
 
 #include "host/framework/app.hpp"
+#include "host/framework/command_arguments.hpp"
 
 namespace velmora {
 namespace {
@@ -11,19 +12,18 @@ class WindowPlugin final : public Plugin {
 
  private:
   static void set_fullscreen(Invocation& call) {
-    const nlohmann::json& args = call.request.arguments.json;
-    if (!args.is_object() || !args.value("label", nlohmann::json()).is_string() ||
-        !args.value("value", nlohmann::json()).is_boolean()) {
-      call.responder.reject("set_fullscreen takes a window label and a boolean value");
+    const auto read = read_fullscreen_arguments(call.request.arguments.json);
+    if (const auto* refusal = std::get_if<std::string>(&read)) {
+      call.responder.reject(*refusal);
       return;
     }
-    const std::string label = args["label"].get<std::string>();
-    GtkWindow* window = call.app.window(label);
+    const FullscreenArguments& arguments = std::get<FullscreenArguments>(read);
+    GtkWindow* window = call.app.window(arguments.label);
     if (!window) {
-      call.responder.reject("window not found: " + label);
+      call.responder.reject("window not found: " + arguments.label);
       return;
     }
-    if (args["value"].get<bool>())
+    if (arguments.value)
       gtk_window_fullscreen(window);
     else
       gtk_window_unfullscreen(window);

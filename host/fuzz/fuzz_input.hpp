@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace velmora::fuzz {
@@ -29,5 +31,26 @@ class Fields {
  private:
   std::string_view rest_;
 };
+
+// Lets a short input stand for a long one, so that size and depth limits are within the
+// fuzzer's reach: the byte 0x01 and a count in the next two bytes (little-endian) repeat the
+// text up to the next 0x01 (or the end) that many times. The result holds at most `most` bytes.
+inline std::string expand(std::string_view input, std::size_t most) {
+  std::string out;
+  while (!input.empty() && out.size() < most) {
+    const auto mark = input.find('\x01');
+    out.append(input.substr(0, mark));
+    if (mark == std::string_view::npos) break;
+    input.remove_prefix(mark + 1);
+    const std::size_t count = input.size() < 2 ? 0 : static_cast<unsigned char>(input[0]) |
+                                                         static_cast<std::size_t>(static_cast<unsigned char>(input[1])) << 8;
+    input.remove_prefix(std::min<std::size_t>(2, input.size()));
+    const std::string_view run = input.substr(0, input.find('\x01'));
+    input.remove_prefix(run.size());
+    for (std::size_t i = 0; i < count && !run.empty() && out.size() < most; ++i) out.append(run);
+  }
+  if (out.size() > most) out.resize(most);
+  return out;
+}
 
 }  // namespace velmora::fuzz

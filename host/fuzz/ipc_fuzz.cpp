@@ -1,5 +1,5 @@
 // The IPC gate, command and body decoding, origins and the navigation rule, on request fields
-// a page controls.
+// a page controls. The body may be expanded past the size limit (see fuzz::expand).
 #include "host/framework/ipc_protocol.hpp"
 #include "host/framework/page_guard.hpp"
 #include "host/fuzz/fuzz_input.hpp"
@@ -80,10 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expect(found == app_origin, "only the application's pages are shown", url);
   }
 
-  std::vector<std::uint8_t> bytes(body.begin(), body.end());
+  const std::string long_body = fuzz::expand(body, ipc::max_json_arguments + 2);
+  std::vector<std::uint8_t> bytes(long_body.begin(), long_body.end());
   const auto decoded = ipc::decode_body(content_type, std::move(bytes));
   if (const auto* arguments = std::get_if<ipc::Arguments>(&decoded)) {
-    if (arguments->raw) expect(arguments->raw->size() == body.size(), "a raw body is kept whole", whole);
+    if (arguments->raw) expect(arguments->raw->size() == long_body.size(), "a raw body is kept whole", whole);
+    else expect(long_body.size() <= ipc::max_json_arguments, "JSON arguments are within the size limit", whole);
   }
   return 0;
 }

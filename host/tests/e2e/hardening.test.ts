@@ -7,6 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import {
   type Display,
+  type Json,
   type Program,
   type Workspace,
   launchProgram,
@@ -230,5 +231,83 @@ describe('requests', () => {
       key,
     );
     expect(outcomes).toEqual(['refused', 'refused', 'refused', 'refused', 'refused', 'refused']);
+  });
+});
+
+// The resident memory of the program's own process (the web view's helpers run apart), in
+// MiB: now, or the most it has held since it started.
+function residentMiB(field: 'VmRSS' | 'VmHWM' = 'VmRSS'): number {
+  const status = readFileSync(`/proc/${program.child.pid}/status`, 'utf8');
+  return Number(new RegExp(`${field}:\\s+(\\d+) kB`).exec(status)?.[1]) / 1024;
+}
+
+// Posts `text` as the JSON arguments of `command` with the key, as the bridge does, and answers
+// how the host took it: { ok, value }.
+async function postArguments(command: string, text: string | { repeat: string; times: number; around?: [string, string] }): Promise<Json> {
+  const key = await inspectedKey();
+  return program.session.run(
+    `const [command, key, spec] = args;
+     const body = typeof spec === 'string' ? spec
+       : (spec.around?.[0] ?? '') + spec.repeat.repeat(spec.times) + (spec.around?.[1] ?? '');
+     const response = await fetch('ipc://localhost/' + encodeURIComponent(command), { method: 'POST', body,
+       headers: { 'Content-Type': 'application/json', 'Velmora-Invoke-Key': key } });
+     const value = JSON.parse(await response.text());
+     return { ok: response.headers.get('Velmora-Ipc-Status') === 'ok', value };`,
+    command,
+    key,
+    text as Json,
+  );
+}
+
+// JSON arrays nested `depth` deep, as a spec for postArguments, inside `before` and `after`.
+function nestedSpec(depth: number, before = '', after = ''): { repeat: string; times: number; around: [string, string] } {
+  return { repeat: '[', times: depth, around: [before, ']'.repeat(depth) + after] };
+}
+
+describe('JSON arguments', () => {
+  const tooDeep = 'the JSON arguments are nested deeper than 512 levels';
+  const tooLarge = 'the request body is larger than the limit of 1048576 bytes';
+  it.each([
+    ['an event payload 100,000 deep', 'plugin:event|emit', nestedSpec(100_000, '{"event":"deep","payload":', '}'), tooDeep],
+    ['a window label 100,000 deep', 'plugin:window|set_fullscreen', nestedSpec(100_000, '{"label":', ',"value":true}'), tooDeep],
+    ['save options 100,000 deep', 'plugin:dialog|save', nestedSpec(100_000, '{"options":', '}'), tooDeep],
+    ['ad options 100,000 deep', 'plugin:plinket|configure', nestedSpec(100_000, '{"options":', '}'), tooDeep],
+    ['an application command 100,000 deep', 'quit', nestedSpec(100_000), tooDeep],
+    ['save options 1,000,000 deep', 'plugin:dialog|save', nestedSpec(1_000_000, '{"options":', '}'), tooLarge],
+    ['an unclosed nest of 600', 'plugin:event|emit', { repeat: '{"a":', times: 600 }, tooDeep],
+  ])('are refused when %s, before any command reads them', async (_, command, spec, refusal) => {
+    expect(await postArguments(command, spec)).toEqual({ ok: false, value: refusal });
+    expect(program.child.exitCode).toBeNull();
+  });
+
+  it('reach the page whole at the deepest nesting allowed', async () => {
+    const depth = await program.session.run<number>(`
+      const received = new Promise((done) => window.velmoraHost.listen('deepest', done));
+      const payload = JSON.parse('['.repeat(511) + ']'.repeat(511));
+      await window.velmoraHost.invoke('plugin:event|emit', { event: 'deepest', payload });
+      let value = await received;
+      let depth = 0;
+      while (Array.isArray(value)) { depth += 1; value = value[0]; }
+      return depth;`);
+    expect(depth).toBe(511);
+  });
+
+  it('that cost much leave the memory where it was once refused', async () => {
+    const before = residentMiB();
+    // 66 MB of nested arrays once took the program to 5 GB and left 2.3 GB behind.
+    const outcome = await postArguments('plugin:plinket|configure', { repeat: '[[],', times: 16_500_000, around: ['{"options":[', '[]]}'] });
+    expect(outcome).toEqual({ ok: false, value: tooLarge });
+    // The widest arguments within the limits: a third of a million arrays.
+    const wide = await postArguments('plugin:plinket|configure', { repeat: '[],', times: 349_000, around: ['{"x":[', '[]],"options":{}}'] });
+    expect(wide).toEqual({ ok: true, value: null });
+    const settled = await waitFor(
+      'the memory to return',
+      () => {
+        const now = residentMiB();
+        return now < before + 32 ? now : undefined;
+      },
+      60_000,
+    );
+    console.log(`resident before ${before.toFixed(0)} MiB, after ${settled.toFixed(0)} MiB, peak ${residentMiB('VmHWM').toFixed(0)} MiB`);
   });
 });

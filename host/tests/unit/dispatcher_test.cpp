@@ -132,6 +132,17 @@ TEST_F(DispatcherTest, AnApplicationCommandNobodyTakesIsNotFound) {
   dispatcher.dispatch(call("Quit"));
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].value, "Command Quit not found");
+  EXPECT_FALSE(replies[0].ok);
+}
+
+TEST_F(DispatcherTest, WithoutAnApplicationHandlerEveryApplicationCommandIsNotFound) {
+  Dispatcher dispatcher = make(allow_all);
+  dispatcher.dispatch(call("quit"));
+  dispatcher.dispatch(call("x"));
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0].value, "Command quit not found");
+  EXPECT_EQ(replies[1].value, "Command x not found");
+  for (const Reply& reply : replies) EXPECT_FALSE(reply.ok);
 }
 
 TEST_F(DispatcherTest, OpensAStreamedCommandsTargetOnlyWhenAsked) {

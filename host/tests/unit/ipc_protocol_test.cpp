@@ -111,5 +111,65 @@ TEST(IpcBody, JsonIsParsedAndAnythingElseIsRaw) {
   EXPECT_EQ(std::get<Arguments>(raw).raw, (std::vector<std::uint8_t>{0, 1, 2, '{'}));
 }
 
+std::variant<Arguments, std::string> decode_json(std::string_view text) {
+  return decode_body("application/json", std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string nested(std::size_t depth, std::string_view open = "[", std::string_view close = "]") {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+TEST(IpcBody, JsonArgumentsNestedTooDeeplyAreRefusedBeforeTheyAreParsed) {
+  const std::string too_deep = "the JSON arguments are nested deeper than 512 levels";
+  const std::string within_strings = R"({"a":")" + std::string(1000, '[') + R"(\"{{{{{{"})";
+  const struct {
+    const char* what;
+    std::string text;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"arrays at the deepest", nested(512), std::nullopt},
+      {"arrays one deeper", nested(513), too_deep},
+      {"objects and arrays mixed", R"({"payload":)" + nested(256, R"({"a":[)", "]}") + "}", too_deep},
+      {"a payload nested 100,000 deep", R"({"event":"e","payload":)" + nested(100000) + "}", too_deep},
+      {"an unclosed nest is refused by depth, not read", std::string(1000000, '['), too_deep},
+      {"brackets inside strings", within_strings, std::nullopt},
+      {"an escaped quote keeps the string open", R"(["\")" + std::string(600, '[') + R"("])", std::nullopt},
+      {"an escaped backslash ends it", R"(["\\",)" + nested(512) + "]", too_deep},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_text_refusal(c.text), c.refusal) << c.what;
+    const auto decoded = decode_json(c.text);
+    if (c.refusal) {
+      ASSERT_TRUE(std::holds_alternative<std::string>(decoded)) << c.what;
+      EXPECT_EQ(std::get<std::string>(decoded), *c.refusal) << c.what;
+    } else {
+      EXPECT_TRUE(std::holds_alternative<Arguments>(decoded)) << c.what;
+    }
+  }
+}
+
+TEST(IpcBody, JsonArgumentsOverTheSizeLimitAreRefused) {
+  const std::string at_limit = "\"" + std::string(max_json_arguments - 2, 'x') + "\"";
+  EXPECT_TRUE(std::holds_alternative<Arguments>(decode_json(at_limit)));
+  const auto over = decode_json(at_limit + " ");
+  ASSERT_TRUE(std::holds_alternative<std::string>(over));
+  EXPECT_EQ(std::get<std::string>(over), "the request body is larger than the limit of 1048576 bytes");
+  // A raw body is not JSON and has the limit of a held body.
+  EXPECT_TRUE(std::holds_alternative<Arguments>(
+      decode_body("application/octet-stream", std::vector<std::uint8_t>(max_json_arguments + 1, '['))));
+}
+
+TEST(IpcBody, LimitsByRouteAndContentType) {
+  EXPECT_EQ(body_limit(true, "application/json"), max_streamed_body);
+  EXPECT_EQ(body_limit(true, "application/octet-stream"), max_streamed_body);
+  EXPECT_EQ(body_limit(false, "application/json"), max_json_arguments);
+  EXPECT_EQ(body_limit(false, "Application/JSON; charset=utf-8"), max_json_arguments);
+  EXPECT_EQ(body_limit(false, "application/octet-stream"), max_held_body);
+  EXPECT_EQ(body_limit(false, "application/jsonx"), max_held_body);
+}
+
 }  // namespace
 }  // namespace velmora::ipc

@@ -3,6 +3,7 @@
 // INVALID_CONFIGURATION or UNSUPPORTED_PLATFORM), the status must keep the values that nothing
 // on this platform changes, and only a first successful initialisation may send the event.
 #include "plugins/plinket/commands.hpp"
+#include "host/fuzz/fuzz_input.hpp"
 #include "plugins/plinket/fuzz/check.hpp"
 
 #include <cstddef>
@@ -17,13 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Admob backend;
   int events = 0;
   CommandContext context{state, backend, [&](std::string_view, const nlohmann::ordered_json&) { ++events; }};
-  // Each call: a byte that picks the command, a byte with the length of its arguments text, the text.
+  // Each call: a byte that picks the command, two bytes with the length of its arguments text
+  // (little-endian), the text, expanded up to the host's limit on JSON arguments.
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  while (input.size() >= 2) {
+  while (input.size() >= 3) {
     const Command& command = commands[static_cast<std::uint8_t>(input[0]) % commands.size()];
-    const std::size_t length = std::min<std::size_t>(static_cast<std::uint8_t>(input[1]), input.size() - 2);
-    const std::string_view arguments = input.substr(2, length);
-    input.remove_prefix(2 + length);
+    const std::size_t given = static_cast<std::uint8_t>(input[1]) | static_cast<std::size_t>(static_cast<std::uint8_t>(input[2])) << 8;
+    const std::size_t length = std::min(given, input.size() - 3);
+    const std::string expanded = velmora::fuzz::expand(input.substr(3, length), std::size_t{1} << 20);
+    const std::string_view arguments = expanded;
+    input.remove_prefix(3 + length);
 
     const bool was_initialized = status_snapshot(state).initialized;
     const int events_before = events;

@@ -1,5 +1,6 @@
 // The record readers on any text: no crash and no hang, and whatever is accepted writes back
 // to a text that reads as the same record and writes back the same again.
+#include "host/fuzz/fuzz_input.hpp"
 #include "plugins/plinket/fuzz/check.hpp"
 #include "plugins/plinket/fuzz/record_writer.hpp"
 #include "plugins/plinket/record_reader.hpp"
@@ -28,7 +29,10 @@ void round_trip(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  // Expanded up to the host's limit on JSON arguments.
+  const std::string expanded =
+      velmora::fuzz::expand(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), std::size_t{1} << 20);
+  const std::string_view text = expanded;
   switch (data[0] % 7) {
     case 0: round_trip<AdMobConfig>(text); break;
     case 1: round_trip<AdUnitIds>(text); break;

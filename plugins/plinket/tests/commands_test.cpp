@@ -184,6 +184,13 @@ TEST(Commands, ConfigureStoresAllGivenIdsOrNone) {
             R"(error {"code":"INVALID_CONFIGURATION","message":"invalid configuration: `ca-app-pub-1~2` is not a )"
             R"(valid Ad Unit ID; expected the `ca-app-pub-<publisher id>/<ad unit id>` shape from the AdMob console"})");
   EXPECT_EQ(stored(), AdUnitIds{});
+  // The last id is checked as well as the first two.
+  const std::string bad_rewarded = R"({"options":{"adUnitIds":{"banner":")" + good_unit + R"(","interstitial":")" +
+                                   good_unit + R"(","rewarded":"ca-app-pub-1/"}}})";
+  EXPECT_EQ(plugin.call("configure", bad_rewarded),
+            R"(error {"code":"INVALID_CONFIGURATION","message":"invalid configuration: `ca-app-pub-1/` is not a )"
+            R"(valid Ad Unit ID; expected the `ca-app-pub-<publisher id>/<ad unit id>` shape from the AdMob console"})");
+  EXPECT_EQ(stored(), AdUnitIds{});
 
   EXPECT_EQ(plugin.call("configure", R"({"options":{}})"), "answer null");
   EXPECT_EQ(plugin.call("configure", R"({"options":{"adUnitIds":{}}})"), "answer null");
