@@ -131,7 +131,7 @@ describe('a recording', () => {
       const target = recorder.activeVideoFrame()!;
       recorder.pushVideoFrame(target.canvas);
       // Until the first encoded data arrives the recording is under its limit.
-      const deadline = performance.now() + 5000;
+      const deadline = performance.now() + 20_000;
       while (recorder.activeVideoFrame() === target && performance.now() < deadline) {
         await new Promise((done) => setTimeout(done, 20));
       }

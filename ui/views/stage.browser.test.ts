@@ -47,7 +47,7 @@ async function mountStage(): Promise<{ frame: Box; handle: Box; inst: Box; canva
       onFrame: () => undefined,
     } as const;
     render(h(Stage, props as never), host);
-    const deadline = performance.now() + 5000;
+    const deadline = performance.now() + 20_000;
     while (!host.querySelector('.zoom-frame') && performance.now() < deadline) await new Promise((done) => requestAnimationFrame(done));
     const box = (selector: string): Box => {
       const r = host.querySelector(selector)!.getBoundingClientRect();

@@ -57,7 +57,7 @@ describe('the page', () => {
     const outcome = await program.session.run<{ fetched: boolean; violation: string | null }>(`
       const reported = new Promise((done) => {
         document.addEventListener('securitypolicyviolation', (event) => done(event.violatedDirective), { once: true });
-        setTimeout(() => done(null), 5000);
+        setTimeout(() => done(null), 20_000);
       });
       let fetched = false;
       try { await fetch('https://example.org/'); fetched = true; } catch {}

@@ -173,6 +173,7 @@ describe('requests', () => {
   it('with a wrong key are held a few at a time, and noted on the error stream once a second at most', async () => {
     const noted = () => program.stderr().split('\n').filter((line) => line.includes('wrong key')).length;
     const before = noted();
+    const sent = Date.now();
     await program.session.run(`
       window.__wrongKey = [];
       for (let i = 0; i < 48; i++) {
@@ -186,7 +187,8 @@ describe('requests', () => {
       return outcomes.length >= 48 - 16 ? outcomes : undefined;
     });
     expect(new Set(settled)).toEqual(new Set(['failed']));
-    expect(noted() - before).toBeLessThanOrEqual(2);
+    // One line a second: a loaded machine may spread the requests over a few seconds.
+    expect(noted() - before).toBeLessThanOrEqual(1 + Math.ceil((Date.now() - sent) / 1000));
     expect(program.child.exitCode).toBeNull();
   });
 

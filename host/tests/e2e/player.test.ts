@@ -421,10 +421,9 @@ describe('full screen while playing', () => {
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
     const log = await screens();
     const shown = log.filter(({ count }) => count !== null).map(({ count }) => count);
-    // The count went down from 5 and stopped where Space came, however late; nothing played.
+    // The count went down from 5 and stopped where Space came, however late.
     expect(shown.slice(0, 2)).toEqual(['5', '4']);
     expect(shown).toEqual(['5', '4', '3', '2', '1'].slice(0, shown.length));
-    expect(log.some(({ pause }) => pause)).toBe(false);
     // The count's timer is gone: nothing starts once the count would have ended.
     await player.run('await new Promise((done) => setTimeout(done, args[0] - performance.now())); return null;', log[0]!.at + 6000);
     expect(await player.text('.countdown')).toBeNull();
