@@ -11,10 +11,21 @@ interface HeldPress {
   end: Ticks;
 }
 
+interface FingerHold {
+  /** Held presses per button, 0 for a button let go. */
+  presses: Map<string, number>;
+  /** The buttons with held presses. */
+  buttons: number;
+}
+
 export class HeldPresses {
   private readonly heap: HeldPress[] = [];
-  /** Finger to the number of held presses per button. */
-  private readonly fingers = new Map<number | null, Map<string, number>>();
+  /**
+   * Finger to the number of held presses per button and how many buttons it holds. Entries
+   * stay when they fall to nothing: the same few fingers and buttons come back press after
+   * press, and making and dropping their maps each time was most of the work.
+   */
+  private readonly fingers = new Map<number | null, FingerHold>();
 
   get count(): number {
     return this.heap.length;
@@ -24,29 +35,30 @@ export class HeldPresses {
   releaseAt(tick: Ticks): void {
     while (this.heap.length > 0 && !((this.heap[0] as HeldPress).end > tick)) {
       const press = this.popFirst();
-      const buttons = this.fingers.get(press.finger) as Map<string, number>;
-      const left = (buttons.get(press.button) as number) - 1;
-      if (left > 0) buttons.set(press.button, left);
-      else buttons.delete(press.button);
-      if (buttons.size === 0) this.fingers.delete(press.finger);
+      const hold = this.fingers.get(press.finger) as FingerHold;
+      const left = (hold.presses.get(press.button) as number) - 1;
+      hold.presses.set(press.button, left);
+      if (left === 0) hold.buttons--;
     }
   }
 
   /** Whether `finger` holds a button other than `button`. */
   fingerHoldsOther(finger: number | null, button: string): boolean {
-    const buttons = this.fingers.get(finger);
-    if (buttons === undefined) return false;
-    return buttons.size > 1 || !buttons.has(button);
+    const hold = this.fingers.get(finger);
+    if (hold === undefined || hold.buttons === 0) return false;
+    return hold.buttons > 1 || !((hold.presses.get(button) ?? 0) > 0);
   }
 
   add(button: string, finger: number | null, end: Ticks): void {
     const press = { button, finger, end: Number.isNaN(end) ? -Infinity : end };
-    let buttons = this.fingers.get(finger);
-    if (buttons === undefined) {
-      buttons = new Map();
-      this.fingers.set(finger, buttons);
+    let hold = this.fingers.get(finger);
+    if (hold === undefined) {
+      hold = { presses: new Map(), buttons: 0 };
+      this.fingers.set(finger, hold);
     }
-    buttons.set(button, (buttons.get(button) ?? 0) + 1);
+    const held = hold.presses.get(button) ?? 0;
+    hold.presses.set(button, held + 1);
+    if (held === 0) hold.buttons++;
 
     const heap = this.heap;
     let i = heap.length;
