@@ -4,13 +4,6 @@
 // costs logarithmic time per press rather than a scan of everything held.
 import type { Ticks } from './units';
 
-interface HeldPress {
-  button: string;
-  finger: number | null;
-  /** Tick + duration; NaN counts as already over. */
-  end: Ticks;
-}
-
 interface FingerHold {
   /** Held presses per button, 0 for a button let go. */
   presses: Map<string, number>;
@@ -19,7 +12,11 @@ interface FingerHold {
 }
 
 export class HeldPresses {
-  private readonly heap: HeldPress[] = [];
+  // The heap of held presses as three parallel lists (no record per press): each press's
+  // end (tick + duration; NaN counts as already over), button, and its finger's hold.
+  private readonly ends: Ticks[] = [];
+  private readonly buttons: string[] = [];
+  private readonly holds: FingerHold[] = [];
   /**
    * Finger to the number of held presses per button and how many buttons it holds. Entries
    * stay when they fall to nothing: the same few fingers and buttons come back press after
@@ -28,16 +25,17 @@ export class HeldPresses {
   private readonly fingers = new Map<number | null, FingerHold>();
 
   get count(): number {
-    return this.heap.length;
+    return this.ends.length;
   }
 
   /** Lets go of every press that is not still held at `tick` (its end is not above it). */
   releaseAt(tick: Ticks): void {
-    while (this.heap.length > 0 && !((this.heap[0] as HeldPress).end > tick)) {
-      const press = this.popFirst();
-      const hold = this.fingers.get(press.finger) as FingerHold;
-      const left = (hold.presses.get(press.button) as number) - 1;
-      hold.presses.set(press.button, left);
+    while (this.ends.length > 0 && !((this.ends[0] as Ticks) > tick)) {
+      const hold = this.holds[0] as FingerHold;
+      const button = this.buttons[0] as string;
+      this.popFirst();
+      const left = (hold.presses.get(button) as number) - 1;
+      hold.presses.set(button, left);
       if (left === 0) hold.buttons--;
     }
   }
@@ -49,8 +47,8 @@ export class HeldPresses {
     return hold.buttons > 1 || !((hold.presses.get(button) ?? 0) > 0);
   }
 
-  add(button: string, finger: number | null, end: Ticks): void {
-    const press = { button, finger, end: Number.isNaN(end) ? -Infinity : end };
+  add(button: string, finger: number | null, until: Ticks): void {
+    const end = Number.isNaN(until) ? -Infinity : until;
     let hold = this.fingers.get(finger);
     if (hold === undefined) {
       hold = { presses: new Map(), buttons: 0 };
@@ -60,34 +58,46 @@ export class HeldPresses {
     hold.presses.set(button, held + 1);
     if (held === 0) hold.buttons++;
 
-    const heap = this.heap;
-    let i = heap.length;
-    heap.push(press);
+    const { ends, buttons, holds } = this;
+    let i = ends.length;
+    ends.push(end);
+    buttons.push(button);
+    holds.push(hold);
     while (i > 0) {
       const parent = (i - 1) >> 1;
-      if ((heap[parent] as HeldPress).end <= press.end) break;
-      heap[i] = heap[parent] as HeldPress;
+      if ((ends[parent] as Ticks) <= end) break;
+      this.move(parent, i);
       i = parent;
     }
-    heap[i] = press;
+    ends[i] = end;
+    buttons[i] = button;
+    holds[i] = hold;
   }
 
-  private popFirst(): HeldPress {
-    const heap = this.heap;
-    const first = heap[0] as HeldPress;
-    const last = heap.pop() as HeldPress;
-    if (heap.length === 0) return first;
+  private popFirst(): void {
+    const { ends, buttons, holds } = this;
+    const end = ends.pop() as Ticks;
+    const button = buttons.pop() as string;
+    const hold = holds.pop() as FingerHold;
+    if (ends.length === 0) return;
     let i = 0;
     for (;;) {
       const left = 2 * i + 1;
-      if (left >= heap.length) break;
+      if (left >= ends.length) break;
       const right = left + 1;
-      const child = right < heap.length && (heap[right] as HeldPress).end < (heap[left] as HeldPress).end ? right : left;
-      if ((heap[child] as HeldPress).end >= last.end) break;
-      heap[i] = heap[child] as HeldPress;
+      const child = right < ends.length && (ends[right] as Ticks) < (ends[left] as Ticks) ? right : left;
+      if ((ends[child] as Ticks) >= end) break;
+      this.move(child, i);
       i = child;
     }
-    heap[i] = last;
-    return first;
+    ends[i] = end;
+    buttons[i] = button;
+    holds[i] = hold;
+  }
+
+  private move(from: number, to: number): void {
+    this.ends[to] = this.ends[from] as Ticks;
+    this.buttons[to] = this.buttons[from] as string;
+    this.holds[to] = this.holds[from] as FingerHold;
   }
 }

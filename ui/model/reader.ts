@@ -266,13 +266,13 @@ function readScore(raw: unknown, name: string): UncheckedScore {
 
 function readEvents(value: unknown, name: string): UncheckedScoreEvent[] {
   if (!Array.isArray(value)) throw new Error(`${name}: events must be a list of records`);
-  const events: UncheckedScoreEvent[] = new Array<UncheckedScoreEvent>(value.length);
+  // The parsed list is nobody else's: each entry is replaced by its event in place.
   for (let i = 0; i < value.length; i++) {
     const raw: unknown = value[i];
     if (!isRecord(raw)) throw new Error(`${name}: events must be a list of records`);
-    events[i] = isWellFormedEvent(raw) ? raw : readEvent(raw);
+    if (!isWellFormedEvent(raw)) value[i] = readEvent(raw);
   }
-  return events;
+  return value as UncheckedScoreEvent[];
 }
 
 // Members an event may have, and whether each must be there.
