@@ -1,10 +1,17 @@
 // Figures for the piece reader, the validator and the tempo arithmetic on a long
-// generated piece. Prints timings only; nothing here passes or fails on speed.
-// Run: npx tsx tools/bench/model-bench.ts
+// generated piece: `readPiece` beside the inflating and `JSON.parse` of the same entries,
+// measured in turn in one run, in Node and then in the program's own web view (which
+// needs the test build: VELMORA_PROBE=1 npm run build, -DVELMORA_TESTS=ON). Prints
+// figures only; nothing here passes or fails on speed.
+// Run: npx tsx tools/bench/model-bench.ts [--node]
+import { loadavg } from 'node:os';
+import { importProbe, launchProgram, openWorkspace } from '../../host/tests/e2e/harness';
 import { readPiece } from '../../ui/model/reader';
 import { TempoMap, barBeatAt } from '../../ui/model/tempo';
 import { pieceArchive } from '../../ui/model/testing/archive';
 import { samplePiece } from '../../ui/model/testing/pieces';
+import { readTimes } from '../../ui/model/testing/read-timing';
+import type { ReadTimes } from '../../ui/model/testing/read-timing';
 import { validatePiece } from '../../ui/model/validate';
 
 const eventCount = 20_000;
@@ -18,13 +25,18 @@ function measure(label: string, repeat: number, run: () => void): void {
   console.log(`${label.padEnd(44)} ${(total / repeat).toFixed(3).padStart(10)} ms per run (${repeat} runs)`);
 }
 
+const load = (): string => loadavg().map((l) => l.toFixed(1)).join(', ');
+
+function printRead(where: string, t: ReadTimes): void {
+  console.log(
+    `${where}: readPiece (${t.events} events, ${(t.archiveBytes / 1024).toFixed(1)} KiB) median ${t.read.toFixed(1)} ms; ` +
+      `inflate + JSON.parse of the same entries ${t.floor.toFixed(1)} ms; ratio ${(t.read / t.floor).toFixed(2)} (load ${load()})`,
+  );
+}
+
+printRead('Node', readTimes(eventCount));
+
 const archive = pieceArchive(samplePiece(eventCount), 6);
-console.log(`archive: ${eventCount} events, ${(archive.length / 1024).toFixed(1)} KiB`);
-
-measure(`readPiece (${eventCount} events)`, 10, () => {
-  readPiece(archive);
-});
-
 const { doc } = readPiece(archive);
 measure(`validatePiece (${eventCount} events)`, 10, () => {
   validatePiece(doc);
@@ -44,3 +56,19 @@ measure(`${calls} barBeatAt calls`, 1, () => {
 });
 // Keeps the loops from being optimised away.
 if (Number.isNaN(sink)) console.log('unexpected NaN');
+
+if (!process.argv.includes('--node')) {
+  const workspace = await openWorkspace();
+  try {
+    const program = await launchProgram(workspace.display, workspace.home);
+    try {
+      const problems = await importProbe(program.session, './assets/views-probe.js', "typeof velmoraViews?.model?.readTimes === 'function'");
+      if (problems.length > 0) throw new Error(`the views probe did not load: ${problems.join(', ')}`);
+      printRead('web view', await program.session.run<ReadTimes>('return velmoraViews.model.readTimes(args[0]);', eventCount));
+    } finally {
+      await program.stop();
+    }
+  } finally {
+    await workspace.close();
+  }
+}

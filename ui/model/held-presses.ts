@@ -4,78 +4,100 @@
 // costs logarithmic time per press rather than a scan of everything held.
 import type { Ticks } from './units';
 
-interface HeldPress {
-  button: string;
-  finger: number | null;
-  /** Tick + duration; NaN counts as already over. */
-  end: Ticks;
+interface FingerHold {
+  /** Held presses per button, 0 for a button let go. */
+  presses: Map<string, number>;
+  /** The buttons with held presses. */
+  buttons: number;
 }
 
 export class HeldPresses {
-  private readonly heap: HeldPress[] = [];
-  /** Finger to the number of held presses per button. */
-  private readonly fingers = new Map<number | null, Map<string, number>>();
+  // The heap of held presses as three parallel lists (no record per press): each press's
+  // end (tick + duration; NaN counts as already over), button, and its finger's hold.
+  private readonly ends: Ticks[] = [];
+  private readonly buttons: string[] = [];
+  private readonly holds: FingerHold[] = [];
+  /**
+   * Finger to the number of held presses per button and how many buttons it holds. Entries
+   * stay when they fall to nothing: the same few fingers and buttons come back press after
+   * press, and making and dropping their maps each time was most of the work.
+   */
+  private readonly fingers = new Map<number | null, FingerHold>();
 
   get count(): number {
-    return this.heap.length;
+    return this.ends.length;
   }
 
   /** Lets go of every press that is not still held at `tick` (its end is not above it). */
   releaseAt(tick: Ticks): void {
-    while (this.heap.length > 0 && !((this.heap[0] as HeldPress).end > tick)) {
-      const press = this.popFirst();
-      const buttons = this.fingers.get(press.finger) as Map<string, number>;
-      const left = (buttons.get(press.button) as number) - 1;
-      if (left > 0) buttons.set(press.button, left);
-      else buttons.delete(press.button);
-      if (buttons.size === 0) this.fingers.delete(press.finger);
+    while (this.ends.length > 0 && !((this.ends[0] as Ticks) > tick)) {
+      const hold = this.holds[0] as FingerHold;
+      const button = this.buttons[0] as string;
+      this.popFirst();
+      const left = (hold.presses.get(button) as number) - 1;
+      hold.presses.set(button, left);
+      if (left === 0) hold.buttons--;
     }
   }
 
   /** Whether `finger` holds a button other than `button`. */
   fingerHoldsOther(finger: number | null, button: string): boolean {
-    const buttons = this.fingers.get(finger);
-    if (buttons === undefined) return false;
-    return buttons.size > 1 || !buttons.has(button);
+    const hold = this.fingers.get(finger);
+    if (hold === undefined || hold.buttons === 0) return false;
+    return hold.buttons > 1 || !((hold.presses.get(button) ?? 0) > 0);
   }
 
-  add(button: string, finger: number | null, end: Ticks): void {
-    const press = { button, finger, end: Number.isNaN(end) ? -Infinity : end };
-    let buttons = this.fingers.get(finger);
-    if (buttons === undefined) {
-      buttons = new Map();
-      this.fingers.set(finger, buttons);
+  add(button: string, finger: number | null, until: Ticks): void {
+    const end = Number.isNaN(until) ? -Infinity : until;
+    let hold = this.fingers.get(finger);
+    if (hold === undefined) {
+      hold = { presses: new Map(), buttons: 0 };
+      this.fingers.set(finger, hold);
     }
-    buttons.set(button, (buttons.get(button) ?? 0) + 1);
+    const held = hold.presses.get(button) ?? 0;
+    hold.presses.set(button, held + 1);
+    if (held === 0) hold.buttons++;
 
-    const heap = this.heap;
-    let i = heap.length;
-    heap.push(press);
+    const { ends, buttons, holds } = this;
+    let i = ends.length;
+    ends.push(end);
+    buttons.push(button);
+    holds.push(hold);
     while (i > 0) {
       const parent = (i - 1) >> 1;
-      if ((heap[parent] as HeldPress).end <= press.end) break;
-      heap[i] = heap[parent] as HeldPress;
+      if ((ends[parent] as Ticks) <= end) break;
+      this.move(parent, i);
       i = parent;
     }
-    heap[i] = press;
+    ends[i] = end;
+    buttons[i] = button;
+    holds[i] = hold;
   }
 
-  private popFirst(): HeldPress {
-    const heap = this.heap;
-    const first = heap[0] as HeldPress;
-    const last = heap.pop() as HeldPress;
-    if (heap.length === 0) return first;
+  private popFirst(): void {
+    const { ends, buttons, holds } = this;
+    const end = ends.pop() as Ticks;
+    const button = buttons.pop() as string;
+    const hold = holds.pop() as FingerHold;
+    if (ends.length === 0) return;
     let i = 0;
     for (;;) {
       const left = 2 * i + 1;
-      if (left >= heap.length) break;
+      if (left >= ends.length) break;
       const right = left + 1;
-      const child = right < heap.length && (heap[right] as HeldPress).end < (heap[left] as HeldPress).end ? right : left;
-      if ((heap[child] as HeldPress).end >= last.end) break;
-      heap[i] = heap[child] as HeldPress;
+      const child = right < ends.length && (ends[right] as Ticks) < (ends[left] as Ticks) ? right : left;
+      if ((ends[child] as Ticks) >= end) break;
+      this.move(child, i);
       i = child;
     }
-    heap[i] = last;
-    return first;
+    ends[i] = end;
+    buttons[i] = button;
+    holds[i] = hold;
+  }
+
+  private move(from: number, to: number): void {
+    this.ends[to] = this.ends[from] as Ticks;
+    this.buttons[to] = this.buttons[from] as string;
+    this.holds[to] = this.holds[from] as FingerHold;
   }
 }

@@ -47,12 +47,24 @@ export function leftModeAt(piece: UncheckedPiece, tick: Ticks): string {
  */
 export function remapToBuiltIn(piece: UncheckedPiece): void {
   const match = matchBuiltIn(piece.instrument);
+  // Thousands of presses share a few dozen buttons: each hand's button in each mode is carried over once.
+  const carried = { R: new Map<string, Map<string, string>>(), L: new Map<string, Map<string, string>>() };
   for (const event of piece.score.events) {
     const hand = event.hand;
     if (hand !== 'R' && hand !== 'L') continue;
     // Modes are looked up while the file's own instrument is still the piece's.
     const mode = hand === 'R' ? 'main' : leftModeAt(piece, event.tick);
-    event.button = match.button(hand, mode, event.button);
+    let inMode = carried[hand].get(mode);
+    if (inMode === undefined) {
+      inMode = new Map();
+      carried[hand].set(mode, inMode);
+    }
+    let button = inMode.get(event.button);
+    if (button === undefined) {
+      button = match.button(hand, mode, event.button);
+      inMode.set(event.button, button);
+    }
+    event.button = button;
   }
   piece.instrument = match.instrument;
 }

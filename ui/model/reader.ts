@@ -52,10 +52,12 @@ function readArchive(bytes: Uint8Array): PieceLoadResult {
     throw new PieceError('not-zip', 'file is not a zip container');
   }
 
-  // Each document is looked up and parsed before the next one is looked up.
-  const manifest = parseEntry(entries, 'manifest.json');
-  const instrument = parseEntry(entries, 'instrument.json');
-  const score = parseEntry(entries, 'score.json');
+  // Each document is looked up and parsed before the next one is looked up. Only the
+  // instrument's member order matters (recognition and names read it); the manifest and
+  // the score are rebuilt member by member below, so the engine's parser serves them.
+  const manifest = parseEntry(entries, 'manifest.json', JSON.parse);
+  const instrument = parseEntry(entries, 'instrument.json', parseJson);
+  const score = parseEntry(entries, 'score.json', JSON.parse);
 
   if (!isRecord(manifest) || manifest.format !== 'velp') throw new PieceError('not-velp', 'not an .velp file');
   const version = manifest.formatVersion;
@@ -75,11 +77,11 @@ function readArchive(bytes: Uint8Array): PieceLoadResult {
   return { doc: piece, warnings: issues.filter((i) => i.level === 'warning') };
 }
 
-function parseEntry(entries: Entries, name: string): unknown {
+function parseEntry(entries: Entries, name: string, parse: (text: string) => unknown): unknown {
   const bytes = entries.get(name);
   if (bytes === undefined) throw new PieceError('missing-file', `${name} is missing`);
   try {
-    return parseJson(decodeUtf8(bytes));
+    return parse(decodeUtf8(bytes));
   } catch {
     throw new PieceError('bad-json', `${name} is not valid JSON`);
   }
@@ -167,7 +169,11 @@ function requireRegisters(instrument: Instrument, name: string): void {
  * needs none and gets an empty list.
  */
 function requireFingers(piece: UncheckedPiece, name: string): void {
-  const pressed = new Set(piece.score.events.map((e) => e.hand));
+  const pressed = { R: false, L: false };
+  for (const event of piece.score.events) {
+    if (event.hand === 'R' || event.hand === 'L') pressed[event.hand] = true;
+    if (pressed.R && pressed.L) break;
+  }
   const hands: Array<[HandLetter, Hand]> = [
     ['R', piece.instrument.rightHand],
     ['L', piece.instrument.leftHand],
@@ -175,7 +181,7 @@ function requireFingers(piece: UncheckedPiece, name: string): void {
   for (const [letter, hand] of hands) {
     const fingers: unknown = hand.fingers;
     if (Array.isArray(fingers)) hand.fingers = fingers.map(number);
-    else if (pressed.has(letter)) throw new Error(`${name}: hand ${letter} has no list of fingers`);
+    else if (pressed[letter]) throw new Error(`${name}: hand ${letter} has no list of fingers`);
     else hand.fingers = [];
   }
 }
@@ -217,7 +223,7 @@ function readScore(raw: unknown, name: string): UncheckedScore {
     timeSignatures: list('timeSignatures').map((s) => ({ tick: number(s.tick), num: number(s.num), den: number(s.den) })),
     expression: list('expression').map((p) => ({ tick: number(p.tick), value: number(p.value), shape: text(p.shape) })),
     leftMode: list('leftMode').map((c) => ({ tick: number(c.tick), mode: text(c.mode) })),
-    events: list('events').map(readEvent),
+    events: readEvents(raw.events, name),
   };
   const registers = raw.registers;
   if (registers !== undefined && registers !== null) {
@@ -258,6 +264,64 @@ function readScore(raw: unknown, name: string): UncheckedScore {
   return score;
 }
 
+function readEvents(value: unknown, name: string): UncheckedScoreEvent[] {
+  if (!Array.isArray(value)) throw new Error(`${name}: events must be a list of records`);
+  // The parsed list is nobody else's: each entry is replaced by its event in place.
+  for (let i = 0; i < value.length; i++) {
+    const raw: unknown = value[i];
+    if (!isRecord(raw)) throw new Error(`${name}: events must be a list of records`);
+    if (!isWellFormedEvent(raw)) value[i] = readEvent(raw);
+  }
+  return value as UncheckedScoreEvent[];
+}
+
+// Members an event may have, and whether each must be there.
+const eventMembers: Readonly<Record<string, boolean>> = {
+  id: true,
+  hand: true,
+  tick: true,
+  dur: true,
+  button: true,
+  finger: true,
+  pitches: false,
+  alter: false,
+  articulations: false,
+  written: false,
+};
+const requiredEventMembers = Object.values(eventMembers).filter(Boolean).length;
+
+/**
+ * Whether a parsed event already is what `readEvent` would make of it: only known
+ * members, each of its kind, the required ones present. Such an event is kept as
+ * parsed; a copy of each of thousands of events is most of the garbage of reading.
+ */
+function isWellFormedEvent(raw: JsonRecord): raw is JsonRecord & UncheckedScoreEvent {
+  let required = 0;
+  for (const key in raw) {
+    if (!Object.hasOwn(eventMembers, key)) return false;
+    if (eventMembers[key] === true) required++;
+  }
+  const { finger, pitches, alter, articulations, written } = raw;
+  return (
+    required === requiredEventMembers &&
+    isEventId(raw.id) &&
+    typeof raw.hand === 'string' &&
+    typeof raw.tick === 'number' &&
+    typeof raw.dur === 'number' &&
+    typeof raw.button === 'string' &&
+    (typeof finger === 'number' || finger === null) &&
+    (pitches === undefined || (Array.isArray(pitches) && allOfKind(pitches, 'number'))) &&
+    (alter === undefined || typeof alter === 'number') &&
+    (articulations === undefined || (Array.isArray(articulations) && allOfKind(articulations, 'string'))) &&
+    (written === undefined || (Array.isArray(written) && allOfKind(written, 'number')))
+  );
+}
+
+function allOfKind(list: unknown[], kind: 'string' | 'number'): boolean {
+  for (let i = 0; i < list.length; i++) if (typeof list[i] !== kind) return false;
+  return true;
+}
+
 function readEvent(raw: JsonRecord): UncheckedScoreEvent {
   const finger = raw.finger;
   const event: UncheckedScoreEvent = {
@@ -274,6 +338,7 @@ function readEvent(raw: JsonRecord): UncheckedScoreEvent {
   if (Array.isArray(raw.written)) event.written = raw.written.filter((p) => typeof p === 'number');
   return event;
 }
+
 
 /** The entries of a list that is present, each read or left out (undefined); none when it is not a list. */
 function optionalList<T>(value: unknown, read: (entry: JsonRecord) => T | undefined): T[] | undefined {

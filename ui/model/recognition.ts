@@ -41,9 +41,20 @@ export function instrumentSignature(instrument: Instrument): string {
   ]);
 }
 
+// The built-ins never change, so each one's signature is made once.
+const builtInSignatures = new Map<BuiltInId, string>();
+
+function builtInSignature(id: BuiltInId): string {
+  let signature = builtInSignatures.get(id);
+  if (signature === undefined) {
+    signature = instrumentSignature(builtInInstruments[id]());
+    builtInSignatures.set(id, signature);
+  }
+  return signature;
+}
+
 function recognizeBySignature(id: unknown, signature: string): BuiltInId | undefined {
-  const sameLayout = (candidate: BuiltInId): boolean =>
-    instrumentSignature(builtInInstruments[candidate]()) === signature;
+  const sameLayout = (candidate: BuiltInId): boolean => builtInSignature(candidate) === signature;
   if (isBuiltInId(id) && sameLayout(id)) return id;
   return (Object.keys(builtInInstruments) as BuiltInId[]).find(sameLayout);
 }

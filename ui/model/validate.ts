@@ -58,7 +58,8 @@ export function validatePiece(piece: UncheckedPiece): ValidationIssue[] {
   };
   const hands = { R: instrument.rightHand, L: instrument.leftHand };
   const rightMode = instrument.rightHand.modes[0]?.id ?? '';
-  const pressEnds = new Map<string, number>();
+  // Per hand, each button's latest release.
+  const pressEnds = { R: new Map<string, number>(), L: new Map<string, number>() };
   const held = { R: new HeldPresses(), L: new HeldPresses() };
   // Read when a hand is first pressed: a hand nobody presses needs no fingers.
   const fingers: Partial<Record<'R' | 'L', Fingers>> = {};
@@ -100,10 +101,10 @@ export function validatePiece(piece: UncheckedPiece): ValidationIssue[] {
     }
 
     const end = tick + event.dur;
-    const key = `${letter}:${button}`;
-    const lastEnd = pressEnds.get(key);
+    const ends = pressEnds[letter];
+    const lastEnd = ends.get(button);
     if (lastEnd !== undefined && lastEnd > tick) report('error', 'button-overlap', `button "${button}" is pressed twice`, id);
-    pressEnds.set(key, lastEnd === undefined ? end : Math.max(lastEnd, end));
+    ends.set(button, lastEnd === undefined ? end : Math.max(lastEnd, end));
 
     const holding = held[letter];
     holding.releaseAt(tick);
@@ -133,8 +134,17 @@ function fingersOf(hand: Hand): Fingers {
 function samePitches(event: readonly number[] | undefined, sound: readonly number[], id: EventId): boolean {
   if (event === undefined) throw new Error(`score: event ${id} has no list of pitches`);
   if (event.length !== sound.length) return false;
-  const ascending = (a: number, b: number): number => a - b;
-  const a = [...event].sort(ascending);
-  const b = [...sound].sort(ascending);
-  return a.every((p, i) => p === b[i]);
+  // Most lists are already in order (a single note always is): compared without copies.
+  const a = inOrder(event) ? event : [...event].sort(ascending);
+  const b = inOrder(sound) ? sound : [...sound].sort(ascending);
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+const ascending = (a: number, b: number): number => a - b;
+
+/** No entry above the next; a NaN, which equals nothing, fails the comparison either way. */
+function inOrder(list: readonly number[]): boolean {
+  for (let i = 1; i < list.length; i++) if ((list[i - 1] as number) > (list[i] as number)) return false;
+  return true;
 }
