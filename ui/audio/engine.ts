@@ -2,7 +2,9 @@
 // piece seconds (what the plan says) and the output's clock (what is sounded);
 // piece time p is heard at clock time anchorCtx + (p − anchorPos) / rate. Every sound
 // is handed to the audio clock ahead of time; the 25 ms timer only decides when to
-// look ahead, never when anything sounds.
+// look ahead, never when anything sounds. The look-ahead widens while ticks come late,
+// so that one late tick is not followed by late sounds for as long as ticks keep coming
+// that late.
 import type { Beat, CountIn, CurvePoint, Press } from '../model/plan';
 import { curveValue } from '../model/tempo';
 import type { HandLetter, Reed } from '../model/types';
@@ -10,10 +12,19 @@ import type { ClockSeconds, PieceSeconds } from '../model/units';
 import { heardTimeEstimate } from './heard-time';
 import { Sampler, metronomeClick, synthVoice } from './sampler';
 import type { Voice, VoiceRequest } from './sampler';
+import { type TickTimer, workerTimer } from './scheduler-timer';
+
+export type { TickTimer } from './scheduler-timer';
 
 export const SCHEDULER_PERIOD_MS = 25;
-/** Clock seconds ahead that each tick schedules. */
+/** Clock seconds ahead that each tick schedules while ticks come on time. */
 export const LOOK_AHEAD = 0.15;
+/** The widest look-ahead, reached while ticks come this far apart or more … */
+export const MAX_LOOK_AHEAD = 2;
+/** … since the look-ahead covers twice the longest recent tick gap; */
+const GAP_COVER = 2;
+/** the longest gap is forgotten at this share of the clock time since. */
+const GAP_DECAY = 0.01;
 /** Clock seconds between `play` and the first sound. */
 export const START_DELAY = 0.05;
 /** Piece seconds played past the duration before playing ends by itself. */
@@ -49,24 +60,18 @@ export type AudioOutput = BaseAudioContext & {
   createMediaStreamDestination?(): MediaStreamAudioDestinationNode;
 };
 
-/** Runs the scheduler tick every period until the returned stop is called. */
-export interface TickTimer {
-  start(tick: () => void, periodMs: number): () => void;
+/** Sounds the scheduler found overdue: started at once, late, or not at all since their time had passed. */
+export interface Overdue {
+  late: number;
+  lost: number;
 }
 
 export interface EngineOptions {
   /** Play into this output instead of opening one. */
   audio?: AudioOutput;
-  /** Drive the scheduler with this instead of an interval timer. */
+  /** Drive the scheduler with this instead of a worker's timer. */
   timer?: TickTimer;
 }
-
-const intervalTimer: TickTimer = {
-  start(tick, periodMs) {
-    const id = setInterval(tick, periodMs);
-    return () => clearInterval(id);
-  },
-};
 
 const clamp = (v: number, low: number, high: number): number => Math.min(high, Math.max(low, v));
 
@@ -105,10 +110,16 @@ export class PlaybackEngine {
   private sampler: Sampler | undefined = undefined;
   private recording: MediaStreamAudioDestinationNode | undefined = undefined;
   private heard: ClockSeconds = 0;
+  private lookAhead: ClockSeconds = LOOK_AHEAD;
+  private lastTick: ClockSeconds | undefined = undefined;
+  private longestGap: ClockSeconds = 0;
+  /** Sounds due before this clock time were passed over by a start or a seek, not by a late tick. */
+  private dueFrom: ClockSeconds = 0;
+  private readonly overdueCount: Overdue = { late: 0, lost: 0 };
 
   constructor(options: EngineOptions = {}) {
     this.ctx = options.audio ?? new AudioContext({ latencyHint: 'interactive' });
-    this.timer = options.timer ?? intervalTimer;
+    this.timer = options.timer ?? workerTimer();
     this.output = this.ctx.createDynamicsCompressor();
     this.output.connect(this.ctx.destination);
     this.expression = this.ctx.createGain();
@@ -125,6 +136,11 @@ export class PlaybackEngine {
 
   get isPlaying(): boolean {
     return this.playing;
+  }
+
+  /** Voices and clicks that came due between two ticks, counted over the engine's life. */
+  get overdue(): Readonly<Overdue> {
+    return { ...this.overdueCount };
   }
 
   /** Where the listener is, in piece seconds. */
@@ -163,8 +179,11 @@ export class PlaybackEngine {
       for (; counted < countIn.beats; counted++) this.addClick(start + counted * interval, counted % group === 0);
     }
     this.anchorCtx = start + counted * interval;
+    this.dueFrom = this.anchorCtx;
     this.previous = undefined;
     this.heard = 0;
+    this.lastTick = undefined;
+    this.longestGap = Math.max(this.longestGap, this.timer.startGap ?? 0);
     this.restartCursors();
     this.playing = true;
     this.tick();
@@ -227,10 +246,13 @@ export class PlaybackEngine {
     if (state === 'running') return true;
     if (state === 'closed') return false;
     let waited: ReturnType<typeof setTimeout> | undefined;
+    const until = performance.now() + ms;
     const resumed = (this.ctx.resume?.() ?? Promise.resolve()).catch(() => undefined);
     await Promise.race([resumed, new Promise<void>((done) => (waited = setTimeout(done, ms)))]);
     clearTimeout(waited);
-    return this.outputState() === 'running';
+    if (this.outputState() !== 'running') return false;
+    await this.clockRunning(until);
+    return true;
   }
 
   async close(): Promise<void> {
@@ -258,6 +280,15 @@ export class PlaybackEngine {
       this.output.connect(this.recording);
     }
     return this.recording.stream;
+  }
+
+  /**
+   * Waits until the clock has moved, or until the page's time `until`: a freshly resumed
+   * output's clock may stand still a while and then leap ahead by more than the start delay.
+   */
+  private async clockRunning(until: number): Promise<void> {
+    const from = this.ctx.currentTime;
+    while (this.ctx.currentTime === from && performance.now() < until) await new Promise((done) => setTimeout(done, 5));
   }
 
   private outputState(): AudioContextState {
@@ -306,13 +337,15 @@ export class PlaybackEngine {
   private tick(): void {
     if (!this.playing) return;
     const t = this.ctx.currentTime;
+    this.widenLookAhead(t);
     this.dropPastClicks(t);
     this.schedule(t);
     const loop = this.loop;
-    if (loop !== undefined && this.anchorPos + (t + LOOK_AHEAD - this.anchorCtx) * this.rate >= loop.end) {
+    if (loop !== undefined && this.anchorPos + (t + this.lookAhead - this.anchorCtx) * this.rate >= loop.end) {
       // Continue from the clock time at which the loop end is reached.
       this.previous = { pos: this.anchorPos, ctx: this.anchorCtx };
       this.anchorCtx = this.toCtx(loop.end);
+      this.dueFrom = Math.max(this.dueFrom, this.anchorCtx);
       this.anchorPos = loop.start;
       this.restartCursors();
       this.schedule(t);
@@ -327,9 +360,19 @@ export class PlaybackEngine {
     }
   }
 
+  /** Widens the look-ahead to cover twice the longest recent gap between ticks. */
+  private widenLookAhead(t: ClockSeconds): void {
+    if (this.lastTick !== undefined) {
+      const gap = t - this.lastTick;
+      this.longestGap = Math.max(gap, this.longestGap - gap * GAP_DECAY);
+    }
+    this.lastTick = t;
+    this.lookAhead = clamp(GAP_COVER * this.longestGap, LOOK_AHEAD, MAX_LOOK_AHEAD);
+  }
+
   private schedule(t: ClockSeconds): void {
     const loopEnd = this.loop?.end ?? Infinity;
-    const horizon = Math.min(loopEnd, this.anchorPos + (t + LOOK_AHEAD - this.anchorCtx) * this.rate);
+    const horizon = Math.min(loopEnd, this.anchorPos + (t + this.lookAhead - this.anchorCtx) * this.rate);
     while (this.nextIndex < this.notes.length) {
       const press = this.notes[this.nextIndex]!;
       if (!(press.start < horizon)) break;
@@ -337,9 +380,11 @@ export class PlaybackEngine {
       // A muted hand's press is dropped for good, not kept for an unmute.
       if (this.muted[press.hand]) continue;
       const stop = this.toCtx(Math.min(press.end, loopEnd));
-      if (stop <= t) continue;
-      const begin = Math.max(this.toCtx(press.start), t);
+      const due = this.toCtx(press.start);
       const reeds = this.reedOverride[press.hand] ?? press.reeds ?? DEFAULT_REEDS;
+      if (due < t && due >= this.dueFrom) this.overdueCount[stop <= t ? 'lost' : 'late'] += press.pitches.length * reeds.length;
+      if (stop <= t) continue;
+      const begin = Math.max(due, t);
       const level = (press.gain ?? 1) / Math.sqrt(reeds.length);
       for (const pitch of press.pitches) {
         for (const reed of reeds) {
@@ -352,7 +397,9 @@ export class PlaybackEngine {
       if (!(beat.time < horizon)) break;
       this.nextClick++;
       const at = this.toCtx(beat.time);
-      if (this.metronome && at >= t - LATE_CLICK) this.addClick(Math.max(at, t), beat.accent);
+      if (!this.metronome) continue;
+      if (at < t && at >= this.dueFrom) this.overdueCount[at < t - LATE_CLICK ? 'lost' : 'late']++;
+      if (at >= t - LATE_CLICK) this.addClick(Math.max(at, t), beat.accent);
     }
   }
 

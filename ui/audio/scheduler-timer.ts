@@ -1,0 +1,65 @@
+// The scheduler's timer in the page. A timer of the page's own thread waits behind the
+// drawing of display frames and is slowed to about one a second while the window is
+// hidden; a worker's timer keeps its period on a thread of its own, in a hidden page too,
+// and the page takes up its messages as soon as its thread is free.
+import tickWorker from './scheduler-tick.worker.ts?worker&url';
+
+/** Runs the scheduler tick every period until the returned stop is called. */
+export interface TickTimer {
+  start(tick: () => void, periodMs: number): () => void;
+  /** How far apart ticks may come just after a start (seconds); none for ticks that come on time. */
+  readonly startGap?: number;
+}
+
+/**
+ * The page is busiest just after a start (the shell renders, the stage starts drawing
+ * the moving piece): its thread has been seen to take up no tick for 0.4–0.8 s then.
+ */
+const PAGE_START_GAP = 0.75;
+
+/** A timer of the page's own thread. */
+export const intervalTimer: TickTimer = {
+  start(tick, periodMs) {
+    const id = setInterval(tick, periodMs);
+    return () => clearInterval(id);
+  },
+};
+
+/**
+ * Ticks posted by a worker of its own, made at once so that it has loaded by the first
+ * start and kept between starts. Where no worker can be made, or its module fails to load,
+ * the page's own interval takes over.
+ */
+export function workerTimer(): TickTimer {
+  let worker: Worker | undefined;
+  try {
+    worker = typeof Worker === 'function' ? new Worker(tickWorker, { type: 'module' }) : undefined;
+  } catch {
+    worker = undefined;
+  }
+  let current: { tick: () => void; periodMs: number; stopFallback?: () => void } | undefined;
+  const fallBack = (): void => {
+    worker?.terminate();
+    worker = undefined;
+    if (current) current.stopFallback ??= intervalTimer.start(current.tick, current.periodMs);
+  };
+  if (worker) {
+    worker.onmessage = () => current?.tick();
+    worker.onerror = fallBack;
+  }
+  return {
+    startGap: PAGE_START_GAP,
+    start(tick, periodMs) {
+      const started = { tick, periodMs };
+      current = started;
+      if (worker) worker.postMessage(periodMs);
+      else fallBack();
+      return () => {
+        if (current !== started) return;
+        current.stopFallback?.();
+        current = undefined;
+        worker?.postMessage(0);
+      };
+    },
+  };
+}

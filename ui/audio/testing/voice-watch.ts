@@ -1,0 +1,163 @@
+// Page-side watch over every sound the engine hands to the audio graph, for the lateness
+// benchmark and the end-to-end check: each sample player, synthesized voice and click with
+// how far ahead of the clock it was handed over, and each scheduler tick (seen through the
+// expression gain's one approach per tick). Sample players have a `start` of their own
+// (AudioBufferSourceNode.prototype), the oscillators share AudioScheduledSourceNode's, so
+// both are wrapped.
+import type { Press } from '../../model/plan';
+import { pieceArchive } from '../../model/testing/archive';
+import { randomPiece } from '../../model/testing/pieces';
+import { DEFAULT_REEDS, EXPRESSION_TIME_CONSTANT, type Overdue, type PlaybackEngine } from '../engine';
+
+export type VoiceKind = 'sample' | 'synth' | 'click';
+
+export interface HandedVoice {
+  readonly kind: VoiceKind;
+  /** The clock time the sound was asked to start at. */
+  readonly when: number;
+  /** `when` less the clock's time at the handover: at or below 0 the sound starts late. */
+  readonly lead: number;
+}
+
+export interface VoiceLog {
+  readonly voices: HandedVoice[];
+  /** Clock times of the scheduler's ticks. */
+  readonly ticks: number[];
+  /** The page's time (performance.now, ms) at each tick. */
+  readonly tickWalls: number[];
+}
+
+function kindOf(source: AudioScheduledSourceNode): VoiceKind | undefined {
+  if (source instanceof AudioBufferSourceNode) return 'sample';
+  if (source instanceof OscillatorNode) return source.type === 'triangle' ? 'click' : 'synth';
+  return undefined;
+}
+
+type Method = (this: unknown, ...args: unknown[]) => unknown;
+
+/** Starts logging; the result stops it and answers the log. */
+export function watchVoices(): () => VoiceLog {
+  const voices: HandedVoice[] = [];
+  const ticks: number[] = [];
+  const tickWalls: number[] = [];
+  const restore: Array<() => void> = [];
+  const wrap = (proto: object, name: string, replacement: (original: Method) => Method): void => {
+    const original = Reflect.get(proto, name) as Method;
+    Object.defineProperty(proto, name, { value: replacement(original), configurable: true, writable: true });
+    restore.push(() => Object.defineProperty(proto, name, { value: original, configurable: true, writable: true }));
+  };
+  const logStart = (original: Method): Method =>
+    function (this: unknown, ...args: unknown[]) {
+      const source = this as AudioScheduledSourceNode;
+      const kind = kindOf(source);
+      const when = typeof args[0] === 'number' ? args[0] : 0;
+      if (kind !== undefined) voices.push({ kind, when, lead: when - source.context.currentTime });
+      return original.apply(this, args);
+    };
+  // Where the sample players' class has no `start` of its own, the shared one sees them.
+  if (Object.hasOwn(AudioBufferSourceNode.prototype, 'start')) wrap(AudioBufferSourceNode.prototype, 'start', logStart);
+  wrap(AudioScheduledSourceNode.prototype, 'start', logStart);
+  wrap(AudioParam.prototype, 'setTargetAtTime', (original) =>
+    function (this: unknown, ...args: unknown[]) {
+      if (args[2] === EXPRESSION_TIME_CONSTANT && typeof args[1] === 'number') {
+        ticks.push(args[1]);
+        tickWalls.push(performance.now());
+      }
+      return original.apply(this, args);
+    },
+  );
+  return () => {
+    for (const undo of restore.reverse()) undo();
+    return { voices, ticks, tickWalls };
+  };
+}
+
+export interface Lateness {
+  readonly sample: number;
+  readonly synth: number;
+  readonly click: number;
+  /** Sounds handed over at or after their start time. */
+  readonly late: number;
+  /** The least lead over the clock, seconds. */
+  readonly leastLead: number;
+  /** Clock seconds from the first tick to each late sound. */
+  readonly lateAt: number[];
+  /** Presses due between the first and the last tick that no voice started at their time. */
+  readonly unstarted: number;
+  readonly expected: number;
+  /** What the engine itself counted as overdue meanwhile, where it counts. */
+  readonly overdue: Overdue | undefined;
+  /** Gaps between ticks in seconds of the audio clock … */
+  readonly ticks: number;
+  readonly medianGap: number;
+  readonly longestGap: number;
+  readonly gapsOver: Record<string, number>;
+  /** … and of the page's own time. */
+  readonly wallGaps: { readonly median: number; readonly longest: number; readonly over: Record<string, number> };
+}
+
+/** Where the engine plays a piece time: its own mapping, read while it plays. */
+export interface Mapping {
+  readonly anchorCtx: number;
+  readonly anchorPos: number;
+  readonly rate: number;
+}
+
+export function mappingOf(engine: PlaybackEngine): Mapping {
+  return { anchorCtx: engine['anchorCtx'], anchorPos: engine['anchorPos'], rate: engine['rate'] };
+}
+
+/**
+ * Figures for a log taken while `engine` played `presses` without a loop from one start:
+ * every voice's lead, and every press due from `skip` clock seconds after the first tick
+ * to the last tick matched to voices that start exactly at its time (a late voice starts
+ * at its tick instead, so it counts as unstarted too).
+ */
+export function lateness(log: VoiceLog, presses: readonly Press[], mapping: Mapping, overdue: Overdue | undefined, skip = 0): Lateness {
+  const count = (kind: VoiceKind) => log.voices.filter((v) => v.kind === kind).length;
+  const started = new Map<number, number>();
+  const key = (clock: number) => Math.round(clock * 1e6);
+  // A synthesized voice starts two oscillators.
+  for (const v of log.voices) if (v.kind !== 'click') started.set(key(v.when), (started.get(key(v.when)) ?? 0) + (v.kind === 'sample' ? 1 : 0.5));
+  const due = new Map<number, number>();
+  const from = (log.ticks[0] ?? Infinity) + skip;
+  const to = log.ticks.at(-1) ?? -Infinity;
+  for (const p of presses) {
+    const at = mapping.anchorCtx + (p.start - mapping.anchorPos) / mapping.rate;
+    if (at < from || at > to || p.start < mapping.anchorPos) continue;
+    due.set(key(at), (due.get(key(at)) ?? 0) + p.pitches.length * (p.reeds ?? DEFAULT_REEDS).length);
+  }
+  let expected = 0;
+  let unstarted = 0;
+  for (const [at, n] of due) {
+    expected += n;
+    unstarted += Math.max(0, n - (started.get(at) ?? 0));
+  }
+  const gapsOf = (times: readonly number[], unit: number) => {
+    const gaps = times.slice(1).map((t, i) => (t - times[i]!) * unit).sort((a, b) => a - b);
+    const over = Object.fromEntries([0.1, 0.15, 0.5, 1].map((s) => [`${s} s`, gaps.filter((g) => g >= s).length]));
+    return { median: gaps[Math.floor(gaps.length / 2)] ?? NaN, longest: gaps.at(-1) ?? NaN, over };
+  };
+  const clockGaps = gapsOf(log.ticks, 1);
+  return {
+    sample: count('sample'),
+    synth: count('synth'),
+    click: count('click'),
+    late: log.voices.filter((v) => v.lead <= 0).length,
+    lateAt: log.voices.filter((v) => v.lead <= 0).map((v) => Math.round((v.when - (log.ticks[0] ?? 0)) * 100) / 100),
+    leastLead: log.voices.reduce((least, v) => Math.min(least, v.lead), Infinity),
+    unstarted,
+    expected,
+    overdue,
+    ticks: log.ticks.length,
+    medianGap: clockGaps.median,
+    longestGap: clockGaps.longest,
+    gapsOver: clockGaps.over,
+    wallGaps: gapsOf(log.tickWalls, 1 / 1000),
+  };
+}
+
+/** The generated 20,000-press piece of the benchmarks on the B-griff button accordion, as an archive. */
+export function denseArchive(): Uint8Array {
+  return pieceArchive(randomPiece(20260, { pressesPerHand: 10_000, chord: 3, instrument: 'button-accordion-b' }));
+}
