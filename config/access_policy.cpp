@@ -41,6 +41,8 @@ constexpr std::pair<std::string_view, std::string_view> kGrantedSets[] = {
     // Saving a video: the save dialog, then writing the chosen file.
     {"dialog", "save"},
     {"fs", "write_file open write"},
+    // Recording a video into a file of the host's own that the save dialog then moves.
+    {"fs", "create_recording write_recording"},
     // Immersive mode.
     {"window", "set_fullscreen set_simple_fullscreen"},
     // The account's tokens at rest, sealed with the user's key from the desktop's secret store.

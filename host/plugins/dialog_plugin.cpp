@@ -3,6 +3,7 @@
 #include "host/framework/app.hpp"
 #include "host/framework/gobject_ref.hpp"
 #include "host/plugins/plugin_scripts.hpp"
+#include "host/plugins/recording_files.hpp"
 #include "host/plugins/write_scope.hpp"
 
 #include <deque>
@@ -16,6 +17,7 @@ struct SaveRequest {
   Responder responder;
   nlohmann::json options;
   std::string window_label;
+  std::optional<std::string> recording;  // the recording whose file the chosen path receives
 };
 
 // One save dialog at a time: a request made while one is open waits for it to be answered, so
@@ -43,7 +45,31 @@ struct PendingSave {
   Responder responder;
   App* app;
   std::shared_ptr<SaveDialogs> dialogs;
+  std::optional<std::string> recording;
 };
+
+// The recording's file goes to the chosen path on a worker, since a copy to another file
+// system takes a while; the answer is the path once the file is there. Cancelled, it is removed.
+void hand_over_recording(App& app, const PendingSave& pending, const char* chosen) {
+  const auto files = app.state<RecordingFiles>();
+  if (!chosen) {
+    files->discard(*pending.recording);
+    pending.responder.resolve(nullptr);
+    return;
+  }
+  const auto target = app.state<WriteScope>()->admitted(chosen);
+  if (!target) {
+    files->discard(*pending.recording);
+    pending.responder.reject(std::string("failed to save ") + chosen + ": the folder cannot be opened");
+    return;
+  }
+  app.spawn([files, target = *target, id = *pending.recording, responder = pending.responder, path = std::string(chosen)] {
+    if (const auto error = files->keep(id, target))
+      responder.reject("failed to save " + path + ": " + error.message());
+    else
+      responder.resolve(path);
+  });
+}
 
 // The proposed folder and name. The page's text may name anything (too long, a loop of links,
 // an unreadable folder): a folder that cannot be used is left to the dialog's own choice.
@@ -75,17 +101,17 @@ void apply_options(GtkFileChooser* chooser, const nlohmann::json& options) {
 void on_save_response(GtkNativeDialog* dialog, int response, gpointer data) {
   // The pending save holds the dialog's only reference: taking it back frees the dialog.
   const auto pending = take_from_glib<PendingSave>(data);
-  nlohmann::json answer = nullptr;
+  GCharPtr path;
   if (response == GTK_RESPONSE_ACCEPT) {
     const auto file = GRef<GFile>::adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)));
-    const auto path = GCharPtr::adopt(file ? g_file_get_path(file.get()) : nullptr);
-    if (path) {
-      pending->app->state<WriteScope>()->admit(path.get());
-      answer = path.get();
-    }
+    path = GCharPtr::adopt(file ? g_file_get_path(file.get()) : nullptr);
+    if (path) pending->app->state<WriteScope>()->admit(path.get());
   }
   gtk_native_dialog_destroy(dialog);
-  pending->responder.resolve(std::move(answer));
+  if (pending->recording)
+    hand_over_recording(*pending->app, *pending, path.get());
+  else
+    pending->responder.resolve(path ? nlohmann::json(path.get()) : nlohmann::json(nullptr));
   pending->dialogs->answered(*pending->app);
 }
 
@@ -103,8 +129,9 @@ void SaveDialogs::show_next(App& app) {
   gtk_native_dialog_set_modal(dialog, TRUE);
   apply_options(GTK_FILE_CHOOSER(dialog), options);
   g_signal_connect(dialog, "response", G_CALLBACK(on_save_response),
-                   give_to_glib(std::make_unique<PendingSave>(
-                       PendingSave{std::move(chooser), std::move(save.responder), &app, app.state<SaveDialogs>()})));
+                   give_to_glib(std::make_unique<PendingSave>(PendingSave{std::move(chooser), std::move(save.responder),
+                                                                          &app, app.state<SaveDialogs>(),
+                                                                          std::move(save.recording)})));
   gtk_native_dialog_show(dialog);
 }
 
@@ -118,12 +145,23 @@ class DialogPlugin final : public Plugin {
   }
 
  private:
-  // Shown without blocking the event loop; the answer follows the user's choice.
+  // Shown without blocking the event loop; the answer follows the user's choice. With the
+  // option `recording`, that recording's file is what the chosen path receives.
   static void save(Invocation& call) {
     const nlohmann::json& args = call.request.arguments.json;
     nlohmann::json options = args.is_object() ? args.value("options", nlohmann::json::object()) : nlohmann::json();
-    call.app.state<SaveDialogs>()->request(call.app,
-                                           SaveRequest{call.responder, std::move(options), call.request.window_label});
+    std::optional<std::string> recording;
+    if (const auto id = options.is_object() ? options.value("recording", nlohmann::json()) : nlohmann::json();
+        !id.is_null()) {
+      const auto files = call.app.state<RecordingFiles>();
+      if (!id.is_string() || !files || !files->contains(id.get_ref<const std::string&>())) {
+        call.responder.reject("no recording " + id.dump());
+        return;
+      }
+      recording = id.get<std::string>();
+    }
+    call.app.state<SaveDialogs>()->request(
+        call.app, SaveRequest{call.responder, std::move(options), call.request.window_label, std::move(recording)});
   }
 };
 

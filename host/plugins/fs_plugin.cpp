@@ -1,46 +1,105 @@
 #include "host/plugins/fs_plugin.hpp"
 
+#include "config/app_context.hpp"
 #include "host/framework/app.hpp"
 #include "host/framework/ipc_protocol.hpp"
 #include "host/framework/percent_decode.hpp"
+#include "host/plugins/recording_files.hpp"
 #include "host/plugins/write_scope.hpp"
 
 #include <gio/gunixoutputstream.h>
+#include <glib.h>
+
+#include <charconv>
 
 namespace velmora {
 namespace {
 
+std::optional<std::string> header(const Invocation& call, std::string_view name) {
+  const auto found = call.request.headers.find(std::string(name));
+  if (found == call.request.headers.end()) return std::nullopt;
+  return found->second;
+}
+
+bool has_raw_body(const Invocation& call) {
+  const auto type = header(call, "content-type");
+  return type && !ipc::lower(*type).starts_with("application/json");
+}
+
+// A byte offset written in decimal digits only; none for anything else.
+std::optional<std::uint64_t> parse_position(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The body goes into the descriptor as it arrives; the descriptor is closed at the end.
+BodyTarget into(UniqueFd fd, std::string what) {
+  return BodyTarget{
+      .stream = GRef<GOutputStream>::adopt(g_unix_output_stream_new(fd.release(), TRUE)),
+      .finish =
+          [what = std::move(what)](const Responder& responder, const GError* failure) {
+            if (failure)
+              responder.reject("failed to write " + what + ": " + failure->message);
+            else
+              responder.resolve(nullptr);
+          },
+  };
+}
+
 class FsPlugin final : public Plugin {
  public:
-  FsPlugin() : Plugin("fs") { add_streamed_command("write_file", write_file); }
+  FsPlugin() : Plugin("fs") {
+    add_streamed_command("write_file", write_file);
+    add_command("create_recording", create_recording);
+    add_streamed_command("write_recording", write_recording);
+  }
 
-  void setup(App& app) override { app.manage(std::make_shared<WriteScope>()); }
+  void setup(App& app) override {
+    app.manage(std::make_shared<WriteScope>());
+    const auto context = app.state<AppContext>();
+    const std::string owner = context ? context->config.identifier : std::string("velmora-player");
+    app.manage(std::make_shared<RecordingFiles>(std::filesystem::path(g_get_user_cache_dir()) / owner / "recordings"));
+  }
 
  private:
   // Everything is checked and the file opened before any of the body is read; the body then
   // goes straight into the file.
   static std::variant<BodyTarget, std::string> write_file(Invocation& call) {
-    const auto& headers = call.request.headers;
-    const auto path_header = headers.find("path");
-    if (path_header == headers.end()) return std::string("write_file needs the path header");
-    const std::string path = percent_decode(path_header->second);
+    const auto path_header = header(call, "path");
+    if (!path_header) return std::string("write_file needs the path header");
+    const std::string path = percent_decode(*path_header);
     const auto file = call.app.state<WriteScope>()->admitted(path);
     if (!file) return "forbidden path: " + path;
-    const auto type = headers.find("content-type");
-    if (type == headers.end() || ipc::lower(type->second).starts_with("application/json"))
-      return std::string("write_file takes the file's bytes as the request body");
+    if (!has_raw_body(call)) return std::string("write_file takes the file's bytes as the request body");
     auto opened = WriteScope::open_for_writing(*file);
     if (const auto* error = std::get_if<std::error_code>(&opened)) return "failed to write " + path + ": " + error->message();
-    return BodyTarget{
-        .stream = GRef<GOutputStream>::adopt(g_unix_output_stream_new(std::get<UniqueFd>(opened).release(), TRUE)),
-        .finish =
-            [path](const Responder& responder, const GError* failure) {
-              if (failure)
-                responder.reject("failed to write " + path + ": " + failure->message);
-              else
-                responder.resolve(nullptr);
-            },
-    };
+    return into(std::move(std::get<UniqueFd>(opened)), path);
+  }
+
+  // A new file for a recording, in the host's own folder: the page gets its id, never a path.
+  static void create_recording(Invocation& call) {
+    auto made = call.app.state<RecordingFiles>()->create();
+    if (const auto* error = std::get_if<std::error_code>(&made))
+      call.responder.reject("failed to create the recording's file: " + error->message());
+    else
+      call.responder.resolve(std::get<std::string>(made));
+  }
+
+  // The body is written into the recording's file from the byte named by the position header.
+  static std::variant<BodyTarget, std::string> write_recording(Invocation& call) {
+    const auto id = header(call, "recording");
+    if (!id) return std::string("write_recording needs the recording header");
+    const auto position = parse_position(header(call, "position").value_or(""));
+    if (!position) return std::string("write_recording needs a position header of decimal digits");
+    if (!has_raw_body(call)) return std::string("write_recording takes the bytes as the request body");
+    auto opened = call.app.state<RecordingFiles>()->open_at(*id, *position);
+    if (const auto* error = std::get_if<std::error_code>(&opened)) {
+      if (*error == std::errc::no_such_file_or_directory) return "no recording " + *id;
+      return "failed to write the recording: " + error->message();
+    }
+    return into(std::move(std::get<UniqueFd>(opened)), "the recording");
   }
 };
 

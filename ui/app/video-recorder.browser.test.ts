@@ -6,6 +6,7 @@ import { useAudioPage } from '../audio/testing/browser';
 
 type Recorder = typeof import('./video-recorder');
 type Support = typeof import('./video-support');
+type Files = typeof import('./testing/memory-video-file');
 
 const page = useAudioPage();
 
@@ -21,13 +22,15 @@ describe('a recording', () => {
   it('draws into its own target and leaves nothing active once stopped', async () => {
     const got = await page.run(async ({ load }) => {
       const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
       const audio = new AudioContext();
       await audio.resume();
       const tone = new OscillatorNode(audio, { frequency: 440 });
       const level = new GainNode(audio, { gain: 0.3 });
       tone.connect(level);
       tone.start();
-      const recording = recorder.startRecording('portrait', level);
+      const file = new MemoryVideoFile();
+      const recording = recorder.startRecording('portrait', level, file);
       const target = recorder.activeVideoFrame()!;
       const shape = { width: target.width, height: target.height, scale: target.scale, canvas: [target.canvas.width, target.canvas.height] };
       // The canvas starts out cleared to the background colour.
@@ -35,7 +38,8 @@ describe('a recording', () => {
       for (let i = 0; i < 10; i++) {
         target.ctx.fillStyle = `hsl(${i * 36} 80% 50%)`;
         target.ctx.fillRect(0, 0, target.canvas.width, target.canvas.height);
-        recorder.pushVideoFrame(target.canvas);
+        // One frame in each step of the frame grid.
+        recorder.pushVideoFrame(target.canvas, target.start + i * (1000 / 30));
         await new Promise((done) => setTimeout(done, 40));
         // The sound's clock stands still for a while, as a busy machine's output may: the
         // picture goes on by the wall clock, and the sound falls behind it.
@@ -55,7 +59,9 @@ describe('a recording', () => {
         shape,
         corner,
         same: again === stopping,
-        size: video.bytes.length,
+        size: video.size,
+        written: file.bytes.length,
+        sameFile: video.file === file,
         type: video.type,
         cut: video.cut,
         stats: recording.stats,
@@ -66,10 +72,14 @@ describe('a recording', () => {
     expect(got.corner).toEqual([0x0d, 0x0b, 0x0a, 255]);
     expect(got.same).toBe(true);
     expect(got.size).toBeGreaterThan(1000);
+    expect(got.written).toBeGreaterThanOrEqual(got.size);
+    expect(got.sameFile).toBe(true);
     expect(got.type).toMatch(/^video\/(mp4|webm)/);
     expect(got.cut).toBe(false);
-    expect(got.stats.framesEncoded + got.stats.framesDropped).toBe(10);
-    // The sound reaches the last frame, however far its clock fell behind the picture's.
+    // Each frame handed over is encoded or dropped; the steps after the last frame up to the
+    // stop are missed.
+    expect(got.stats.framesEncoded + got.stats.framesDropped - got.stats.framesMissed).toBe(10);
+    // The sound reaches the end of the last frame, give or take the wait for its last block.
     expect(got.stats.lastAudioUs).toBeGreaterThan(got.stats.lastVideoUs);
     expect(got.activeAfter).toBeNull();
   });
@@ -77,10 +87,11 @@ describe('a recording', () => {
   it('keeps everything its own while a second one starts', async () => {
     const got = await page.run(async ({ load }) => {
       const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
-      const first = recorder.startRecording('landscape', undefined);
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      const first = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
       const a = recorder.activeVideoFrame()!;
       recorder.pushVideoFrame(a.canvas);
-      const second = recorder.startRecording('portrait', undefined);
+      const second = recorder.startRecording('portrait', undefined, new MemoryVideoFile());
       const b = recorder.activeVideoFrame()!;
       // The first recording still takes frames drawn into its own canvas.
       await new Promise((done) => setTimeout(done, 50));
@@ -93,7 +104,8 @@ describe('a recording', () => {
         distinct: a.canvas !== b.canvas,
         formats: [a.format, b.format],
         frames: [first.stats.framesEncoded, second.stats.framesEncoded],
-        sizes: [firstVideo.bytes.length, secondVideo.bytes.length],
+        sizes: [firstVideo.size, secondVideo.size],
+        files: firstVideo.file !== secondVideo.file,
         activeAfterFirst,
         activeAfterBoth: recorder.activeVideoFrame() ?? null,
       };
@@ -102,6 +114,7 @@ describe('a recording', () => {
     expect(got.formats).toEqual(['landscape', 'portrait']);
     expect(got.frames).toEqual([2, 1]);
     expect(got.sizes.every((n) => n > 0)).toBe(true);
+    expect(got.files).toBe(true);
     expect(got.activeAfterFirst).toBe(true);
     expect(got.activeAfterBoth).toBeNull();
   });
@@ -109,38 +122,77 @@ describe('a recording', () => {
   it('drops frames rather than queueing them when the encoder falls behind', async () => {
     const got = await page.run(async ({ load }) => {
       const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
-      const recording = recorder.startRecording('landscape', undefined);
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
       const target = recorder.activeVideoFrame()!;
-      // Twelve frames at once: the encoder cannot finish one before the next comes.
-      for (let i = 0; i < 12; i++) recorder.pushVideoFrame(target.canvas);
+      // Twelve frames at once, in one step of the frame grid: the encoder cannot finish one
+      // before the next comes.
+      for (let i = 0; i < 12; i++) recorder.pushVideoFrame(target.canvas, target.start);
       const stats = { ...recording.stats };
       await recording.stop();
       return { stats, limit: recorder.MAX_QUEUED_FRAMES };
     });
     expect(got.stats.framesEncoded + got.stats.framesDropped).toBe(12);
     expect(got.stats.framesDropped).toBeGreaterThan(0);
+    expect(got.stats.framesMissed).toBe(0);
     expect(got.stats.longestQueue).toBeLessThanOrEqual(got.limit);
   });
 
-  it('stops taking frames at its memory limit and says so', async () => {
+  it('counts the steps of the frame grid that no frame came in as dropped', async () => {
     const got = await page.run(async ({ load }) => {
       const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
-      const recording = recorder.startRecording('landscape', undefined, { byteLimit: 1 });
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
+      const target = recorder.activeVideoFrame()!;
+      const step = 1000 / 30;
+      // Frames in steps 0, 1 and 5: steps 2 to 4 had none.
+      for (const slot of [0, 1, 5]) {
+        recorder.pushVideoFrame(target.canvas, target.start + slot * step + 1);
+        await new Promise((done) => setTimeout(done, 50));
+      }
+      const stats = { ...recording.stats };
+      await recording.stop();
+      return { stats, after: { ...recording.stats }, stoppedAt: performance.now() - target.start };
+    });
+    expect(got.stats.framesMissed).toBe(3);
+    expect(got.stats.framesEncoded + got.stats.framesDropped).toBe(6);
+    // At the stop every whole step since the last frame is missed too: each step that passed
+    // is a frame taken or dropped, and none is counted twice.
+    const counted = got.after.framesEncoded + got.after.framesDropped;
+    expect(got.after.framesMissed).toBe(counted - 3);
+    expect(counted).toBeGreaterThan(6);
+    expect(counted).toBeLessThanOrEqual(Math.floor(got.stoppedAt / (1000 / 30)));
+  });
+
+  it('ends where its file can take no more, says so, and keeps what was written', async () => {
+    const got = await page.run(async ({ load }) => {
+      const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      // Room for the file's head and some frames, not for everything.
+      const file = new MemoryVideoFile(200_000);
+      const recording = recorder.startRecording('landscape', undefined, file);
       let told = 0;
       recording.onLimit = () => told++;
       const target = recorder.activeVideoFrame()!;
-      recorder.pushVideoFrame(target.canvas);
-      // Until the first encoded data arrives the recording is under its limit.
       const deadline = performance.now() + 20_000;
-      while (recorder.activeVideoFrame() === target && performance.now() < deadline) {
-        await new Promise((done) => setTimeout(done, 20));
+      for (let i = 0; recorder.activeVideoFrame() === target && performance.now() < deadline; i++) {
+        // Noise encodes large, so the room is filled soon.
+        const noise = target.ctx.createImageData(target.canvas.width, 64);
+        crypto.getRandomValues(noise.data.subarray(0, 65536));
+        target.ctx.putImageData(noise, 0, (i * 64) % target.canvas.height);
+        recorder.pushVideoFrame(target.canvas);
+        await new Promise((done) => setTimeout(done, 34));
       }
-      const activeAtLimit = recorder.activeVideoFrame() ?? null;
+      const activeAtEnd = recorder.activeVideoFrame() ?? null;
+      const frames = recording.stats.framesEncoded;
       recorder.pushVideoFrame(target.canvas);
       const video = await recording.stop();
-      return { told, activeAtLimit, frames: recording.stats.framesEncoded, cut: video.cut, size: video.bytes.length };
+      return { told, activeAtEnd, frames, framesAfter: recording.stats.framesEncoded, cut: video.cut, size: video.size, writes: file.writes };
     });
-    expect(got).toMatchObject({ told: 1, activeAtLimit: null, frames: 1, cut: true });
+    expect(got).toMatchObject({ told: 1, activeAtEnd: null, cut: true });
+    expect(got.framesAfter).toBe(got.frames);
     expect(got.size).toBeGreaterThan(0);
+    expect(got.size).toBeLessThanOrEqual(200_000);
+    expect(got.writes).toBeGreaterThan(1);
   });
 });

@@ -1,11 +1,15 @@
-// Records what the stage composes and what the engine sounds into one video file held in
-// memory. The stage draws each video frame into the active recording's canvas and hands it
-// over with `pushVideoFrame`; the frame is encoded at once, or dropped when the encoder has
-// fallen behind, since raw frames of 8 MB must not pile up. Everything a recording uses is
-// its own, so a new one may start while the last one's save dialog is still open.
-import { BufferTarget, EncodedAudioPacketSource, EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, Output, WebMOutputFormat } from 'mediabunny';
+// Records what the stage composes and what the engine sounds into one video file, written
+// as it is made. The stage draws each video frame into the active recording's canvas and
+// hands it over with `pushVideoFrame`; the frame is encoded at once, or dropped when the
+// encoder has fallen behind, since raw frames of 8 MB must not pile up. The muxer's output
+// goes straight to the recording's file, so the page holds no more of the video than the
+// blocks on their way there. Everything a recording uses is its own, so a new one may start
+// while the last one's save dialog is still open.
+import { EncodedAudioPacketSource, EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, Output, StreamTarget, WebMOutputFormat, type StreamTargetChunk } from 'mediabunny';
+import { videoSlot } from '../views/video-pacing';
 import type { AudioFrameData } from './audio-frames';
 import { RecordingAudio } from './recording-audio';
+import { HostVideoFile, type VideoFile } from './video-file';
 import {
   AUDIO_CHANNELS,
   AUDIO_RATE,
@@ -25,11 +29,8 @@ export const CLEAR_COLOUR = '#0d0b0a';
 export const KEY_FRAME_INTERVAL_US = 2_000_000;
 /** Frames waiting in the encoder beyond which a new frame is dropped. */
 export const MAX_QUEUED_FRAMES = 2;
-/**
- * Encoded bytes at which a recording stops taking frames: the whole file is held in memory
- * and sent to the host in one request, which needs about three times its size at the end.
- */
-export const RECORDING_BYTE_LIMIT = 512 * 1024 * 1024;
+/** Blocks of the file on their way to it before the muxer waits. */
+const WRITES_AHEAD = 4;
 
 /** The active recording's drawing target. */
 export interface VideoFrameTarget {
@@ -40,21 +41,26 @@ export interface VideoFrameTarget {
   readonly width: number;
   readonly height: number;
   readonly scale: number;
+  /** The recording's time 0 on the page's clock (ms): video frames stand on a grid from it. */
+  readonly start: number;
 }
 
-/** A finished video: the file's bytes and media type. */
-export interface Video {
-  readonly bytes: Uint8Array;
+/** A finished video: its file, the file's length and its media type. */
+export interface Video<F extends VideoFile = VideoFile> {
+  readonly file: F;
+  readonly size: number;
   readonly type: string;
-  /** The recording stopped taking frames at the memory limit, before it was stopped. */
+  /** The file could not be written further, and the recording ended there before it was stopped. */
   readonly cut: boolean;
 }
 
 export interface RecordingStats {
   /** Frames handed to the encoder. */
   framesEncoded: number;
-  /** Frames dropped because the encoder had fallen behind. */
+  /** Frames that could not be taken: the encoder had fallen behind, or no display frame came in their step. */
   framesDropped: number;
+  /** Of those, the steps of the frame grid in which no display frame came. */
+  framesMissed: number;
   /** The longest encoder queue seen when a frame came. */
   longestQueue: number;
   /** Encoded bytes so far. */
@@ -66,47 +72,50 @@ export interface RecordingStats {
   lastAudioUs: number;
 }
 
-export interface VideoRecording {
+export interface VideoRecording<F extends VideoFile = VideoFile> {
   /** Ends the recording and yields the finished video. */
-  stop(): Promise<Video>;
-  /** Called once when the recording reaches the memory limit and stops taking frames. */
+  stop(): Promise<Video<F>>;
+  /** Called once when the file can be written no further and the recording stops taking frames. */
   onLimit: (() => void) | undefined;
   readonly stats: Readonly<RecordingStats>;
 }
 
 let active: VideoFrameTarget | undefined;
-const recordings = new WeakMap<HTMLCanvasElement, Recording>();
+const recordings = new WeakMap<HTMLCanvasElement, Recording<VideoFile>>();
 
 /** The target the stage draws video frames into, while a recording runs. */
 export function activeVideoFrame(): VideoFrameTarget | undefined {
   return active;
 }
 
-/** Takes the canvas's current picture as the recording's next frame. */
-export function pushVideoFrame(canvas: HTMLCanvasElement): void {
-  recordings.get(canvas)?.push();
-}
-
-export interface RecordingOptions {
-  /** Encoded bytes at which the recording stops taking frames; RECORDING_BYTE_LIMIT by default. */
-  readonly byteLimit?: number;
+/**
+ * Takes the canvas's current picture as the recording's next frame, the frame of the display
+ * frame at `at` (the page's clock, ms).
+ */
+export function pushVideoFrame(canvas: HTMLCanvasElement, at: number = performance.now()): void {
+  recordings.get(canvas)?.push(at);
 }
 
 /**
- * Starts recording in `format`, with the sound of `sound` (the engine's output) when
- * given. The frame target becomes the active one, replacing any earlier one.
+ * Starts recording in `format`, with the sound of `sound` (the engine's output) when given,
+ * into a new file of the host's. The frame target becomes the active one, replacing any
+ * earlier one.
  */
-export function startRecording(format: RecordFormat, sound: AudioNode | undefined, options: RecordingOptions = {}): VideoRecording {
+export function startRecording(format: RecordFormat, sound: AudioNode | undefined): VideoRecording<HostVideoFile>;
+/** The same, into `file`. */
+export function startRecording<F extends VideoFile>(format: RecordFormat, sound: AudioNode | undefined, file: F): VideoRecording<F>;
+export function startRecording(format: RecordFormat, sound: AudioNode | undefined, file: VideoFile = new HostVideoFile()): VideoRecording {
   const chosen = chosenVideoFormat();
   if (!chosen) throw new Error('this web view cannot record video');
-  return new Recording(format, chosen, sound, options.byteLimit ?? RECORDING_BYTE_LIMIT);
+  return new Recording(format, chosen, sound, file);
 }
 
-class Recording implements VideoRecording {
+class Recording<F extends VideoFile> implements VideoRecording<F> {
   onLimit: (() => void) | undefined = undefined;
   readonly stats: RecordingStats = {
     framesEncoded: 0,
     framesDropped: 0,
+    framesMissed: 0,
     longestQueue: 0,
     bytes: 0,
     pushMs: 0,
@@ -122,34 +131,41 @@ class Recording implements VideoRecording {
   private muxing: Promise<void>;
   private takingFrames = true;
   private takingSound = true;
-  private cut = false;
   private failure: { error: unknown } | undefined;
+  /** Why the file could be written no further; nothing is written after it. */
+  private fileFailure: { error: unknown } | undefined;
+  private size = 0;
   private lastKey = -Infinity;
-  private finished: Promise<Video> | undefined;
+  /** The grid step of the last frame taken. */
+  private lastSlot: number | undefined;
+  private finished: Promise<Video<F>> | undefined;
 
   constructor(
     format: RecordFormat,
-    private readonly file: VideoFormat,
+    private readonly kind: VideoFormat,
     source: AudioNode | undefined,
-    private readonly byteLimit: number,
+    private readonly file: F,
   ) {
     const { width, height } = VIDEO_SIZES[format];
     const canvas = document.createElement('canvas');
     canvas.width = width;
     canvas.height = height;
-    const ctx = canvas.getContext('2d', { alpha: false, willReadFrequently: file.fromPixels });
+    const ctx = canvas.getContext('2d', { alpha: false, willReadFrequently: kind.fromPixels });
     if (!ctx) throw new Error('no 2D drawing context for the video canvas');
     ctx.fillStyle = CLEAR_COLOUR;
     ctx.fillRect(0, 0, width, height);
-    this.target = { canvas, ctx, format, width: width / FRAME_SCALE, height: height / FRAME_SCALE, scale: FRAME_SCALE };
+    this.target = { canvas, ctx, format, width: width / FRAME_SCALE, height: height / FRAME_SCALE, scale: FRAME_SCALE, start: this.start };
 
+    const writable = new WritableStream<StreamTargetChunk>({ write: (chunk) => this.write(chunk) }, new CountQueuingStrategy({ highWaterMark: WRITES_AHEAD }));
     this.output = new Output({
-      format: file.container === 'mp4' ? new Mp4OutputFormat({ fastStart: 'in-memory' }) : new WebMOutputFormat(),
-      target: new BufferTarget(),
+      // The samples go to the file as they come and the index follows them at the end, so
+      // players read the exact length (a fragmented file leaves them to guess it).
+      format: kind.container === 'mp4' ? new Mp4OutputFormat({ fastStart: false }) : new WebMOutputFormat(),
+      target: new StreamTarget(writable),
     });
-    const videoTrack = new EncodedVideoPacketSource(file.video.track);
+    const videoTrack = new EncodedVideoPacketSource(kind.video.track);
     this.output.addVideoTrack(videoTrack, { frameRate: videoFrameRate });
-    const audioTrack = source ? new EncodedAudioPacketSource(file.audio.track) : undefined;
+    const audioTrack = source ? new EncodedAudioPacketSource(kind.audio.track) : undefined;
     if (audioTrack) this.output.addAudioTrack(audioTrack);
     this.muxing = this.output.start();
 
@@ -157,19 +173,19 @@ class Recording implements VideoRecording {
       output: (chunk, meta) => this.mux(chunk, () => videoTrack.add(EncodedPacket.fromEncodedChunk(chunk), meta)),
       error: (error) => this.fail(error),
     });
-    this.video.configure(videoEncoderConfig(file, width, height));
+    this.video.configure(videoEncoderConfig(kind, width, height));
 
     if (source && audioTrack) {
       const audio = new AudioEncoder({
         output: (chunk, meta) => this.mux(chunk, () => audioTrack.add(EncodedPacket.fromEncodedChunk(chunk), meta)),
         error: (error) => this.fail(error),
       });
-      audio.configure(audioEncoderConfig(file));
+      audio.configure(audioEncoderConfig(kind));
       this.audio = audio;
       this.sound = new RecordingAudio({
         source,
         start: this.start,
-        frameSize: file.audio.frameSize,
+        frameSize: kind.audio.frameSize,
         frame: (frame) => this.encodeAudio(frame),
         fail: (error) => this.fail(error),
       });
@@ -179,8 +195,9 @@ class Recording implements VideoRecording {
     active = this.target;
   }
 
-  push(): void {
+  push(at: number): void {
     if (!this.takingFrames) return;
+    this.countMissed(videoSlot(at, this.start));
     const queued = this.video.encodeQueueSize;
     this.stats.longestQueue = Math.max(this.stats.longestQueue, queued);
     if (queued >= MAX_QUEUED_FRAMES) {
@@ -190,7 +207,7 @@ class Recording implements VideoRecording {
     const now = performance.now();
     // The first frame stands from the recording's start, so the picture begins with the
     // sound rather than after an empty stretch that players treat differently.
-    const timestamp = this.stats.framesEncoded === 0 ? 0 : Math.max(Math.round((now - this.start) * 1000), this.stats.lastVideoUs + 1);
+    const timestamp = this.stats.framesEncoded === 0 ? 0 : Math.max(Math.round((at - this.start) * 1000), this.stats.lastVideoUs + 1);
     const frame = this.frameAt(timestamp);
     const keyFrame = timestamp - this.lastKey >= KEY_FRAME_INTERVAL_US;
     if (keyFrame) this.lastKey = timestamp;
@@ -206,14 +223,36 @@ class Recording implements VideoRecording {
     }
   }
 
-  stop(): Promise<Video> {
+  stop(): Promise<Video<F>> {
     this.finished ??= this.finish().finally(() => this.release());
     return this.finished;
   }
 
+  /** Counts the grid steps passed without a frame since the last one taken, up to `slot`. */
+  private countMissed(slot: number): void {
+    const missed = Math.max(0, slot - (this.lastSlot ?? -1) - 1);
+    this.stats.framesMissed += missed;
+    this.stats.framesDropped += missed;
+    this.lastSlot = Math.max(slot, this.lastSlot ?? slot);
+  }
+
+  /** Writes one block of the file, unless writing it has failed before. */
+  private async write({ data, position }: StreamTargetChunk): Promise<void> {
+    if (this.fileFailure) return;
+    try {
+      await this.file.write(position, data);
+      this.size = Math.max(this.size, position + data.byteLength);
+    } catch (error) {
+      // A full disk: the recording ends here and what was written is kept.
+      this.fileFailure = { error };
+      this.stopTaking();
+      this.onLimit?.();
+    }
+  }
+
   private frameAt(timestamp: number): VideoFrame {
     const { canvas, ctx } = this.target;
-    if (!this.file.fromPixels) return new VideoFrame(canvas, { timestamp });
+    if (!this.kind.fromPixels) return new VideoFrame(canvas, { timestamp });
     const pixels = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
     return new VideoFrame(pixels, { format: 'RGBA', codedWidth: canvas.width, codedHeight: canvas.height, timestamp });
   }
@@ -237,11 +276,6 @@ class Recording implements VideoRecording {
     this.muxing = this.muxing.then(add);
     this.muxing.catch((error: unknown) => this.fail(error));
     this.stats.bytes += chunk.byteLength;
-    if (this.stats.bytes >= this.byteLimit && this.takingFrames && !this.cut) {
-      this.cut = true;
-      this.stopTaking();
-      this.onLimit?.();
-    }
   }
 
   private fail(error: unknown): void {
@@ -257,9 +291,10 @@ class Recording implements VideoRecording {
     if (active === this.target) active = undefined;
   }
 
-  private async finish(): Promise<Video> {
+  private async finish(): Promise<Video<F>> {
     // Frames the stage composes from here on are no longer encoded; the sound still
     // arriving from the worklet is.
+    if (this.takingFrames) this.countMissed(videoSlot(performance.now(), this.start));
     this.takingFrames = false;
     if (this.takingSound) await this.sound?.stop(this.stats.lastVideoUs / 1e6);
     this.takingSound = false;
@@ -268,9 +303,8 @@ class Recording implements VideoRecording {
     await this.muxing;
     this.throwFailure();
     await this.output.finalize();
-    const buffer = (this.output.target as BufferTarget).buffer;
-    if (!buffer) throw new Error('the video file was not finished');
-    return { bytes: new Uint8Array(buffer), type: this.file.type, cut: this.cut };
+    if (this.fileFailure && this.size === 0) throw this.fileFailure.error;
+    return { file: this.file, size: this.size, type: this.kind.type, cut: this.fileFailure !== undefined };
   }
 
   private throwFailure(): void {

@@ -1,4 +1,8 @@
+// The file name must follow UTC whatever the zone: run in one far from it, off the hour.
+process.env.TZ = 'Pacific/Chatham';
+
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { HostVideoFile } from './video-file';
 import { saveVideo, videoFileName } from './video-save';
 
 interface Call {
@@ -7,8 +11,8 @@ interface Call {
   options: unknown;
 }
 
-/** A host whose dialog answers `chosen` and whose write fails when told to. */
-function fakeHost(chosen: unknown, writeError?: string): Call[] {
+/** A host that makes recording 3, and whose dialog answers `chosen`, or fails with `dialogError`. */
+function fakeHost(chosen: unknown, dialogError?: string): Call[] {
   const calls: Call[] = [];
   vi.stubGlobal('velmoraHost', {
     os: 'linux',
@@ -16,15 +20,16 @@ function fakeHost(chosen: unknown, writeError?: string): Call[] {
     webviewLabel: 'main',
     invoke: (command: string, args: unknown, options: unknown) => {
       calls.push({ command, args, options });
-      if (command === 'plugin:dialog|save') return Promise.resolve(chosen);
-      return writeError ? Promise.reject(writeError) : Promise.resolve(null);
+      if (command === 'plugin:fs|create_recording') return Promise.resolve('3');
+      if (command === 'plugin:dialog|save') return dialogError ? Promise.reject(dialogError) : Promise.resolve(chosen);
+      return Promise.reject(`Command ${command} not found`);
     },
     listen: () => Promise.resolve(async () => undefined),
   });
   return calls;
 }
 
-const video = (type: string) => ({ bytes: new Uint8Array([1, 2, 3]), type, cut: false });
+const video = (type: string) => ({ file: new HostVideoFile(), size: 3, type, cut: false });
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -32,6 +37,10 @@ afterEach(() => {
 });
 
 describe('videoFileName', () => {
+  it('runs in a zone off UTC', () => {
+    expect(new Date(Date.UTC(2026, 2, 5, 14, 7, 9)).getTimezoneOffset()).toBe(-825);
+  });
+
   it.each([
     ['video/mp4;codecs=avc1,mp4a.40.2', 'Velmora Player 2026-03-05 14-07-09.mp4'],
     ['video/webm;codecs=vp9,opus', 'Velmora Player 2026-03-05 14-07-09.webm'],
@@ -47,34 +56,32 @@ describe('videoFileName', () => {
 });
 
 describe('saveVideo', () => {
-  it('proposes the name with a Video filter, then writes the bytes to the chosen path', async () => {
+  it("proposes the name with a Video filter and hands the recording's file to the chosen path", async () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date(Date.UTC(2026, 2, 5, 14, 7, 9)));
     const calls = fakeHost('/home/me/Videos/waltz (1).mp4');
     expect(await saveVideo(video('video/mp4;codecs=avc1,mp4a.40.2'))).toBe('/home/me/Videos/waltz (1).mp4');
     expect(calls).toEqual([
+      { command: 'plugin:fs|create_recording', args: {}, options: undefined },
       {
         command: 'plugin:dialog|save',
-        args: { options: { defaultPath: 'Velmora Player 2026-03-05 14-07-09.mp4', filters: [{ name: 'Video', extensions: ['mp4'] }] } },
+        args: {
+          options: { defaultPath: 'Velmora Player 2026-03-05 14-07-09.mp4', filters: [{ name: 'Video', extensions: ['mp4'] }], recording: '3' },
+        },
         options: undefined,
-      },
-      {
-        command: 'plugin:fs|write_file',
-        args: new Uint8Array([1, 2, 3]),
-        options: { headers: { path: '%2Fhome%2Fme%2FVideos%2Fwaltz%20(1).mp4', options: '{}' } },
       },
     ]);
   });
 
-  it('writes nothing when the dialog is cancelled', async () => {
+  it('answers none when the dialog is cancelled', async () => {
     const calls = fakeHost(null);
     expect(await saveVideo(video('video/webm'))).toBeUndefined();
-    expect(calls.map((c) => c.command)).toEqual(['plugin:dialog|save']);
-    expect(calls[0]!.args).toMatchObject({ options: { filters: [{ name: 'Video', extensions: ['webm'] }] } });
+    expect(calls.map((c) => c.command)).toEqual(['plugin:fs|create_recording', 'plugin:dialog|save']);
+    expect(calls[1]!.args).toMatchObject({ options: { filters: [{ name: 'Video', extensions: ['webm'] }] } });
   });
 
-  it("fails with the host's error when the write fails", async () => {
-    fakeHost('/root/x.mp4', 'forbidden path: /root/x.mp4');
-    await expect(saveVideo(video('video/mp4'))).rejects.toBe('forbidden path: /root/x.mp4');
+  it("fails with the host's error when the file cannot be put where the user chose", async () => {
+    fakeHost(undefined, 'failed to save /root/x.mp4: Permission denied');
+    await expect(saveVideo(video('video/mp4'))).rejects.toBe('failed to save /root/x.mp4: Permission denied');
   });
 });

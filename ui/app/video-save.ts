@@ -1,6 +1,8 @@
-// Offers a finished video for saving through the host's native save dialog and writes it
-// where the user chose. The dialog's answer admits exactly that path for the write.
+// Offers a finished video for saving through the host's native save dialog. The video is
+// already in a file of the host's; the dialog moves it to the path the user chose, or removes
+// it when the user cancels.
 import { invokeHost } from './host';
+import type { HostVideoFile } from './video-file';
 import type { Video } from './video-recorder';
 
 const two = (n: number): string => String(n).padStart(2, '0');
@@ -17,12 +19,14 @@ export function videoExtension(type: string): 'mp4' | 'webm' {
 }
 
 /** The saved path; none when the user cancelled the dialog. Rejects with the host's error. */
-export async function saveVideo(video: Video): Promise<string | undefined> {
+export async function saveVideo(video: Video<HostVideoFile>): Promise<string | undefined> {
   const extension = videoExtension(video.type);
   const path = await invokeHost<unknown>('plugin:dialog|save', {
-    options: { defaultPath: videoFileName(video.type, new Date()), filters: [{ name: 'Video', extensions: [extension] }] },
+    options: {
+      defaultPath: videoFileName(video.type, new Date()),
+      filters: [{ name: 'Video', extensions: [extension] }],
+      recording: await video.file.id,
+    },
   });
-  if (typeof path !== 'string') return undefined;
-  await invokeHost('plugin:fs|write_file', video.bytes, { headers: { path: encodeURIComponent(path), options: '{}' } });
-  return path;
+  return typeof path === 'string' ? path : undefined;
 }

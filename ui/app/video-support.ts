@@ -4,6 +4,10 @@
 // 30 frames a second in real time: MP4 (H.264 and AAC), then WebM with VP8 and Opus. VP9
 // falls behind (about 16 frames a second at 1080p), so WebM is offered with VP8 only.
 
+import { videoFrameRate } from '../views/video-pacing';
+
+export { videoFrameRate };
+
 export type RecordFormat = 'landscape' | 'portrait';
 
 /** Canvas sizes of the two record formats, in pixels. */
@@ -12,7 +16,6 @@ export const VIDEO_SIZES: Readonly<Record<RecordFormat, { readonly width: number
   portrait: { width: 1080, height: 1920 },
 };
 
-export const videoFrameRate = 30;
 export const VIDEO_BIT_RATE = 8_000_000;
 /** Audio is encoded at this rate, whatever the audio output's own. */
 export const AUDIO_RATE = 48_000;

@@ -36,8 +36,6 @@ export const lanesWindow = 3;
 export const upcomingWindow = 1;
 /** The narrowest zoom area, as a fraction of the instrument's width. */
 export const minZoomWidth = 0.12;
-/** Least time between two video frames, ms (30 frames a second, with slack for an early frame). */
-export const videoPacingMs = 1000 / 30 - 4;
 /** The zoom area proposed when the picker opens with none chosen. */
 export const defaultZoomArea: ZoomArea = { x: 0.5, y: 0.5, w: 0.4 };
 

@@ -51,6 +51,7 @@ function setUp(over: Partial<LoopProps> = {}) {
   let ratio = 1;
   let target: VideoFrameTarget | undefined;
   let pushed = 0;
+  const pushedAt: number[] = [];
   const screenContext = { setTransform: () => undefined } as unknown as CanvasRenderingContext2D;
   const screen = { width: 300, height: 150, getContext: () => screenContext } as unknown as HTMLCanvasElement;
   const doc = { instrument: { leftHand: { modes: [{ id: 'stradella' }, { id: 'free' }] } } } as unknown as Piece;
@@ -84,8 +85,9 @@ function setUp(over: Partial<LoopProps> = {}) {
     pixelRatio: () => ratio,
     screen,
     activeVideoFrame: () => target,
-    pushVideoFrame: (canvas) => {
+    pushVideoFrame: (canvas, at) => {
       expect(canvas).toBe(target?.canvas);
+      pushedAt.push(at);
       pushed++;
     },
     notationFor: () => ({}) as FrameInput['notation'],
@@ -110,10 +112,11 @@ function setUp(over: Partial<LoopProps> = {}) {
     record: (format: 'landscape' | 'portrait') => {
       const canvas = {} as HTMLCanvasElement;
       const ctx = { setTransform: () => undefined } as unknown as CanvasRenderingContext2D;
-      target = { canvas, ctx, format, width: format === 'landscape' ? 960 : 540, height: format === 'landscape' ? 540 : 960, scale: 2 };
+      target = { canvas, ctx, format, width: format === 'landscape' ? 960 : 540, height: format === 'landscape' ? 540 : 960, scale: 2, start: 0 };
     },
     stopRecording: () => (target = undefined),
     pushed: () => pushed,
+    pushedAt,
   };
 }
 
@@ -181,23 +184,26 @@ describe('the stage frame loop', () => {
 
   it.each([
     // display rate, display frames between video frames
-    [60, 2],
-    [30, 1],
-    [120, 4],
-    [144, 5],
-  ])('at %s Hz composes a video frame every %s display frames (at most every 1000 / 30 − 4 ms)', (hz, every) => {
+    [60, [2]],
+    [30, [1]],
+    [56, [1, 2]],
+    [120, [4]],
+    [144, [4, 5]],
+  ])('at %s Hz composes a video frame every %j display frames, 30 a second', (hz, gaps) => {
     const stage = setUp();
     stage.record('landscape');
     stage.loop.start();
     const videoFrames: number[] = [];
-    for (let i = 1; i <= 2 * hz; i++) {
+    for (let i = 0; i < 2 * hz; i++) {
       const before = stage.pushed();
       stage.clock.frame((i * 1000) / hz);
       if (stage.pushed() > before) videoFrames.push(i);
     }
-    expect(videoFrames.length).toBeGreaterThan(10);
-    for (let k = 1; k < videoFrames.length; k++) expect(videoFrames[k]! - videoFrames[k - 1]!).toBe(every);
+    expect(videoFrames.length).toBe(60);
+    expect(new Set(videoFrames.slice(1).map((f, k) => f - videoFrames[k]!))).toEqual(new Set(gaps));
     expect(stage.composed.filter((c) => c.video).length).toBe(videoFrames.length);
+    // Each frame is handed over with the time of its display frame.
+    expect(stage.pushedAt).toEqual(videoFrames.map((i) => (i * 1000) / hz));
   });
 
   it('composes video frames in half the canvas size with the record look, changed or not', () => {

@@ -4,8 +4,9 @@
 import type { VideoFrameTarget } from '../app/video-recorder';
 import type { Piece } from '../model/documents';
 import { modeAt, type PlaybackPlan } from '../model/plan';
-import { videoPacingMs, type FrameInput, type Look, type StageLayout } from './stage-layout';
+import type { FrameInput, Look, StageLayout } from './stage-layout';
 import type { Rect } from './theme';
+import { takesVideoFrame } from './video-pacing';
 
 /** What the loop reads afresh on every frame: the look and the rest of the stage's props. */
 export interface LoopProps extends Look {
@@ -25,7 +26,8 @@ export interface LoopHost {
   pixelRatio(): number;
   readonly screen: HTMLCanvasElement;
   activeVideoFrame(): VideoFrameTarget | undefined;
-  pushVideoFrame(canvas: HTMLCanvasElement): void;
+  /** Hands over the target's picture as the video frame of the display frame at `at`. */
+  pushVideoFrame(canvas: HTMLCanvasElement, at: number): void;
   notationFor(doc: Piece, chordNotes: Look['chordNotes']): FrameInput['notation'];
   compose(context: CanvasRenderingContext2D, W: number, H: number, position: number, leftMode: string, input: FrameInput): void;
   layout(W: number, H: number, input: FrameInput): StageLayout;
@@ -69,7 +71,8 @@ export class StageLoop {
   /** The last screen frame's layout for the picker; none when it had no instrument. */
   lastLayout: PickerLayout | undefined = undefined;
   private lastKey = '';
-  private lastVideo = 0;
+  /** The recording's target and the display frame it last took. */
+  private lastVideo: { readonly target: VideoFrameTarget; readonly at: number } | undefined;
   private handle: number | undefined;
   private readonly defaultLeft: string;
 
@@ -104,13 +107,13 @@ export class StageLoop {
 
     // Every frame that qualifies goes to the video, changed or not.
     const target = this.host.activeVideoFrame();
-    if (target && now - this.lastVideo >= videoPacingMs) {
-      this.lastVideo = now;
+    if (target && takesVideoFrame(now, target.start, this.lastVideo?.target === target ? this.lastVideo.at : undefined)) {
+      this.lastVideo = { target, at: now };
       target.ctx.setTransform(target.scale, 0, 0, target.scale, 0, 0);
       const look: Look = { ...props, staff: props.recordStaff };
       const input: FrameInput = { doc, plan, notation, look, compact: target.format === 'portrait', link: true };
       this.host.compose(target.ctx, target.width, target.height, position, leftMode, input);
-      this.host.pushVideoFrame(target.canvas);
+      this.host.pushVideoFrame(target.canvas, now);
     }
 
     const { w, h } = this.host.size();

@@ -1,7 +1,7 @@
 // Recording what the player shows and sounds, in the real program as a learner does it: the
 // Video group of the settings panel, a demo played with recording on, the native save
 // dialog when playing stops, and the saved file as GStreamer's own tools read it.
-import { existsSync } from 'node:fs';
+import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
@@ -68,6 +68,8 @@ describe('recording while playing', () => {
     expect(played).toBeGreaterThan(1);
 
     expect(existsSync(path)).toBe(true);
+    // The file was written as the piece played, and moved from the host's cache folder.
+    expect(readdirSync(join(workspace!.home, 'cache', 'com.kestrune.player', 'recordings'))).toEqual([]);
     const info = discover(path);
     expect(info.container).toBe('Quicktime');
     expect(info.video).toEqual({ codec: 'H.264', width: 1920, height: 1080 });

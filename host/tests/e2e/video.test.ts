@@ -1,14 +1,16 @@
 // Video recording in the real program: the engine plays pulses while a stand-in for the
-// stage draws each video frame bright while a pulse sounds; the video is saved through the
-// native save dialog, answered as a user does, and GStreamer's own tools read the file.
+// stage draws each video frame bright while a pulse sounds; the video is written as it is made
+// into a file of the host's, the native save dialog, answered as a user does, moves it where
+// the user chose, and GStreamer's own tools read the file.
 import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import type { SceneResult } from '../../../ui/app/testing/video-scene';
-import { type Program, type Workspace, answerSaveDialog, launchProgram, openWorkspace } from './harness';
+import { type Program, type Workspace, answerSaveDialog, launchProgram, openWorkspace, waitFor, windowsOfProcess } from './harness';
 import { brightOnsets, decodeBrightness, decodeSound, discover, median, offsetsToNearest, rms, soundOnsets } from './media';
+import { videoPackets } from './video-packets';
 
 const SECONDS = 5;
 
@@ -25,8 +27,14 @@ async function startWithProbe(workspace: Workspace, containers?: string[]): Prom
   return program;
 }
 
-function record(program: Program, format: 'landscape' | 'portrait'): Promise<SceneResult> {
-  return program.session.run<SceneResult>(`return await velmoraApp.video.recordScene({ seconds: args[0], format: args[1] });`, SECONDS, format);
+function record(program: Program, format: 'landscape' | 'portrait', seconds = SECONDS): Promise<SceneResult> {
+  return program.session.run<SceneResult>(`return await velmoraApp.video.recordScene({ seconds: args[0], format: args[1] });`, seconds, format);
+}
+
+/** The files of recordings in the host's cache folder. */
+function leftInCache(workspace: Workspace): string[] {
+  const folder = join(workspace.home, 'cache', 'com.kestrune.player', 'recordings');
+  return existsSync(folder) ? readdirSync(folder) : [];
 }
 
 async function save(workspace: Workspace, program: Program, name?: string): Promise<unknown> {
@@ -56,6 +64,20 @@ function expectPictureAndSound(path: string, played: SceneResult): void {
   expect(brightOnsets(decodeBrightness(path)).length).toBeGreaterThanOrEqual(1);
 }
 
+/** The file's packets: picture from 0, a key frame every 2 s, sound to the end of the picture. */
+async function expectPackets(path: string, played: SceneResult): Promise<void> {
+  const { video, audio } = await videoPackets(path);
+  expect(video.first).toBe(0);
+  expect(video.count).toBe(played.stats.framesEncoded);
+  // A key frame is asked for with the first frame 2 s or more after the last one asked for,
+  // and each of those is one in the file (the encoder may add more where the picture changes).
+  const asked: number[] = [];
+  for (const t of video.times) if (asked.length === 0 || t - asked[asked.length - 1]! >= 2 - 1e-6) asked.push(t);
+  expect(video.keys).toEqual(expect.arrayContaining(asked));
+  expect(audio.end).toBeGreaterThanOrEqual(video.last);
+  expect(played.stats.lastAudioUs).toBeGreaterThanOrEqual(played.stats.lastVideoUs);
+}
+
 describe('recording to MP4', () => {
   let workspace: Workspace;
   let program: Program;
@@ -70,19 +92,24 @@ describe('recording to MP4', () => {
     await workspace?.close();
   });
 
-  it('saves H.264 and AAC at 1920 × 1080 where the user chose', async () => {
+  it('writes H.264 and AAC at 1920 × 1080 as it records and moves the file where the user chose', async () => {
     const played = await record(program, 'landscape');
     expect(played.container).toBe('mp4');
     expect(played.type).toMatch(/^video\/mp4/);
     expect(played.stats.framesEncoded).toBeGreaterThan(0);
+    // The file is in the host's cache folder before the dialog, and only there.
+    expect(leftInCache(workspace)).toHaveLength(1);
     const path = join(workspace.home, 'landscape.mp4');
     expect(await save(workspace, program, path)).toBe(path);
+    expect(leftInCache(workspace)).toEqual([]);
     expect(statSync(path).size).toBe(played.size);
+    expect(statSync(path).mode & 0o777).toBe(0o644);
     const info = discover(path);
     expect(info.container).toBe('Quicktime');
     expect(info.video).toEqual({ codec: 'H.264', width: 1920, height: 1080 });
     expect(info.audio).toEqual({ codec: 'MPEG-4 AAC', rate: 48_000, channels: 2 });
     expectPictureAndSound(path, played);
+    await expectPackets(path, played);
   });
 
   it('keeps x264enc, which would make far too large files, from the web process', () => {
@@ -92,10 +119,64 @@ describe('recording to MP4', () => {
     for (const environment of environments) expect(environment).toContain('GST_PLUGIN_FEATURE_RANK=x264enc:NONE');
   });
 
-  it('writes nothing when the save dialog is cancelled', async () => {
+  it('leaves nothing behind when the save dialog is cancelled', async () => {
+    await record(program, 'landscape', 2);
+    expect(leftInCache(workspace)).toHaveLength(1);
     const before = videosUnder(workspace.home);
     expect(await save(workspace, program)).toBeNull();
     expect(videosUnder(workspace.home)).toEqual(before);
+    expect(leftInCache(workspace)).toEqual([]);
+  });
+
+  it.each<[string, string]>([
+    ['a write to a recording the host never made', `return await velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array(4), { headers: { recording: '999', position: '0' } });`],
+    ['a write without a position', `return await velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array(4), { headers: { recording: '1' } });`],
+    ['a write at a position that is not a number', `return await velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array(4), { headers: { recording: '1', position: '-1' } });`],
+    ['a write of arguments rather than bytes', `return await velmoraHost.invoke('plugin:fs|write_recording', { data: [1] }, { headers: { recording: '1', position: '0' } });`],
+    ['a save of a recording the host never made', `return await velmoraHost.invoke('plugin:dialog|save', { options: { recording: '../../.bashrc' } });`],
+    ['a save of a recording named by a number', `return await velmoraHost.invoke('plugin:dialog|save', { options: { recording: 1 } });`],
+  ])('refuses %s, and no dialog opens', async (_, call) => {
+    const refusal = await program.session.run(`try { ${call} } catch (error) { return { refused: error }; }`);
+    expect(refusal).toMatchObject({ refused: expect.stringMatching(/^(no recording|write_recording needs|write_recording takes)/) });
+    expect(windowsOfProcess(workspace.display, program.child.pid ?? 0)).toHaveLength(1);
+  });
+
+  it('refuses writes to a recording once it was saved', async () => {
+    await record(program, 'landscape', 1);
+    const id = await program.session.run<string>('return await velmoraApp.video.lastRecordingId();');
+    expect(await save(workspace, program, join(workspace.home, 'short.mp4'))).toBe(join(workspace.home, 'short.mp4'));
+    const refusal = await program.session.run(
+      `try { return await velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array(4), { headers: { recording: args[0], position: '0' } }); } catch (error) { return { refused: error }; }`,
+      id,
+    );
+    expect(refusal).toEqual({ refused: `no recording ${id}` });
+  });
+});
+
+describe('a recording cut short by a crash', () => {
+  let workspace: Workspace;
+
+  beforeAll(async () => {
+    workspace = await openWorkspace();
+  });
+
+  afterAll(async () => {
+    await workspace?.close();
+  });
+
+  it('leaves no file behind once the program has started again', async () => {
+    const crashed = await startWithProbe(workspace);
+    await crashed.session.run(`window.__scene = velmoraApp.video.recordScene({ seconds: 30, format: 'landscape' }); return null;`);
+    await waitFor('the recording to be written', async () => (leftInCache(workspace).length > 0 && statSync(join(workspace.home, 'cache', 'com.kestrune.player', 'recordings', leftInCache(workspace)[0]!)).size > 0 ? true : undefined));
+    crashed.child.kill('SIGKILL');
+    await crashed.exited;
+    expect(leftInCache(workspace)).toHaveLength(1);
+    const again = await startWithProbe(workspace);
+    try {
+      expect(leftInCache(workspace)).toEqual([]);
+    } finally {
+      await again.stop();
+    }
   });
 });
 
@@ -124,5 +205,7 @@ describe('recording to WebM, the only container a test build allows here', () =>
     expect(info.video).toEqual({ codec: 'VP8', width: 1080, height: 1920 });
     expect(info.audio).toEqual({ codec: 'Opus', rate: 48_000, channels: 2 });
     expectPictureAndSound(path, played);
+    await expectPackets(path, played);
+    expect(leftInCache(workspace)).toEqual([]);
   });
 });

@@ -4,12 +4,11 @@
 // moves every frame. Picture and sound of the saved file can then be compared.
 import { PlaybackEngine } from '../../audio/engine';
 import type { Press } from '../../model/plan';
+import { takesVideoFrame } from '../../views/video-pacing';
+import type { HostVideoFile } from '../video-file';
 import { activeVideoFrame, pushVideoFrame, startRecording, type Video, type RecordingStats } from '../video-recorder';
 import { canRecordVideo, chosenVideoFormat, findVideoSupport, type RecordFormat } from '../video-support';
 import { saveVideo } from '../video-save';
-
-/** Least time between two video frames, ms. */
-const VIDEO_PACING_MS = 1000 / 30 - 4;
 
 export interface SceneOptions {
   readonly seconds: number;
@@ -37,7 +36,7 @@ export interface SceneResult {
 }
 
 let engine: PlaybackEngine | undefined;
-let lastVideo: Video | undefined;
+let lastVideo: Video<HostVideoFile> | undefined;
 
 /**
  * Pulses from 0.5 s on, `length` long, with gaps that repeat only every 1.6 s, so that sound
@@ -70,14 +69,14 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
   let reading = { time: 0, position: 0 };
   setTimeout(() => (reading = { time: (performance.now() - started) / 1000, position: playing.position }), 1000);
   let displayFrames = 0;
-  let lastFrameAt = 0;
+  let lastFrameAt: number | undefined;
   let running = true;
   const frame = (now: number) => {
     if (!running) return;
     requestAnimationFrame(frame);
     displayFrames++;
     const target = activeVideoFrame();
-    if (!target || now - lastFrameAt < VIDEO_PACING_MS) return;
+    if (!target || !takesVideoFrame(now, target.start, lastFrameAt)) return;
     lastFrameAt = now;
     const position = playing.position;
     const sounding = presses.some((p) => position >= p.start && position < p.end);
@@ -87,7 +86,7 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
     ctx.fillRect(0, 0, width, height);
     ctx.fillStyle = '#c04020';
     ctx.fillRect(((position * 200) % width) - 20, height * 0.8, 40, height * 0.2);
-    pushVideoFrame(target.canvas);
+    pushVideoFrame(target.canvas, now);
   };
   requestAnimationFrame(frame);
   await new Promise((done) => setTimeout(done, options.seconds * 1000));
@@ -100,7 +99,7 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
   return {
     container: chosenVideoFormat()?.container,
     type: video.type,
-    size: video.bytes.length,
+    size: video.size,
     cut: video.cut,
     stats: { ...recording.stats },
     playedMs: stopping - started,
@@ -115,4 +114,10 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
 export async function saveLastVideo(): Promise<string | null> {
   if (!lastVideo) throw new Error('nothing was recorded');
   return (await saveVideo(lastVideo)) ?? null;
+}
+
+/** The host's id of the last recording's file. */
+export async function lastRecordingId(): Promise<string> {
+  if (!lastVideo) throw new Error('nothing was recorded');
+  return lastVideo.file.id;
 }

@@ -7,6 +7,7 @@
 import { render } from 'preact';
 import { PlaybackEngine } from '../../audio/engine';
 import type { SceneResult } from '../../app/testing/video-scene';
+import type { HostVideoFile } from '../../app/video-file';
 import { startRecording, type Video } from '../../app/video-recorder';
 import { saveVideo } from '../../app/video-save';
 import { canRecordVideo, chosenVideoFormat, findVideoSupport, type RecordFormat } from '../../app/video-support';
@@ -61,7 +62,7 @@ function buttonInVideo(doc: Piece, format: RecordFormat): StageSceneResult['butt
 }
 
 let engine: PlaybackEngine | undefined;
-let lastVideo: Video | undefined;
+let lastVideo: Video<HostVideoFile> | undefined;
 
 /** Records `seconds` of the stage; the video stays in the page for `saveLastStageVideo`. */
 export async function recordStage(options: StageSceneOptions): Promise<StageSceneResult> {
@@ -114,7 +115,7 @@ export async function recordStage(options: StageSceneOptions): Promise<StageScen
   return {
     container: chosenVideoFormat()?.container,
     type: video.type,
-    size: video.bytes.length,
+    size: video.size,
     cut: video.cut,
     stats: { ...recording.stats },
     playedMs: stopping - started,

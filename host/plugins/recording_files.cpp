@@ -1,0 +1,174 @@
+#include "host/plugins/recording_files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <random>
+
+namespace velmora {
+namespace {
+
+constexpr std::string_view kPrefix = "recording-";
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+std::string random_name() {
+  std::random_device random;
+  char text[17];
+  std::snprintf(text, sizeof text, "%08x%08x", random(), random());
+  return std::string(kPrefix) + text + ".part";
+}
+
+// Removes every recording file in the folder that no running program holds locked.
+void remove_abandoned(int folder) {
+  const int listing = ::dup(folder);
+  if (listing < 0) return;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    ::close(listing);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (!name.starts_with(kPrefix)) continue;
+    const UniqueFd file(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    ::unlinkat(folder, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+std::error_code copy_all(int from, int to) {
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t sent = ::sendfile(to, from, &offset, 1 << 30);
+    if (sent == 0) return {};
+    if (sent < 0 && errno != EINTR) return last_error();
+  }
+}
+
+}  // namespace
+
+// One recording's file, locked while held; removed when dropped unless it was moved away.
+class RecordingFiles::File {
+ public:
+  File(std::shared_ptr<const UniqueFd> folder, std::string name, UniqueFd fd)
+      : folder_(std::move(folder)), name_(std::move(name)), fd_(std::move(fd)) {}
+  ~File() {
+    if (!name_.empty()) ::unlinkat(folder_->get(), name_.c_str(), 0);
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  std::variant<UniqueFd, std::error_code> open_at(std::uint64_t position) const {
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+      return std::make_error_code(std::errc::file_too_large);
+    UniqueFd fd(::openat(folder_->get(), name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) return last_error();
+    if (::lseek(fd.get(), static_cast<off_t>(position), SEEK_SET) < 0) return last_error();
+    return fd;
+  }
+
+  std::error_code move_to(const WriteScope::Admitted& target) {
+    if (::renameat(folder_->get(), name_.c_str(), target.folder->get(), target.name.c_str()) == 0) {
+      name_.clear();
+      // Private while in the cache; an ordinary file of the user's where it was saved.
+      ::fchmod(fd_.get(), 0644);
+      return {};
+    }
+    if (errno != EXDEV) return last_error();
+    auto opened = WriteScope::open_for_writing(target);
+    if (const auto* error = std::get_if<std::error_code>(&opened)) return *error;
+    const UniqueFd to = std::move(std::get<UniqueFd>(opened));
+    if (const auto error = copy_all(fd_.get(), to.get())) return error;
+    if (::fsync(to.get()) != 0) return last_error();
+    return {};
+  }
+
+ private:
+  std::shared_ptr<const UniqueFd> folder_;
+  std::string name_;
+  UniqueFd fd_;
+};
+
+RecordingFiles::RecordingFiles(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) {
+    folder_error_ = last_error();
+    return;
+  }
+  if (::fchmod(fd.get(), 0700) != 0) {
+    folder_error_ = last_error();
+    return;
+  }
+  remove_abandoned(fd.get());
+  folder_ = std::make_shared<const UniqueFd>(std::move(fd));
+}
+
+RecordingFiles::~RecordingFiles() = default;
+
+std::variant<std::string, std::error_code> RecordingFiles::create() {
+  if (!folder_) return folder_error_;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string name = random_name();
+    UniqueFd fd(::openat(folder_->get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+      if (errno == EEXIST) continue;
+      return last_error();
+    }
+    // Locked before another run's start-up can take it for abandoned; one that did so in the
+    // moment between has removed it, and the next name is tried.
+    struct stat info{};
+    if (::flock(fd.get(), LOCK_EX) != 0 || ::fstat(fd.get(), &info) != 0) return last_error();
+    if (info.st_nlink == 0) continue;
+    std::lock_guard lock(mutex_);
+    std::string id = std::to_string(next_id_++);
+    files_.emplace(id, std::make_shared<File>(folder_, std::move(name), std::move(fd)));
+    return id;
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
+std::variant<UniqueFd, std::error_code> RecordingFiles::open_at(std::string_view id, std::uint64_t position) const {
+  std::shared_ptr<File> file;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = files_.find(id);
+    if (found == files_.end()) return std::make_error_code(std::errc::no_such_file_or_directory);
+    file = found->second;
+  }
+  return file->open_at(position);
+}
+
+bool RecordingFiles::contains(std::string_view id) const {
+  std::lock_guard lock(mutex_);
+  return files_.contains(id);
+}
+
+std::shared_ptr<RecordingFiles::File> RecordingFiles::take(std::string_view id) {
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(id);
+  if (found == files_.end()) return nullptr;
+  auto file = std::move(found->second);
+  files_.erase(found);
+  return file;
+}
+
+std::error_code RecordingFiles::keep(std::string_view id, const WriteScope::Admitted& target) {
+  const auto file = take(id);
+  if (!file) return std::make_error_code(std::errc::no_such_file_or_directory);
+  return file->move_to(target);
+}
+
+void RecordingFiles::discard(std::string_view id) { take(id); }
+
+}  // namespace velmora

@@ -1,0 +1,169 @@
+#include "host/plugins/recording_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+class RecordingFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "velmora-recordings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = fs::canonical(pattern);
+    cache = root / "cache" / "recordings";
+    fs::create_directories(root / "videos");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  std::string create(RecordingFiles& files) {
+    auto made = files.create();
+    EXPECT_TRUE(std::holds_alternative<std::string>(made));
+    return std::holds_alternative<std::string>(made) ? std::get<std::string>(made) : std::string();
+  }
+
+  void write(const RecordingFiles& files, const std::string& id, std::uint64_t position, std::string_view text) {
+    auto opened = files.open_at(id, position);
+    ASSERT_TRUE(std::holds_alternative<UniqueFd>(opened)) << std::get<std::error_code>(opened).message();
+    ASSERT_EQ(::write(std::get<UniqueFd>(opened).get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  WriteScope::Admitted chosen(const std::string& name) {
+    scope.admit(root / "videos" / name);
+    return *scope.admitted((root / "videos" / name).string());
+  }
+
+  fs::path root;
+  fs::path cache;
+  WriteScope scope;
+};
+
+TEST_F(RecordingFilesTest, MakesAFileOnlyTheUserMayReadInAFolderOnlyTheUserMayOpen) {
+  RecordingFiles files(cache);
+  const std::string id = create(files);
+  const auto names = names_in(cache);
+  ASSERT_EQ(names.size(), 1u);
+  // The page knows the recording by its id only; the file's name is the host's.
+  EXPECT_TRUE(names[0].starts_with("recording-")) << names[0];
+  EXPECT_NE(names[0], id);
+  EXPECT_EQ(fs::status(cache).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(cache / names[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(create(files), id);
+}
+
+TEST_F(RecordingFilesTest, WritesAtTheGivenPositionsAndMovesTheFileToTheChosenPath) {
+  RecordingFiles files(cache);
+  const std::string id = create(files);
+  write(files, id, 0, "....body");
+  write(files, id, 0, "head");
+  write(files, id, 8, "+tail");
+  EXPECT_FALSE(files.keep(id, chosen("take.mp4")));
+  EXPECT_EQ(read_file(root / "videos" / "take.mp4"), "headbody+tail");
+  EXPECT_EQ(fs::status(root / "videos" / "take.mp4").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(names_in(cache).empty());
+  // Kept once: the id is gone.
+  EXPECT_FALSE(files.contains(id));
+  EXPECT_TRUE(std::holds_alternative<std::error_code>(files.open_at(id, 0)));
+  EXPECT_EQ(files.keep(id, chosen("again.mp4")), std::errc::no_such_file_or_directory);
+}
+
+TEST_F(RecordingFilesTest, ReplacesAnExistingFileAndNeverFollowsALinkInItsPlace) {
+  RecordingFiles files(cache);
+  std::ofstream(root / "precious.txt") << "keep me";
+  const auto target = chosen("take.webm");
+  fs::create_symlink(root / "precious.txt", root / "videos" / "take.webm");
+  const std::string id = create(files);
+  write(files, id, 0, "video");
+  EXPECT_FALSE(files.keep(id, target));
+  EXPECT_EQ(read_file(root / "precious.txt"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(root / "videos" / "take.webm"));
+  EXPECT_EQ(read_file(root / "videos" / "take.webm"), "video");
+}
+
+// The cache and the chosen folder on different file systems: the file is copied, then removed.
+TEST_F(RecordingFilesTest, CopiesAcrossFileSystems) {
+  std::string pattern = "/dev/shm/velmora-recordings-XXXXXX";
+  if (!fs::is_directory("/dev/shm") || mkdtemp(pattern.data()) == nullptr) GTEST_SKIP() << "no second file system";
+  const fs::path other = pattern;
+  {
+    RecordingFiles files(other / "recordings");
+    const std::string id = create(files);
+    write(files, id, 0, "across");
+    EXPECT_FALSE(files.keep(id, chosen("copied.mp4")));
+    EXPECT_EQ(read_file(root / "videos" / "copied.mp4"), "across");
+    EXPECT_TRUE(names_in(other / "recordings").empty());
+  }
+  fs::remove_all(other);
+}
+
+TEST_F(RecordingFilesTest, RefusesUnknownIds) {
+  RecordingFiles files(cache);
+  create(files);
+  for (const std::string& id : std::vector<std::string>{"", "0", "2", "../x", "1/..", std::string("1\0", 2)}) {
+    EXPECT_FALSE(files.contains(id)) << id;
+    EXPECT_TRUE(std::holds_alternative<std::error_code>(files.open_at(id, 0))) << id;
+  }
+}
+
+TEST_F(RecordingFilesTest, RemovesADiscardedRecordingAndEveryRecordingStillHeldAtTheEnd) {
+  {
+    RecordingFiles files(cache);
+    const std::string first = create(files);
+    create(files);
+    files.discard(first);
+    EXPECT_EQ(names_in(cache).size(), 1u);
+  }
+  EXPECT_TRUE(names_in(cache).empty());
+}
+
+TEST_F(RecordingFilesTest, RemovesWhatARunThatEndedAbruptlyLeftButNotWhatAnotherRunHolds) {
+  fs::create_directories(cache);
+  std::ofstream(cache / "recording-abandoned.part") << "half a video";
+  std::ofstream(root / "outside.part") << "not ours";
+  fs::create_symlink(root / "outside.part", cache / "recording-link.part");
+  std::ofstream(cache / "notes.txt") << "not a recording";
+  std::ofstream(cache / "recording-held.part") << "still being made";
+  const UniqueFd held(::open((cache / "recording-held.part").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+
+  RecordingFiles files(cache);
+  EXPECT_FALSE(fs::exists(cache / "recording-abandoned.part"));
+  EXPECT_TRUE(fs::exists(cache / "recording-held.part"));
+  EXPECT_TRUE(fs::exists(cache / "notes.txt"));
+  EXPECT_EQ(read_file(root / "outside.part"), "not ours");
+}
+
+TEST_F(RecordingFilesTest, AnUnusableFolderFailsEachRecordingWithTheReason) {
+  std::ofstream(root / "cache") << "a file where the folder should be";
+  RecordingFiles files(cache);
+  const auto made = files.create();
+  ASSERT_TRUE(std::holds_alternative<std::error_code>(made));
+  EXPECT_EQ(std::get<std::error_code>(made), std::errc::not_a_directory);
+}
+
+}  // namespace
+}  // namespace velmora
