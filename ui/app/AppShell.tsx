@@ -63,9 +63,10 @@ function fontLicenceText(): Promise<string> {
   return fontLicence;
 }
 
-const licenceTexts: Readonly<Record<LicenceName, () => string | Promise<string>>> = {
-  sound: () => soundLicenceText,
-  font: fontLicenceText,
+/** Each licence text, and whether it is Markdown. */
+const licenceTexts: Readonly<Record<LicenceName, { readonly text: () => string | Promise<string>; readonly markdown: boolean }>> = {
+  sound: { text: () => soundLicenceText, markdown: true },
+  font: { text: fontLicenceText, markdown: false },
 };
 
 export function AppShell() {
@@ -142,7 +143,7 @@ export function AppShell() {
         />
       )}
       {state.openDialogOpen && <OpenDialog onClose={() => shell.closeOpenDialog()} onFile={(file) => void shell.openChosenFile(file)} />}
-      {licence !== undefined && <LicenceOverlay text={licence()} onClose={() => shell.closeLicence()} />}
+      {licence !== undefined && <LicenceOverlay text={licence.text()} markdown={licence.markdown} onClose={() => shell.closeLicence()} />}
       {state.errorText !== undefined && <div class="message error">{state.errorText}</div>}
       {state.toast !== undefined && (
         <div

@@ -1,16 +1,23 @@
 // A licence text shown over the settings panel. The texts are the program's own: the
-// recordings' licence is built in, the music font's is one of the embedded files.
+// recordings' licence is built in as Markdown, the music font's is one of the embedded
+// files, plain text.
 import { useEffect, useState } from 'preact/hooks';
 
+import { openUrl } from './host';
 import { translate } from './i18n';
+import { Markdown } from './markdown';
 
 export interface LicenceOverlayProps {
   /** The text, or a promise of it. */
   readonly text: string | Promise<string>;
+  /** The text is Markdown, shown formatted; otherwise it is shown as written. */
+  readonly markdown: boolean;
   readonly onClose: () => void;
 }
 
-export function LicenceOverlay({ text, onClose }: LicenceOverlayProps) {
+const openLink = (href: string): void => void openUrl(href);
+
+export function LicenceOverlay({ text, markdown, onClose }: LicenceOverlayProps) {
   const [shown, setShown] = useState(typeof text === 'string' ? text : '');
   useEffect(() => {
     if (typeof text === 'string') {
@@ -31,7 +38,7 @@ export function LicenceOverlay({ text, onClose }: LicenceOverlayProps) {
       <button type="button" class="icon-button licence-close" aria-label={translate('close')} title={translate('close')} onClick={onClose}>
         ✕
       </button>
-      <pre class="licence-text">{shown}</pre>
+      {markdown ? <Markdown class="licence-text markdown" text={shown} onLink={openLink} /> : <pre class="licence-text">{shown}</pre>}
     </section>
   );
 }

@@ -168,6 +168,9 @@ describe('opening pieces', () => {
     engine().advanceTo(20);
     shell.loopAction();
     expect(engine().loop).toBeDefined();
+    // An override the engine holds (none of the player's controls sets one) goes with the plan.
+    engine().setReeds('R', [{ offset: 12 }]);
+    engine().setReeds('L', null);
     const plan = shell.view.plan;
     shell.setVersion(2);
     expect(shell.view.plan).not.toBe(plan);
@@ -177,6 +180,20 @@ describe('opening pieces', () => {
     expect(shell.state.loop).toEqual({});
     expect(shell.state.shownPosition).toBe(0);
     expect(engine().reeds).toEqual({ R: undefined, L: undefined });
+  });
+
+  it('opens a piece at its first version whatever version the piece before was shown in', async () => {
+    const { shell, engine } = rig();
+    await shell.openDemo('ode-to-joy');
+    shell.setVersion(2);
+    expect(shell.view.chosen).toBe(shell.view.versions[2]);
+    await shell.openDemo('ode-to-joy');
+    const { versions, chosen, plan } = shell.view;
+    expect(shell.state.versionIndex).toBe(0);
+    expect(chosen).toBe(versions[0]);
+    expect(chosen!.instrument.id).not.toBe(versions[2]!.instrument.id);
+    expect(plan!.presses.map((p) => p.button)).toEqual(versions[0]!.score.events.map((e) => e.button));
+    expect(engine().calls.filter((c) => c.startsWith('load')).at(-1)).toBe(`load ${plan!.presses.length}`);
   });
 
   it('draws the instrument without duplicate rows unless asked, with the same plan', async () => {
@@ -222,6 +239,20 @@ describe('play, pause and the countdown', () => {
     expect(shell.countdown).toBeUndefined();
     expect(engine().calls).not.toContain('play');
     expect(fullScreen).toEqual([false, true, false]);
+  });
+
+  it('takes L during the countdown as L while playing: a pending start in the current bar, and no seek', async () => {
+    const { shell, engine, keys } = rig({ immersive: true, immersiveDelay: 3 });
+    await shell.openDemo('ode-to-joy');
+    const plan = shell.view.plan!;
+    shell.seekTo(plan.barTime(5) + 0.5);
+    key(keys, 'Space');
+    expect(shell.countdown).toBe(3);
+    const calls = engine().calls.length;
+    key(keys, 'KeyL');
+    expect(shell.state.loop).toEqual({ loop: { from: 5 } });
+    expect(engine().calls.slice(calls).filter((c) => c.startsWith('seek'))).toEqual([]);
+    expect(engine().position).toBe(plan.barTime(5) + 0.5);
   });
 
   it('stops the countdown when a piece arrives during it', async () => {
@@ -436,6 +467,22 @@ describe('keys', () => {
     expect(store.current.metronome).toBe(false);
     key(keys, 'Escape', 'keydown', 'Escape');
     expect(shell.state.openDialogOpen).toBe(false);
+  });
+
+  it('leaves Space and the arrows to the licence text while it is shown', async () => {
+    const { shell, keys, engine } = rig();
+    await shell.openDemo('ode-to-joy');
+    shell.seekTo(shell.view.plan!.barTime(3));
+    shell.showLicence('sound');
+    for (const code of ['Space', 'ArrowRight', 'ArrowLeft']) expect(key(keys, code).defaultPrevented).toBe(false);
+    await settle();
+    expect(shell.state.phase.kind).toBe('paused');
+    expect(engine().calls).not.toContain('play');
+    expect(engine().position).toBe(shell.view.plan!.barTime(3));
+    key(keys, 'Escape', 'keydown', 'Escape');
+    expect(shell.state.licence).toBeUndefined();
+    expect(key(keys, 'ArrowRight').defaultPrevented).toBe(true);
+    expect(engine().position).toBe(shell.view.plan!.barTime(4));
   });
 
   it('keeps Escape from closing the settings panel; it cancels the loop dialog', async () => {

@@ -365,6 +365,19 @@ describe('layoutNotation', () => {
     expect(layoutNotation(withMode)).toBe(layoutNotation(withMode, 'full'));
   });
 
+  it('writes a left-hand button by the mode in force at its tick', () => {
+    // A chord button in the converter's first mode, a single note in its free-bass mode.
+    const button = stradellaButton('major', 7);
+    const free = press(button, BAR, { dur: Q, mode: 'selective' });
+    const changing = pieceOf({
+      leftMode: [{ tick: 0, mode: 'ready' }, { tick: BAR, mode: 'selective' }, { tick: 2 * BAR, mode: 'ready' }],
+      events: [press(button, 0, { dur: Q }), free, press(button, 2 * BAR, { dur: Q })],
+    });
+    const heads = layoutNotation(changing).segments.L.filter((s) => !s.rest).map((s) => s.heads.map((h) => h.pitch));
+    expect(heads).toEqual([[55, 59, 62], free.pitches, [55, 59, 62]]);
+    expect(free.pitches).toHaveLength(1);
+  });
+
   it('writes a bass at G2 upwards and a chord from G3, and marks known registers only', () => {
     const notation = layoutNotation(piece);
     expect(notation.segments.L.filter((s) => !s.rest).map((s) => s.heads.map((h) => h.pitch))).toEqual([[43], [55, 59, 62]]);

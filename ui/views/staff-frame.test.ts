@@ -91,6 +91,16 @@ describe('the staff frame', () => {
     expect(currentBarIndex(keyed.bars, 99 * BAR)).toBe(0);
   });
 
+  it('draws at tick 0 no line before the first bar: the first line drawn is the one that ends it', () => {
+    const frame = staffFrame(notation, plain, wide, 0)!;
+    const [from, to] = barRange(frame, notation.bars);
+    const drawn: number[] = [];
+    for (let i = from; i < to; i++) if (barLineShown(frame, barLineX(frame, notation.bars[i]!, undefined), undefined)) drawn.push(i);
+    // The line of index 0 would stand in the header, before the music.
+    expect(drawn[0]).toBe(1);
+    expect(barLineX(frame, notation.bars[1]!, undefined)).toBeCloseTo(xOfTick(frame, BAR) - 2.1 * frame.space, 9);
+  });
+
   it('visits only the bars near the view, however long the piece', () => {
     const counts = [0, 50 * BAR, 350 * BAR].map((tick) => {
       const frame = staffFrame(notation, plain, wide, tick)!;

@@ -1,0 +1,153 @@
+// The player at its edges, in the real program: the last bar of a piece reached by the keys,
+// a loop made at the very end, a tooltip that follows the button it belongs to while the
+// pointer rests, the transport of a low window in one row, and the recordings' licence as
+// formatted text whose links go to the desktop's opener.
+import { existsSync, readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { buildPlan } from '../../../ui/model/plan';
+import { readPiece } from '../../../ui/model/reader';
+import { type Program, type Workspace, geometryOf, launchProgram, openWorkspace, registerTestOpener, sendKeys, waitFor, waitForWindow, x11 } from './harness';
+import { PlayerDriver, picture } from './player-driver';
+
+const ode = buildPlan(readPiece(readFileSync(resolve(import.meta.dirname, '../../../build/ui/demo/ode-to-joy.velp'))).doc);
+
+let workspace: Workspace | undefined;
+let program: Program | undefined;
+let player: PlayerDriver;
+let openedFile: string;
+
+beforeAll(async () => {
+  workspace = await openWorkspace();
+  openedFile = registerTestOpener(workspace.home, ['http', 'https']);
+  program = await launchProgram(workspace.display, workspace.home);
+  const window = await waitForWindow(workspace.display, 'Velmora Player');
+  player = new PlayerDriver(workspace.display, program, window);
+  await player.run(`await import('./assets/app-probe.js'); velmoraApp.i18n.setLanguage('en'); return null;`);
+  await player.choose('select.demo', 'ode-to-joy');
+  await player.waitText('.topbar h1', 'Ode to Joy');
+}, 60_000);
+
+afterAll(async () => {
+  await program?.stop();
+  await workspace?.close();
+});
+
+const position = () => player.shell<number>('shell.engineOf().position');
+
+describe('the end of a piece', () => {
+  it('steps with → through every bar to the last, 16, and then to the end', async () => {
+    await player.keys('Home');
+    await player.waitText('.status .pill', 'Bar 1, beat 1');
+    for (let bar = 2; bar <= 16; bar++) {
+      await player.keys('Right');
+      await player.waitText('.status .pill', `Bar ${bar}, beat 1`);
+    }
+    expect(await position()).toBeCloseTo(ode.barTime(16), 9);
+    player.picture('edges-last-bar');
+    await player.keys('Right');
+    await waitFor('the end', async () => ((await position()) === ode.duration ? true : undefined));
+    await player.waitText('.status .pill', 'Bar 16, beat 4');
+  });
+
+  it('makes the loop of bar 16 with L three times at the end, the slider\'s least bar no more than its most', async () => {
+    expect(await position()).toBe(ode.duration);
+    await player.keys('l');
+    await player.waitText('.loop-dialog .loop-handle', 'Loop start');
+    expect(await player.run('return document.querySelector(".loop-bar").value;')).toBe('16');
+    await player.keys('l');
+    await player.waitText('.loop-dialog .loop-handle', 'Loop end');
+    const slider = await player.run<{ min: string; max: string; value: string }>(
+      'const s = document.querySelector(".loop-pick input[type=range]"); return { min: s.min, max: s.max, value: s.value };',
+    );
+    expect(slider).toEqual({ min: '16', max: '16', value: '16' });
+    player.picture('edges-loop-end-dialog');
+    await player.keys('l');
+    await player.waitText('.status .loop', 'Loop: bars 16–16');
+    expect(await player.shell('shell.engineOf().loop')).toEqual({ start: ode.barTime(16), end: ode.duration });
+    player.picture('edges-loop-last-bar');
+    await player.keys('l');
+    await waitFor('the loop removed', async () => ((await player.text('.status .loop')) === null ? true : undefined));
+  });
+});
+
+describe('the play button\'s tooltip', () => {
+  /** The window of the desktop's tooltip while one is shown, as "id width height". */
+  const tooltip = (): string | undefined => {
+    const tree = x11(player.display, 'xwininfo', ['-root', '-children']);
+    for (const match of tree.matchAll(/^\s*(0x[0-9a-f]+) "Velmora Player": .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/gm)) {
+      const [, id, w, h, x] = match;
+      if (Number(h) > 80 || Number(x) < 0) continue;
+      if (x11(player.display, 'xwininfo', ['-id', id!]).includes('IsViewable')) return id;
+    }
+    return undefined;
+  };
+  /** The tooltip as the screen shows it. */
+  const tip = (name: string): Buffer => readFileSync(picture(player.display, tooltip()!, name));
+
+  it('names what a click does now while the pointer rests on it, also when the piece ends by itself', async () => {
+    await player.shell(`shell.seekTo(shell.view.plan.duration - 6)`);
+    const centre = await player.run<{ x: number; y: number }>(
+      'const b = document.querySelector("[data-action=play]").getBoundingClientRect(); return { x: b.x + b.width / 2, y: b.y + b.height / 2 };',
+    );
+    const inside = geometryOf(player.display, player.window);
+    await sendKeys(player.display, player.window, ['mousemove', String(Math.round(inside.x + centre.x)), String(Math.round(inside.y + centre.y))]);
+    await waitFor('a tooltip', () => tooltip());
+    const play = tip('edges-tooltip-play');
+    await player.keys('space');
+    await waitFor('playing', async () => ((await player.shell<boolean>('shell.playing')) ? true : undefined));
+    const pause = await waitFor('the pause tooltip', () => (tooltip() !== undefined && !tip('edges-tooltip-pause').equals(play) ? true : undefined));
+    expect(pause).toBe(true);
+    // The piece ends by itself; the pointer has not moved.
+    await waitFor('the end', async () => ((await player.shell<boolean>('shell.playing')) ? undefined : true), 30_000);
+    await waitFor('the play tooltip again', () => (tooltip() !== undefined && tip('edges-tooltip-after-end').equals(play) ? true : undefined));
+    picture(player.display, /Window id: (0x[0-9a-f]+)/.exec(x11(player.display, 'xwininfo', ['-root']))![1]!, 'edges-tooltip-screen');
+  });
+});
+
+describe('a low window', () => {
+  afterAll(async () => {
+    await player.resize(1280, 800);
+  });
+
+  it.each([721, 800, 934])('at %i × 480 puts practice, main buttons, tempo and the timeline in one row', async (width) => {
+    await player.resize(width, 480);
+    const boxes = await player.run<{ left: number; right: number; middle: number }[]>(
+      `return ['.practice', '.buttons', '.tempo', '.timeline'].map((s) => { const b = document.querySelector(s).getBoundingClientRect(); return { left: b.left, right: b.right, middle: b.top + b.height / 2 }; });`,
+    );
+    const middles = boxes.map((b) => b.middle);
+    expect(Math.max(...middles) - Math.min(...middles)).toBeLessThan(2);
+    for (let i = 1; i < boxes.length; i++) expect(boxes[i]!.left).toBeGreaterThanOrEqual(boxes[i - 1]!.right);
+    expect(boxes.at(-1)!.right).toBeLessThanOrEqual(width);
+    expect(await player.run<number>('return document.querySelector(".seek").getBoundingClientRect().width;')).toBeGreaterThan(50);
+    if (width === 800) player.picture('edges-800x480');
+  });
+
+  it('at 720 × 480 puts the timeline on a line of its own', async () => {
+    await player.resize(720, 480);
+    const [controls, timeline] = await player.run<{ top: number; bottom: number }[]>(
+      `return ['.controls', '.timeline'].map((s) => { const b = document.querySelector(s).getBoundingClientRect(); return { top: b.top, bottom: b.bottom }; });`,
+    );
+    expect(timeline!.top).toBeGreaterThanOrEqual(controls!.bottom);
+  });
+});
+
+describe('the recordings\' licence', () => {
+  it('shows headings, a quote with its list and links as formatted text, and a link opens on the desktop', async () => {
+    await player.click('.topbar .icon-button');
+    await player.click('.settings-credits .credits:nth-child(1) .licence-link');
+    await waitFor('the licence', async () => ((await player.text('.licence-text h2')) === 'Accordion sounds' ? true : undefined));
+    expect(await player.texts('.licence-text h3')).toEqual(['Credits', 'Licence']);
+    expect(await player.run<number>('return document.querySelectorAll(".licence-text blockquote li").length;')).toBe(13);
+    expect(await player.text('.licence-text')).not.toMatch(/(^|\n)\s*(#|>|- )/);
+    expect(await player.run('return getComputedStyle(document.querySelector(".licence-text h2")).fontSize;')).toBe('20px');
+    player.picture('edges-licence-sound');
+    await player.click('.licence-text a[href="http://www.ethanwiner.com"]');
+    await waitFor('the opener', () => (existsSync(openedFile) && readFileSync(openedFile, 'utf8') === 'http://www.ethanwiner.com' ? true : undefined));
+    expect(await player.text('.licence-text h2')).toBe('Accordion sounds');
+    await player.keys('Escape');
+    await waitFor('the licence to close', async () => ((await player.text('.licence')) === null ? true : undefined));
+    await player.click('.settings-head .icon-button');
+  });
+});
