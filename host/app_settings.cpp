@@ -21,6 +21,8 @@ AppSettings app_settings(std::shared_ptr<const AppContext> context) {
       .window_icon = std::nullopt,
       .serve_asset = {},
       .check_access = {},
+      // The open dialog chooses a piece.
+      .file_chooser_filter = FileFilter{.name = "*.velp", .suffixes = {"velp"}},
       .open_externally = {},
   };
   if (const auto& icon = context->default_window_icon)

@@ -2,6 +2,7 @@
 
 #include "host/framework/automation.hpp"
 #include "host/framework/event_plugin.hpp"
+#include "host/framework/file_chooser.hpp"
 #include "host/framework/ipc_protocol.hpp"
 #include "host/framework/main_thread.hpp"
 #include "host/framework/native_window.hpp"
@@ -182,6 +183,7 @@ void RunningApp::create_window(const WindowSettings& settings) {
   g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy),
                         give_to_glib(std::make_unique<NavigationGuard>(NavigationGuard{origin_, settings_.open_externally})),
                         free_from_closure<NavigationGuard>, GConnectFlags{});
+  if (settings_.file_chooser_filter) choose_files_natively(view, *settings_.file_chooser_filter);
   // Requests held for a wrong key belong to the page that sent them.
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      if (event == WEBKIT_LOAD_STARTED) static_cast<WebViewRecord*>(data)->wrong_key.release_all();

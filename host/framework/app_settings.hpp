@@ -55,6 +55,12 @@ struct IconImage {
   int height = 0;
 };
 
+// A named set of file name suffixes (without the dot), matched in any letter case.
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> suffixes;
+};
+
 struct AppSettings {
   std::string product_name;  // what the desktop calls the application
   std::string identifier;    // window class and the name of the web view's data folders
@@ -66,6 +72,8 @@ struct AppSettings {
   std::optional<IconImage> window_icon;
   AssetServer serve_asset;
   AccessCheck check_access;
+  // What a page's file chooser shows; none leaves the choice to the web view's own dialog.
+  std::optional<FileFilter> file_chooser_filter;
   // Gets the address of a link clicked on a page that leads off the application's origin; the
   // program decides whether the desktop opens it. The page itself stays.
   std::function<void(const std::string& url)> open_externally;
