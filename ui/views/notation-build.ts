@@ -17,8 +17,9 @@ import type {
   NoteHead,
   RegisterMark,
 } from './notation-model';
-import { splitDuration } from './note-values';
+import { eachPiece } from './note-values';
 import { estimateKey, keyAlterations, keyAt, spellInKey, spellWithAlter } from './spelling';
+import type { Spelling } from './spelling';
 
 /** One press as the staff writes it. */
 export interface InputNote {
@@ -60,16 +61,13 @@ export interface NotationDraft {
   graces: Record<HandLetter, GraceGroup[]>;
 }
 
-interface OnsetNote {
-  pitch: number;
-  event: number;
-}
-
 /** Notes struck together on one grid tick, with every event merged in. */
 interface Onset {
   start: number;
   end: number;
-  notes: OnsetNote[];
+  /** Each note's pitch (no pitch twice) and the event that struck it first. */
+  pitches: number[];
+  pitchEvents: number[];
   events: number[];
 }
 
@@ -85,7 +83,7 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
   const onsets: Record<HandLetter, Onset[]> = { R: [], L: [] };
   let rawEnd = 0;
 
-  const sorted = [...notes].sort((a, b) => a.tick - b.tick);
+  const sorted = inTickOrder(notes) ? notes : [...notes].sort((a, b) => a.tick - b.tick);
   for (const note of sorted) {
     const event = events.length;
     events.push(notationEvent(note));
@@ -103,19 +101,19 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
     }
     const end = Math.max(start + grid, snap(note.tick + note.dur));
     const handOnsets = onsets[note.hand];
-    const last = handOnsets[handOnsets.length - 1];
-    if (last?.start === start) {
-      last.end = Math.max(last.end, end);
-      last.events.push(event);
-      for (const pitch of note.pitches) {
-        if (!last.notes.some((n) => n.pitch === pitch)) last.notes.push({ pitch, event });
-      }
+    let onset = handOnsets[handOnsets.length - 1];
+    if (onset?.start === start) {
+      onset.end = Math.max(onset.end, end);
+      onset.events.push(event);
     } else {
-      const onsetNotes: OnsetNote[] = [];
-      for (const pitch of note.pitches) {
-        if (!onsetNotes.some((n) => n.pitch === pitch)) onsetNotes.push({ pitch, event });
+      onset = { start, end, pitches: [], pitchEvents: [], events: [event] };
+      handOnsets.push(onset);
+    }
+    for (const pitch of note.pitches) {
+      if (onset.pitches.indexOf(pitch) < 0) {
+        onset.pitches.push(pitch);
+        onset.pitchEvents.push(event);
       }
-      handOnsets.push({ start, end, notes: onsetNotes, events: [event] });
     }
   }
 
@@ -180,6 +178,12 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
   };
 }
 
+/** Whether a stable sort by tick would leave the list as it is. */
+function inTickOrder(list: readonly { tick: number }[]): boolean {
+  for (let i = 1; i < list.length; i++) if (!((list[i - 1] as { tick: number }).tick <= (list[i] as { tick: number }).tick)) return false;
+  return true;
+}
+
 function notationEvent(note: InputNote): NotationEvent {
   const event: NotationEvent = {
     hand: note.hand,
@@ -230,9 +234,22 @@ function handSegments(
   const out: NotationSegment[] = [];
   if (onsets.length === 0) return out;
 
+  // The onset being written (none for a rest), read by `write` for each written piece.
+  let writing: Onset | undefined;
+  const write = (tick: number, len: number, value: number, dots: number): void => {
+    // Made to size: the staff of a long piece keeps tens of thousands of these lists.
+    let heads: NoteHead[] = [];
+    if (writing !== undefined) {
+      const events = writing.pitchEvents;
+      heads = writing.pitches.map((pitch, i) => unspelledHead(pitch, events[i] as number, true));
+    }
+    out.push({ hand, tick, len, value, dots, rest: writing === undefined, wholeBar: false, heads, stemUp: true });
+  };
+
   /** Writes from..to bar by bar; every step must advance, so the walk always ends. */
   const fill = (from: number, to: number, onset: Onset | undefined): void => {
     const first = out.length;
+    writing = onset;
     for (let at = from; at < to && out.length < MAX_SEGMENTS; ) {
       const bar = barAt(bars, at);
       const stop = Math.min(to, bar.end);
@@ -240,11 +257,7 @@ function handSegments(
       if (onset === undefined && at === bar.tick && stop === bar.end) {
         out.push({ hand, tick: at, len: bar.end - bar.tick, value: 4, dots: 0, rest: true, wholeBar: true, heads: [], stemUp: true });
       } else {
-        for (const { tick, len, value, dots } of splitDuration(at, stop, bar.tick, bar.end, ppq, onset === undefined)) {
-          const heads: NoteHead[] = [];
-          if (onset !== undefined) for (const n of onset.notes) heads.push(unspelledHead(n.pitch, n.event, true));
-          out.push({ hand, tick, len, value, dots, rest: onset === undefined, wholeBar: false, heads, stemUp: true });
-        }
+        eachPiece(at, stop, bar.tick, bar.end, ppq, onset === undefined, write);
       }
       at = stop;
     }
@@ -280,50 +293,65 @@ function handSegments(
 export function spellHand(draft: NotationDraft, hand: HandLetter): void {
   const { bars, keys, fifths, events } = draft;
   const alterationsOf = new Map<number, number[]>();
-  const keyAlterationsAt = (tick: number): { key: number; alterations: number[] } => {
-    const key = keyAt(keys, fifths, tick);
+  const alterationsIn = (key: number): number[] => {
     let alterations = alterationsOf.get(key);
     if (alterations === undefined) {
       alterations = keyAlterations(key);
       alterationsOf.set(key, alterations);
     }
-    return { key, alterations };
+    return alterations;
   };
 
-  let memory = new Map<number, number>();
+  const spelling: Spelling = { letter: 0, alteration: 0, step: 0 };
+  const memory = new Map<number, number>();
   let barIndex = -1;
-  let tiedIn: number[] = [];
+  let key = fifths;
+  let alterations: readonly number[] = [];
+  // The pitches tied in from the previous segment; one list, refilled for each segment.
+  const tiedIn: number[] = [];
   for (const segment of draft.segments[hand]) {
     const index = barIndexAt(bars, segment.tick);
     if (index !== barIndex) {
-      memory = new Map();
+      memory.clear();
       barIndex = index;
+      key = keyAt(keys, fifths, (bars[index] as BarSpan).tick);
+      alterations = alterationsIn(key);
     }
-    const { key, alterations } = keyAlterationsAt((bars[index] as BarSpan).tick);
     for (const head of segment.heads) {
-      const spelled = spellWithAlter(head.pitch, key, events[head.event]?.alter);
+      const spelled = spellWithAlter(head.pitch, key, events[head.event]?.alter, spelling);
       const shown = memory.get(spelled.step) ?? (alterations[spelled.letter] as number);
       if (spelled.alteration !== shown && !tiedIn.includes(head.pitch)) head.accidental = spelled.alteration;
-      else delete head.accidental;
+      else if ('accidental' in head) delete head.accidental;
       memory.set(spelled.step, spelled.alteration);
       head.step = spelled.step;
       head.alter = spelled.alteration;
     }
-    segment.heads.sort((a, b) => a.step - b.step);
-    tiedIn = [];
+    sortBySteps(segment.heads);
+    tiedIn.length = 0;
     for (const head of segment.heads) if (head.tieToNext) tiedIn.push(head.pitch);
   }
 
   for (const group of draft.graces[hand]) {
-    const { key, alterations } = keyAlterationsAt(group.tick);
+    const groupKey = keyAt(keys, fifths, group.tick);
+    const groupAlterations = alterationsIn(groupKey);
     for (const head of group.heads) {
-      const spelled = spellInKey(head.pitch, key);
-      if (spelled.alteration !== alterations[spelled.letter]) head.accidental = spelled.alteration;
-      else delete head.accidental;
+      const spelled = spellInKey(head.pitch, groupKey, spelling);
+      if (spelled.alteration !== groupAlterations[spelled.letter]) head.accidental = spelled.alteration;
+      else if ('accidental' in head) delete head.accidental;
       head.step = spelled.step;
       head.alter = spelled.alteration;
     }
-    group.heads.sort((a, b) => a.step - b.step);
+    sortBySteps(group.heads);
+  }
+}
+
+/** Heads from the lowest step up; a stable sort, skipped when they already are (most chords are). */
+function sortBySteps(heads: NoteHead[]): void {
+  for (let i = 1; i < heads.length; i++) {
+    if ((heads[i - 1] as NoteHead).step > (heads[i] as NoteHead).step) {
+      heads.sort((a, b) => a.step - b.step);
+      return;
+    }
   }
 }
 

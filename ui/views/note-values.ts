@@ -33,8 +33,22 @@ export function splitDuration(
   ppq: number,
   noDots: boolean,
 ): NotePiece[] {
-  const halfGrid = ppq / 16;
   const pieces: NotePiece[] = [];
+  eachPiece(start, end, barStart, barEnd, ppq, noDots, (tick, len, value, dots) => pieces.push({ tick, len, value, dots }));
+  return pieces;
+}
+
+/** `splitDuration` handing each piece to `take` as it is found, with no record made for it. */
+export function eachPiece(
+  start: number,
+  end: number,
+  barStart: number,
+  barEnd: number,
+  ppq: number,
+  noDots: boolean,
+  take: (tick: number, len: number, value: number, dots: number) => void,
+): void {
+  const halfGrid = ppq / 16;
   let cursor = start;
   while (end - cursor >= halfGrid) {
     let row = thirtySecond;
@@ -45,10 +59,9 @@ export function splitDuration(
       }
     }
     const len = Math.min(row.len * ppq, end - cursor);
-    pieces.push({ tick: cursor, len, value: row.value, dots: row.dots });
+    take(cursor, len, row.value, row.dots);
     cursor += len;
   }
-  return pieces;
 }
 
 function mayStart(row: NoteValue, cursor: number, barStart: number, barEnd: number, ppq: number, noDots: boolean): boolean {

@@ -112,10 +112,15 @@ function alterationsOf(fifths: number): readonly number[] {
   return alterationsByKey.get(fifths) ?? keyAlterations(fifths);
 }
 
-function spelled(pitch: number, letter: number, alteration: number): Spelling {
+function spelled(pitch: number, letter: number, alteration: number, into: Spelling): Spelling {
   const octave = Math.floor((pitch - alteration - (letterSemitones[letter] as number)) / 12) - 1;
-  return { letter, alteration, step: 7 * octave + letter };
+  into.letter = letter;
+  into.alteration = alteration;
+  into.step = 7 * octave + letter;
+  return into;
 }
+
+const fresh = (): Spelling => ({ letter: 0, alteration: 0, step: 0 });
 
 /** The natural letter on a pitch class, or −1 when the class lies between two letters. */
 function naturalLetter(pitchClass: number): number {
@@ -125,21 +130,22 @@ function naturalLetter(pitchClass: number): number {
 /**
  * Spells a pitch as the key does: a scale note takes the key's letter (E♯ in F♯
  * major, C♭ in G♭ major); any other note is natural when it can be, else a flat in a
- * flat key and a sharp otherwise.
+ * flat key and a sharp otherwise. The answer is written into `into` when given (the
+ * staff spells every head of a long piece; a record for each would be garbage).
  */
-export function spellInKey(pitch: number, fifths: number): Spelling {
+export function spellInKey(pitch: number, fifths: number, into: Spelling = fresh()): Spelling {
   const pitchClass = positiveMod(pitch, 12);
   const alterations = alterationsOf(fifths);
   for (let letter = 0; letter < 7; letter++) {
     const alteration = alterations[letter] as number;
     if (positiveMod((letterSemitones[letter] as number) + alteration, 12) === pitchClass) {
-      return spelled(pitch, letter, alteration);
+      return spelled(pitch, letter, alteration, into);
     }
   }
   const natural = naturalLetter(pitchClass);
-  if (natural >= 0) return spelled(pitch, natural, 0);
-  if (fifths < 0) return spelled(pitch, naturalLetter(positiveMod(pitchClass + 1, 12)), -1);
-  return spelled(pitch, naturalLetter(positiveMod(pitchClass - 1, 12)), 1);
+  if (natural >= 0) return spelled(pitch, natural, 0, into);
+  if (fifths < 0) return spelled(pitch, naturalLetter(positiveMod(pitchClass + 1, 12)), -1, into);
+  return spelled(pitch, naturalLetter(positiveMod(pitchClass - 1, 12)), 1, into);
 }
 
 /**
@@ -147,10 +153,10 @@ export function spellInKey(pitch: number, fifths: number): Spelling {
  * that far from it; otherwise (no request, one that cannot be met, or one outside
  * −1..+1, which no sign could show) as the key spells it.
  */
-export function spellWithAlter(pitch: number, fifths: number, alter?: number | null): Spelling {
-  if (alter !== -1 && alter !== 0 && alter !== 1) return spellInKey(pitch, fifths);
+export function spellWithAlter(pitch: number, fifths: number, alter?: number | null, into: Spelling = fresh()): Spelling {
+  if (alter !== -1 && alter !== 0 && alter !== 1) return spellInKey(pitch, fifths, into);
   const letter = naturalLetter(positiveMod(pitch - alter, 12));
-  return letter >= 0 ? spelled(pitch, letter, alter) : spellInKey(pitch, fifths);
+  return letter >= 0 ? spelled(pitch, letter, alter, into) : spellInKey(pitch, fifths, into);
 }
 
 /** The key in force at a tick: the last entry at or before it, as the list is stored, else the fallback. */

@@ -208,32 +208,6 @@ export async function drawTimes(frames = 600): Promise<{ bars: number; median: n
   return results;
 }
 
-/**
- * Times of `layoutNotation` in this engine for a 200-bar piece and the generated
- * 20,000-press piece in each chord-notes mode, each run on a fresh piece record (the
- * layout is cached per record). Milliseconds, the best and the median of `runs`.
- */
-export function layoutTimes(runs = 10): { piece: string; mode: string; best: number; median: number }[] {
-  const results = [];
-  for (const [name, piece] of [
-    ['200 bars', samplePiece(200 * 12)],
-    ['20,000 presses', samplePiece(20_000)],
-  ] as const) {
-    for (const mode of [undefined, 'full', 'single'] as const) {
-      layoutNotation({ ...piece }, mode);
-      const times: number[] = [];
-      for (let r = 0; r < runs; r++) {
-        const started = performance.now();
-        layoutNotation({ ...piece }, mode);
-        times.push(performance.now() - started);
-      }
-      times.sort((a, b) => a - b);
-      results.push({ piece: name, mode: mode ?? 'of the piece', best: times[0]!, median: times[Math.floor(runs / 2)]! });
-    }
-  }
-  return results;
-}
-
 export interface KeptComparison {
   frames: number;
   /** The largest difference of a colour channel between the kept and the fresh picture. */
