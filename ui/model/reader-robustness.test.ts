@@ -145,5 +145,6 @@ describe('readPiece on damaged archives', () => {
     for (const outcome of ['not-zip', 'missing-file', 'bad-json', 'not-velp', 'invalid', 'load', 'loaded']) {
       expect(outcomes.get(outcome), outcome).toBeGreaterThan(0);
     }
-  });
+    // 2000 readings take seconds alone and minutes beside other test files on two busy cores.
+  }, 600_000);
 });
