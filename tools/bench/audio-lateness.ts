@@ -32,7 +32,7 @@ const ms = (s: number): string => `${(s * 1000).toFixed(1)} ms`;
 function print(scene: string, seconds: number, f: Lateness, extra = ''): void {
   console.log(`\n${scene}: ${seconds} s of playing${extra} (load average ${loadavg()[0]!.toFixed(1)})`);
   console.log(`  sounds handed over: ${f.sample} sample players, ${f.synth} synthesized oscillators, ${f.click} clicks`);
-  const when = f.lateAt.length > 0 ? `, at ${[...new Set(f.lateAt)].slice(0, 12).join(', ')} s after the start` : '';
+  const when = f.lateAt.length > 0 ? ` (the first: ${f.lateAt.slice(0, 8).join('; ')})` : '';
   console.log(`  late (handed over at or after their time): ${f.late}${when}; least lead ${ms(f.leastLead)}`);
   console.log(`  presses due meanwhile: ${f.expected} voices, of which not started at their time: ${f.unstarted}`);
   if (f.overdue) console.log(`  the engine's own count: ${f.overdue.late} late, ${f.overdue.lost} lost`);

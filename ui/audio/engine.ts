@@ -370,9 +370,29 @@ export class PlaybackEngine {
     this.lookAhead = clamp(GAP_COVER * this.longestGap, LOOK_AHEAD, MAX_LOOK_AHEAD);
   }
 
+  /**
+   * Hands over what starts within the look-ahead. With a widened look-ahead, what starts
+   * within the usual one goes first: making many voices takes time, during which the clock
+   * moves on towards the nearest.
+   */
   private schedule(t: ClockSeconds): void {
+    this.scheduleWithin(t, LOOK_AHEAD);
+    if (this.lookAhead > LOOK_AHEAD) this.scheduleWithin(t, this.lookAhead);
+  }
+
+  private scheduleWithin(t: ClockSeconds, lookAhead: ClockSeconds): void {
     const loopEnd = this.loop?.end ?? Infinity;
-    const horizon = Math.min(loopEnd, this.anchorPos + (t + this.lookAhead - this.anchorCtx) * this.rate);
+    const horizon = Math.min(loopEnd, this.anchorPos + (t + lookAhead - this.anchorCtx) * this.rate);
+    // A click is one oscillator, a press may be many voices: the clicks go first.
+    while (this.nextClick < this.clicks.length) {
+      const beat = this.clicks[this.nextClick]!;
+      if (!(beat.time < horizon)) break;
+      this.nextClick++;
+      const at = this.toCtx(beat.time);
+      if (!this.metronome) continue;
+      if (at < t && at >= this.dueFrom) this.overdueCount[at < t - LATE_CLICK ? 'lost' : 'late']++;
+      if (at >= t - LATE_CLICK) this.addClick(Math.max(at, t), beat.accent);
+    }
     while (this.nextIndex < this.notes.length) {
       const press = this.notes[this.nextIndex]!;
       if (!(press.start < horizon)) break;
@@ -391,15 +411,6 @@ export class PlaybackEngine {
           this.startVoice({ hand: press.hand, note: pitch + reed.offset, when: begin, end: stop, detune: reed.detune ?? 0, level });
         }
       }
-    }
-    while (this.nextClick < this.clicks.length) {
-      const beat = this.clicks[this.nextClick]!;
-      if (!(beat.time < horizon)) break;
-      this.nextClick++;
-      const at = this.toCtx(beat.time);
-      if (!this.metronome) continue;
-      if (at < t && at >= this.dueFrom) this.overdueCount[at < t - LATE_CLICK ? 'lost' : 'late']++;
-      if (at >= t - LATE_CLICK) this.addClick(Math.max(at, t), beat.accent);
     }
   }
 

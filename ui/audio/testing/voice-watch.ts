@@ -80,8 +80,8 @@ export interface Lateness {
   readonly late: number;
   /** The least lead over the clock, seconds. */
   readonly leastLead: number;
-  /** Clock seconds from the first tick to each late sound. */
-  readonly lateAt: number[];
+  /** The first late sounds: their kind, clock seconds from the first tick and lead in ms. */
+  readonly lateAt: string[];
   /** Presses due between the first and the last tick that no voice started at their time. */
   readonly unstarted: number;
   readonly expected: number;
@@ -144,7 +144,10 @@ export function lateness(log: VoiceLog, presses: readonly Press[], mapping: Mapp
     synth: count('synth'),
     click: count('click'),
     late: log.voices.filter((v) => v.lead <= 0).length,
-    lateAt: log.voices.filter((v) => v.lead <= 0).map((v) => Math.round((v.when - (log.ticks[0] ?? 0)) * 100) / 100),
+    lateAt: log.voices
+      .filter((v) => v.lead <= 0)
+      .slice(0, 20)
+      .map((v) => `${v.kind} at ${(v.when - (log.ticks[0] ?? 0)).toFixed(2)} s, ${(v.lead * 1000).toFixed(1)} ms`),
     leastLead: log.voices.reduce((least, v) => Math.min(least, v.lead), Infinity),
     unstarted,
     expected,
