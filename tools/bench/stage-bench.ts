@@ -1,14 +1,16 @@
 // Figures for the stage's frame composer: one composed frame (background, staff, lanes,
 // instrument; caption and site line on video frames) at the densest 3 s of the generated
-// 20,000-press piece, in the program's own WebKitGTK web view. Needs the test build.
+// 20,000-press piece (once more with 20,000 labels, spread and piled), in the program's own
+// WebKitGTK web view. Needs the test build.
 // Run: npx tsx tools/bench/stage-bench.ts [passes]
 import { cpus, loadavg } from 'node:os';
 import { importProbe, launchProgram, openWorkspace } from '../../host/tests/e2e/harness';
 
 const passes = Number(process.argv[2] ?? 4);
 const all = { staff: true, lanes: true };
-const cases: Array<[string, number, number, number, boolean, { staff: boolean; lanes: boolean }]> = [
+const cases: Array<[string, number, number, number, boolean, { staff: boolean; lanes: boolean; labels?: boolean }]> = [
   ['screen 1280 × 720 @1', 1280, 720, 1, false, all],
+  ['screen 1280 × 720 @1, 20,000 labels', 1280, 720, 1, false, { ...all, labels: true }],
   ['screen 1280 × 720 @2', 1280, 720, 2, false, all],
   ['video 960 × 540 @2 (1920 × 1080)', 960, 540, 2, true, all],
   ['video 540 × 960 @2 (1080 × 1920)', 540, 960, 2, true, all],

@@ -31,8 +31,15 @@ export function bellowsOf(score: Score): BellowsMark[] {
   return (score.bellows ?? []).filter(atFiniteTick);
 }
 
+/**
+ * Labels of one hand at one tick are set at the same place, each over the one before:
+ * only the last of them is kept, so a pile of them costs the staff what one does.
+ */
 export function labelsOf(score: Score): ScoreLabel[] {
-  return (score.labels ?? []).filter(atFiniteTick);
+  const labels = (score.labels ?? []).filter(atFiniteTick);
+  const last = new Map<string, ScoreLabel>();
+  for (const label of labels) last.set(`${label.hand}|${label.tick}`, label);
+  return last.size === labels.length ? labels : labels.filter((label) => last.get(`${label.hand}|${label.tick}`) === label);
 }
 
 export function hintsOf(score: Score): Hint[] {

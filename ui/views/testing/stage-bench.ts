@@ -5,10 +5,12 @@
 // within its own frame.
 import type { BuiltInId } from '../../model/builtins';
 import { buildPlan, modeAt } from '../../model/plan';
+import { TempoMap } from '../../model/tempo';
 import { randomPiece } from '../../model/testing/pieces';
 import { loadMusicFont, musicFontUrl } from '../music-font';
 import { composeFrame } from '../stage-frame';
-import { notationFor, type Look } from '../stage-layout';
+import { notationFor, stageLayout, type Look } from '../stage-layout';
+import { StageLoop, type LoopProps } from '../stage-loop';
 import { plainLook } from './looks';
 
 const window = 3;
@@ -23,12 +25,23 @@ export function densestWindow(starts: readonly number[]): number {
   return best.at;
 }
 
-const pieces = new Map<BuiltInId, ReturnType<typeof prepare>>();
+const pieces = new Map<string, ReturnType<typeof prepare>>();
 
-function prepare(id: BuiltInId) {
+function prepare(id: BuiltInId, labelled: boolean) {
   const doc = randomPiece(20260, { pressesPerHand: 10_000, chord: 3, instrument: id });
   const plan = buildPlan(doc);
-  return { doc, plan, densest: densestWindow(plan.presses.map((p) => p.start)) };
+  const densest = densestWindow(plan.presses.map((p) => p.start));
+  if (labelled) doc.score.labels = manyLabels(doc.score.events, new TempoMap(doc.score.ppq, doc.score.tempo).secondsToTick(densest));
+  return { doc, plan, densest };
+}
+
+/** 20,000 labels: 10,000 one to an event over the piece, 10,000 piled on 20 ticks from `from` on. */
+function manyLabels(events: readonly { tick: number }[], from: number) {
+  const hand = (i: number) => (i % 2 === 0 ? ('R' as const) : ('L' as const));
+  const spread = events.slice(0, 10_000).map((e, i) => ({ tick: e.tick, hand: hand(i), text: `label ${i}` }));
+  const ahead = events.filter((e) => e.tick >= from).slice(0, 20);
+  const piled = Array.from({ length: 10_000 }, (_, i) => ({ tick: ahead[i % ahead.length]!.tick, hand: hand(i), text: `piled ${i}` }));
+  return [...spread, ...piled];
 }
 
 /** Frames a second of the screen and of a recording. */
@@ -36,11 +49,12 @@ const screenRate = 60;
 const videoRate = 30;
 
 /** A canvas of the frame's size and the stage's input for the generated piece. */
-async function scene(width: number, height: number, ratio: number, video: boolean, layers: { staff: boolean; lanes: boolean }) {
+async function scene(width: number, height: number, ratio: number, video: boolean, layers: { staff: boolean; lanes: boolean; labels?: boolean }) {
   const id: BuiltInId = 'button-accordion-b';
   await loadMusicFont(musicFontUrl);
-  let piece = pieces.get(id);
-  if (!piece) pieces.set(id, (piece = prepare(id)));
+  const name = `${id}${layers.labels === true ? ' labelled' : ''}`;
+  let piece = pieces.get(name);
+  if (!piece) pieces.set(name, (piece = prepare(id, layers.labels === true)));
   const { doc, plan, densest } = piece;
   const canvas = document.createElement('canvas');
   canvas.width = width * ratio;
@@ -63,9 +77,10 @@ async function scene(width: number, height: number, ratio: number, video: boolea
  * Milliseconds per composed frame while the densest 3 s play `passes` times over at the
  * frame rate (60 a second on screen, 30 on video), after one pass to warm up: median, 95th
  * percentile and mean (the web view's clock ticks in whole milliseconds, so the mean is the
- * finer figure there). `layers` leaves the staff or the lanes out, to tell their share.
+ * finer figure there). `layers` leaves the staff or the lanes out, to tell their share, or
+ * gives the piece 20,000 labels.
  */
-export async function composeCost(width: number, height: number, ratio: number, video: boolean, passes = 4, layers = { staff: true, lanes: true }) {
+export async function composeCost(width: number, height: number, ratio: number, video: boolean, passes = 4, layers: { staff: boolean; lanes: boolean; labels?: boolean } = { staff: true, lanes: true }) {
   const { context, input, perPass, at, leftMode } = await scene(width, height, ratio, video, layers);
   const frame = (position: number): number => {
     const start = performance.now();
@@ -130,4 +145,75 @@ export async function composeParts(width: number, height: number, ratio: number,
   }
   for (const name of Object.keys(out)) if (name !== 'flush') out[name]! -= out.flush!;
   return out;
+}
+
+/**
+ * The stage's own frame loop in the page for `seconds`, on a W × H canvas placed where the
+ * player's stage lies (`top` pixels down), while the generated piece plays its densest part
+ * at `rate` times its tempo: display frames a second, the loop's script ms a frame (median
+ * and 95th percentile) and the longest gap between two frames. `layers` leaves the staff or
+ * the lanes out, to tell their share.
+ */
+export async function playCost(W: number, H: number, top: number, seconds: number, rate: number, layers = { staff: true, lanes: true }) {
+  const { doc, plan } = await scene(1, 1, 1, false, { staff: true, lanes: true });
+  const densest = pieces.get('button-accordion-b')!.densest;
+  const holder = document.createElement('div');
+  holder.style.cssText = `position: fixed; left: 0; top: ${top}px; width: ${W}px; height: ${H}px; z-index: 99999; overflow: hidden`;
+  const canvas = document.createElement('canvas');
+  canvas.style.cssText = 'position: absolute; inset: 0; width: 100%; height: 100%; display: block';
+  holder.append(canvas);
+  document.body.append(holder);
+  const started = performance.now();
+  const scripts: number[] = [];
+  const stamps: number[] = [];
+  const props: LoopProps = {
+    ...plainLook,
+    ...layers,
+    doc,
+    plan,
+    transport: {
+      get position() {
+        return densest + ((performance.now() - started) / 1000) * rate;
+      },
+    },
+    recordStaff: true,
+    onFrame: () => undefined,
+  };
+  const loop = new StageLoop(
+    {
+      requestFrame: (callback) =>
+        requestAnimationFrame((now) => {
+          const start = performance.now();
+          callback(now);
+          scripts.push(performance.now() - start);
+          stamps.push(now);
+        }),
+      cancelFrame: (handle) => cancelAnimationFrame(handle),
+      size: () => ({ w: W, h: H }),
+      pixelRatio: () => globalThis.devicePixelRatio || 1,
+      screen: canvas,
+      activeVideoFrame: () => undefined,
+      pushVideoFrame: () => undefined,
+      notationFor,
+      compose: composeFrame,
+      layout: stageLayout,
+    },
+    () => props,
+  );
+  loop.start();
+  await new Promise((done) => setTimeout(done, seconds * 1000));
+  loop.stop();
+  holder.remove();
+  // The first second warms the caches.
+  const from = stamps.findIndex((t) => t - stamps[0]! >= 1000);
+  const times = scripts.slice(from).sort((a, b) => a - b);
+  let longest = 0;
+  for (let i = from + 1; i < stamps.length; i++) longest = Math.max(longest, stamps[i]! - stamps[i - 1]!);
+  const span = (stamps.at(-1)! - stamps[from]!) / 1000;
+  return {
+    fps: (stamps.length - from - 1) / span,
+    scriptMedian: times[Math.floor(times.length / 2)]!,
+    scriptP95: times[Math.floor(times.length * 0.95)]!,
+    longest,
+  };
 }

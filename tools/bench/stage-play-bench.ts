@@ -1,0 +1,55 @@
+// Figures for the stage while a dense piece plays, in the program's own WebKitGTK web view:
+// the stage's frame loop on a canvas where the player's stage lies, the generated 20,000-press
+// piece at its densest, at 200 % tempo; the window at 1280 × 800 and 1920 × 1080; everything
+// shown, then without the staff, then without staff and lanes. Prints display frames a second,
+// the loop's script ms a frame and the longest gap between two frames.
+// Needs the test build. Run: npx tsx tools/bench/stage-play-bench.ts [seconds]
+import { cpus, loadavg } from 'node:os';
+import { importProbe, launchProgram, openWorkspace, waitForWindow, x11 } from '../../host/tests/e2e/harness';
+
+const seconds = Number(process.argv[2] ?? 12);
+/** The player's bars above the stage at these window sizes. */
+const top = 252;
+const sizes: Array<[number, number]> = [
+  [1280, 800],
+  [1920, 1080],
+];
+
+interface Figures {
+  fps: number;
+  scriptMedian: number;
+  scriptP95: number;
+  longest: number;
+}
+
+const variants: Array<[string, { staff: boolean; lanes: boolean }]> = [
+  ['everything', { staff: true, lanes: true }],
+  ['no staff', { staff: false, lanes: true }],
+  ['instrument', { staff: false, lanes: false }],
+];
+
+const workspace = await openWorkspace();
+try {
+  const program = await launchProgram(workspace.display, workspace.home);
+  try {
+    await importProbe(program.session, './assets/views-probe.js', "typeof velmoraViews?.stage?.playCost === 'function'");
+    await program.session.setScriptTimeout(600_000);
+    const window = await waitForWindow(workspace.display, 'Velmora Player');
+    console.log(`the stage's loop in the WebKitGTK web view, ${seconds} s of the densest part at 200 % (the first second left out)`);
+    console.log(`${'window'.padEnd(12)} ${'shown'.padEnd(11)} ${'fps'.padStart(6)} ${'script median'.padStart(14)} ${'p95'.padStart(6)} ${'longest gap'.padStart(12)}  load`);
+    for (const [w, h] of sizes) {
+      x11(workspace.display, 'xdotool', ['windowsize', '--sync', window, String(w), String(h)]);
+      await program.session.run('while (innerWidth !== args[0] || innerHeight !== args[1]) await new Promise((done) => requestAnimationFrame(done)); return null;', w, h);
+      for (const [name, layers] of variants) {
+        const got = await program.session.run<Figures>('return await velmoraViews.stage.playCost(...args);', w, h - top, top, seconds, 2, layers);
+        console.log(
+          `${`${w}×${h}`.padEnd(12)} ${name.padEnd(11)} ${got.fps.toFixed(1).padStart(6)} ${`${got.scriptMedian.toFixed(1)} ms`.padStart(14)} ${got.scriptP95.toFixed(1).padStart(6)} ${`${got.longest.toFixed(0)} ms`.padStart(12)}  ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores`,
+        );
+      }
+    }
+  } finally {
+    await program.stop();
+  }
+} finally {
+  await workspace.close();
+}
