@@ -6,7 +6,7 @@
 import { mkdtempSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { answerSaveDialog, launchProgram, openWorkspace, waitForWindow } from '../../host/tests/e2e/harness';
+import { answerSaveDialog, launchProgram, openWorkspace, waitFor, waitForWindow } from '../../host/tests/e2e/harness';
 
 const megabytes = Number(process.argv[2] ?? 1024);
 const mode = process.argv[3] ?? 'rename';
@@ -15,15 +15,24 @@ const workspace = await openWorkspace();
 const program = await launchProgram(workspace.display, workspace.home);
 const folder = mode === 'copy' ? mkdtempSync('/dev/shm/velmora-save-') : workspace.home;
 try {
-  const written = await program.session.run<{ id: string; ms: number }>(
-    `const id = await velmoraHost.invoke('plugin:fs|create_recording');
-     const block = new Uint8Array(4 * 1024 * 1024).fill(7);
-     const began = performance.now();
-     for (let at = 0; at < args[0] * 1024 * 1024; at += block.length)
-       await velmoraHost.invoke('plugin:fs|write_recording', block, { headers: { recording: id, position: String(at) } });
-     return { id, ms: performance.now() - began };`,
+  await program.session.run(
+    `window.__written = (async () => {
+       const id = await velmoraHost.invoke('plugin:fs|create_recording');
+       const block = new Uint8Array(4 * 1024 * 1024).fill(7);
+       const began = performance.now();
+       for (let at = 0; at < args[0] * 1024 * 1024; at += block.length)
+         await velmoraHost.invoke('plugin:fs|write_recording', block, { headers: { recording: id, position: String(at) } });
+       return { id, ms: performance.now() - began };
+     })().then((done) => (window.__done = done), (error) => (window.__done = { error: String(error) }));
+     return null;`,
     megabytes,
   );
+  const written = await waitFor(
+    'the file to be written',
+    async () => (await program.session.run<{ id: string; ms: number; error?: string } | null>('return window.__done ?? null;')) ?? undefined,
+    600_000,
+  );
+  if (written.error) throw new Error(written.error);
   const path = join(folder, 'bench.mp4');
   await program.session.run(
     `window.__saved = velmoraHost.invoke('plugin:dialog|save', { options: { defaultPath: args[1], recording: args[0] } }); return null;`,
