@@ -7,6 +7,7 @@
 #include "host/plugins/write_scope.hpp"
 
 #include <deque>
+#include <optional>
 #include <filesystem>
 #include <system_error>
 

@@ -11,6 +11,7 @@
 #include <glib.h>
 
 #include <charconv>
+#include <optional>
 
 namespace velmora {
 namespace {

@@ -6,7 +6,7 @@
 
 namespace velmora {
 
-// Writes the files the user chose in a save dialog.
+// Writes the files the user chose in a save dialog, and the files recordings are made in.
 std::unique_ptr<Plugin> make_fs_plugin();
 
 }  // namespace velmora

@@ -2,8 +2,9 @@
 // engine plays a piece while the real stage composes the screen and every video frame
 // ("stage": pulses on one button, whose lighting up is found in the saved picture; "dense":
 // the generated 20,000-press piece from its densest passage on), or while a flat stand-in
-// flashes with each pulse ("flat"). The video is saved through the native save dialog and
-// GStreamer's tools read it back.
+// flashes with each pulse ("flat"). The video is written as it is made into a file of the
+// host's, which the native save dialog moves where the bench chose; GStreamer's tools and the
+// muxer's reader read it back.
 // Run: npx tsx tools/bench/video-bench.ts [seconds] [mp4|webm] [landscape|portrait] [stage|dense|flat]
 import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -12,6 +13,7 @@ import type { SceneResult } from '../../ui/app/testing/video-scene';
 import type { StageSceneResult } from '../../ui/views/testing/stage-recording';
 import { answerSaveDialog, launchProgram, openWorkspace, waitFor } from '../../host/tests/e2e/harness';
 import { brightOnsets, decodeBrightness, decodeSound, discover, levelOnsets, median, offsetsToNearest, soundOnsets } from '../../host/tests/e2e/media';
+import { videoPackets } from '../../host/tests/e2e/video-packets';
 
 const seconds = Number(process.argv[2] ?? 60);
 const container = process.argv[3] ?? 'mp4';
@@ -123,12 +125,18 @@ try {
   const recording = memory.filter(([t]) => t <= played);
   const fmt = (n: number, digits = 1) => n.toFixed(digits);
   console.log(`recording ${fmt(played)} s, ${result.container} (${result.type}), ${format}, ${scene === 'flat' ? 'flat stand-in' : scene === 'dense' ? 'the real stage, the generated 20,000-press piece from its densest passage' : 'the real stage, pulses on one button'}`);
-  console.log(`  frames encoded        ${stats.framesEncoded} (${fmt(stats.framesEncoded / played)} a second; display ${fmt(result.displayFrames / played)} a second)`);
-  console.log(`  frames dropped        ${stats.framesDropped} (${fmt((100 * stats.framesDropped) / Math.max(1, stats.framesEncoded + stats.framesDropped), 2)} %)`);
+  const due = stats.framesEncoded + stats.framesDropped;
+  const { video: packets } = await videoPackets(path);
+  console.log(`  frames encoded        ${stats.framesEncoded} of ${due} due on the 1/30 s grid (${fmt(stats.framesEncoded / played)} a second; display ${fmt(result.displayFrames / played)} a second)`);
+  console.log(`  frames in the file    ${packets.count} (${fmt((100 * packets.count) / Math.max(1, due), 2)} % of those due)`);
+  console.log(`  frames dropped        ${stats.framesDropped} (${fmt((100 * stats.framesDropped) / Math.max(1, due), 2)} %): ${stats.framesMissed} steps without a display frame, ${stats.framesDropped - stats.framesMissed} refused at the encoder's queue`);
   console.log(`  longest encoder queue ${stats.longestQueue}`);
   console.log(`  frame hand-over       ${fmt(stats.pushMs / Math.max(1, stats.framesEncoded), 2)} ms a frame on the page's thread`);
   console.log(`  encoded               ${fmt(stats.bytes / 1e6)} MB, ${fmt((stats.bytes * 8) / played / 1e6, 2)} Mbit/s`);
-  console.log(`  web process memory    ${fmt(recording[0]?.[1] ?? NaN, 0)} MB at the start, ${fmt(Math.max(...recording.map(([, m]) => m)), 0)} MB peak, ${fmt(slope(recording) * 60, 0)} MB a minute`);
+  const settled = recording.filter(([t]) => t >= 30);
+  console.log(`  web process memory    ${fmt(recording[0]?.[1] ?? NaN, 0)} MB at the start, ${fmt(Math.max(...recording.map(([, m]) => m)), 0)} MB peak, ${fmt(slope(recording) * 60, 1)} MB a minute`);
+  if (settled.length > 1)
+    console.log(`  after the first 30 s  ${fmt(Math.min(...settled.map(([, m]) => m)), 0)}–${fmt(Math.max(...settled.map(([, m]) => m)), 0)} MB, ${fmt(slope(settled) * 60, 2)} MB a minute`);
   console.log(`  stop to finished file ${fmt(result.stopMs, 0)} ms; dialog answer to written file ${writeMs} ms (${fmt(statSync(path).size / 1e6)} MB)`);
   console.log(`  file                  ${info.container}, ${info.video?.codec} ${info.video?.width} × ${info.video?.height}, ${info.audio?.codec}, ${fmt(info.duration, 2)} s`);
   console.log(`  tracks end            video ${fmt(stats.lastVideoUs / 1e6, 3)} s, audio ${fmt(stats.lastAudioUs / 1e6, 3)} s (audio − video ${fmt((stats.lastAudioUs - stats.lastVideoUs) / 1e3, 0)} ms)`);

@@ -662,6 +662,39 @@ describe('recording follows playing', () => {
     expect(shell.state.toast?.text).toBe('The video was not saved');
     expect(started).toEqual(['landscape']);
   });
+  it('keeps to one recording while the format changes or recording goes off and on, and finishes it before the next starts', async () => {
+    const events: string[] = [];
+    const fake: Recorder<FakeEngine> = {
+      findSupport: async () => undefined,
+      canRecordVideo: () => true,
+      start: (format) => {
+        events.push(`start ${format}`);
+        return {
+          finish: async () => {
+            events.push('finish');
+            return undefined;
+          },
+        };
+      },
+    };
+    const { shell, engine, store } = rig({ record: true }, { recorder: fake });
+    engine().finishLoading();
+    await shell.openDemo('button-accordion-demo');
+    shell.togglePlay();
+    await settle();
+    store.patch({ recordFormat: 'portrait' });
+    store.patch({ record: false });
+    store.patch({ record: true });
+    store.patch({ recordFormat: 'landscape' });
+    store.patch({ recordFormat: 'portrait' });
+    await settle();
+    expect(events).toEqual(['start landscape']);
+    shell.togglePlay();
+    await settle();
+    shell.togglePlay();
+    await settle();
+    expect(events).toEqual(['start landscape', 'finish', 'start portrait']);
+  });
 });
 
 describe('the banner wish', () => {

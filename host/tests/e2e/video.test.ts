@@ -67,15 +67,16 @@ function expectPictureAndSound(path: string, played: SceneResult): void {
 /** The file's packets: picture from 0, a key frame every 2 s, sound to the end of the picture. */
 async function expectPackets(path: string, played: SceneResult): Promise<void> {
   const { video, audio } = await videoPackets(path);
-  expect(video.first).toBe(0);
+  // Each told on its own: one fault does not hide another.
+  expect.soft(video.first).toBe(0);
   expect(video.count).toBe(played.stats.framesEncoded);
   // A key frame is asked for with the first frame 2 s or more after the last one asked for,
   // and each of those is one in the file (the encoder may add more where the picture changes).
   const asked: number[] = [];
   for (const t of video.times) if (asked.length === 0 || t - asked[asked.length - 1]! >= 2 - 1e-6) asked.push(t);
-  expect(video.keys).toEqual(expect.arrayContaining(asked));
-  expect(audio.end).toBeGreaterThanOrEqual(video.last);
-  expect(played.stats.lastAudioUs).toBeGreaterThanOrEqual(played.stats.lastVideoUs);
+  expect.soft(video.keys).toEqual(expect.arrayContaining(asked));
+  expect.soft(audio.end).toBeGreaterThanOrEqual(video.last);
+  expect.soft(played.stats.lastAudioUs).toBeGreaterThanOrEqual(played.stats.lastVideoUs);
 }
 
 describe('recording to MP4', () => {
