@@ -22,6 +22,7 @@ import { saveVideo } from './video-save';
 import { canRecordVideo, findVideoSupport } from './video-support';
 import { largeScreen, useSettingsStore } from './settings';
 import { SettingsPanel } from './SettingsPanel';
+import { cutText } from './shown-text';
 import { type LicenceName, Shell, type ShellServices } from './shell';
 import { stageLookOf } from './stage-look';
 import { StatusPills } from './StatusPills';
@@ -95,7 +96,7 @@ export function AppShell() {
   const playing = shell.playing;
   const immersed = shell.immersed;
   const countdown = shell.countdown;
-  const heading = chosen ? localText(chosen.manifest.meta?.title, language) : translate('appTitle');
+  const heading = chosen ? cutText(localText(chosen.manifest.meta?.title, language)) : translate('appTitle');
   const licence = state.licence === undefined ? undefined : licenceTexts[state.licence];
   const bannerWanted = shell.bannerWanted;
   const classes = ['app', immersed && 'immersed', bannerWanted && 'ad-space', webAdsConfigured && 'ad-web'].filter(Boolean).join(' ');
@@ -104,7 +105,7 @@ export function AppShell() {
     <div class={classes}>
       <TopBar
         heading={heading}
-        subtitle={chosen ? localizedName(chosen.instrument.name, language) : undefined}
+        subtitle={chosen ? cutText(localizedName(chosen.instrument.name, language)) : undefined}
         library={access.library}
         demos={settings.demos}
         settingsOpen={state.settingsOpen}

@@ -8,6 +8,7 @@ import type { HandLetter } from '../model/types';
 import { type MessageKey, languages, setLanguage, translate } from './i18n';
 import type { Settings } from './settings';
 import type { Shell } from './shell';
+import { cutText } from './shown-text';
 
 interface Choice<T extends string> {
   readonly value: T;
@@ -151,7 +152,7 @@ export function SettingsPanel(props: SettingsPanelProps) {
               <select value={String(versionIndex)} onChange={(event) => shell.setVersion(Number(event.currentTarget.value))}>
                 {versions.map((version, index) => (
                   <option key={index} value={String(index)}>
-                    {localizedName(version.instrument.name, language)}
+                    {cutText(localizedName(version.instrument.name, language))}
                   </option>
                 ))}
               </select>

@@ -8,6 +8,7 @@ import type { PieceSeconds } from '../model/units';
 import { translate } from './i18n';
 import { RegisterSymbol } from './icons';
 import type { BarLoop } from './loop-machine';
+import { cutText, isolatedText } from './shown-text';
 import { shownBarBeat } from './timeline';
 
 export interface StatusPillsProps {
@@ -38,13 +39,13 @@ export function StatusPills({ plan, version, position, mode, loop, language }: S
           register !== undefined && (
             <span key={hand} class="pill register" title={translate(tooltip)}>
               <RegisterSymbol register={register} hand={hand} size={16} />
-              <span>{localizedName(register.name, language)}</span>
+              <span>{cutText(localizedName(register.name, language))}</span>
             </span>
           )
         );
       })}
       {modes.length > 1 && (
-        <span class="pill accent">{translate('mode', { mode: localizedName(modes.find((m) => m.id === mode)?.name, language) })}</span>
+        <span class="pill accent">{translate('mode', { mode: isolatedText(localizedName(modes.find((m) => m.id === mode)?.name, language)) })}</span>
       )}
     </div>
   );

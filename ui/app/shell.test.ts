@@ -196,6 +196,15 @@ describe('opening pieces', () => {
     expect(engine().calls.filter((c) => c.startsWith('load')).at(-1)).toBe(`load ${plan!.presses.length}`);
   });
 
+  it('cuts a title of twenty million letters for the caption, and keeps the piece\'s own title whole', () => {
+    const { shell } = rig();
+    const piece = samplePiece();
+    const title = 'T'.repeat(20_000_000);
+    shell.openPiece(pieceArchive({ ...piece, manifest: { ...piece.manifest, meta: { title: { en: title } } } }));
+    expect(shell.state.captionText).toBe(`${'T'.repeat(159)}…`);
+    expect(shell.state.piece?.manifest.meta?.title).toEqual({ en: title });
+  });
+
   it('draws the instrument without duplicate rows unless asked, with the same plan', async () => {
     const { shell, store } = rig();
     await shell.openDemo('button-accordion-demo');

@@ -29,6 +29,7 @@ import { type OpenFailure, captionOfName, loadFailure, openArchive } from './pie
 import { type PieceView, pieceViewMemo, zoomKeyOf } from './piece-view';
 import { type PlayEffect, type PlayEvent, type PlayPhase, countdownOf, isImmersed, isPlaying, paused, playStep } from './play-machine';
 import type { Settings, SettingsStore } from './settings';
+import { cutText } from './shown-text';
 import { type ShortcutAction, shortcutFor } from './shortcuts';
 import { loopRangeOf, shownBarBeat } from './timeline';
 
@@ -276,7 +277,7 @@ export class Shell<E extends ShellEngine = ShellEngine> {
       return;
     }
     const { doc, warningCount } = opened;
-    const captionText = name !== undefined ? captionOfName(name) : localText(doc.manifest.meta?.title, currentLanguage());
+    const captionText = cutText(name !== undefined ? captionOfName(name) : localText(doc.manifest.meta?.title, currentLanguage()));
     this.update({ piece: doc, captionText, versionIndex: 0, warningCount, errorText: undefined });
   }
 

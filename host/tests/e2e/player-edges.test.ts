@@ -1,13 +1,15 @@
 // The player at its edges, in the real program: the last bar of a piece reached by the keys,
 // a loop made at the very end, a tooltip that follows the button it belongs to while the
 // pointer rests, the transport of a low window in one row, and the recordings' licence as
-// formatted text whose links go to the desktop's opener.
+// formatted text whose links go to the desktop's opener, and titles made to stall a layout.
 import { existsSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { buildPlan } from '../../../ui/model/plan';
 import { readPiece } from '../../../ui/model/reader';
+import { pieceArchive } from '../../../ui/model/testing/archive';
+import { samplePiece } from '../../../ui/model/testing/pieces';
 import { type Program, type Workspace, geometryOf, launchProgram, openWorkspace, registerTestOpener, sendKeys, waitFor, waitForWindow, x11 } from './harness';
 import { PlayerDriver, picture } from './player-driver';
 
@@ -87,7 +89,8 @@ describe('the play button\'s tooltip', () => {
   const tip = (name: string): Buffer => readFileSync(picture(player.display, tooltip()!, name));
 
   it('names what a click does now while the pointer rests on it, also when the piece ends by itself', async () => {
-    await player.shell(`shell.seekTo(shell.view.plan.duration - 6)`);
+    // Long enough before the end for the pause tooltip to show on a crowded machine.
+    await player.shell(`shell.seekTo(shell.view.plan.duration - 12)`);
     const centre = await player.run<{ x: number; y: number }>(
       'const b = document.querySelector("[data-action=play]").getBoundingClientRect(); return { x: b.x + b.width / 2, y: b.y + b.height / 2 };',
     );
@@ -97,7 +100,7 @@ describe('the play button\'s tooltip', () => {
     const play = tip('edges-tooltip-play');
     await player.keys('space');
     await waitFor('playing', async () => ((await player.shell<boolean>('shell.playing')) ? true : undefined));
-    const pause = await waitFor('the pause tooltip', () => (tooltip() !== undefined && !tip('edges-tooltip-pause').equals(play) ? true : undefined));
+    const pause = await waitFor('the pause tooltip', () => (tooltip() !== undefined && !tip('edges-tooltip-pause').equals(play) ? true : undefined), 10_000);
     expect(pause).toBe(true);
     // The piece ends by itself; the pointer has not moved.
     await waitFor('the end', async () => ((await player.shell<boolean>('shell.playing')) ? undefined : true), 30_000);
@@ -149,5 +152,32 @@ describe('the recordings\' licence', () => {
     await player.keys('Escape');
     await waitFor('the licence to close', async () => ((await player.text('.licence')) === null ? true : undefined));
     await player.click('.settings-head .icon-button');
+  });
+});
+
+describe('a hostile title', () => {
+  it.each([
+    ['a right-to-left override and 10,000 letters with accents', `\u202E${'a\u0301'.repeat(10_000)}`, 'edges-title-override'],
+    ['twenty million letters', 'T'.repeat(20_000_000), 'edges-title-long'],
+  ])('of %s shows cut, the page answering, and the piece keeps it whole', async (_name, title, name) => {
+    const piece = samplePiece();
+    const bytes = pieceArchive({ ...piece, manifest: { ...piece.manifest, meta: { title: { en: title } } } });
+    await player.run(
+      'window.velmoraShell.openPiece(Uint8Array.from(atob(args[0]), (c) => c.charCodeAt(0))); return null;',
+      Buffer.from(bytes).toString('base64'),
+    );
+    // No bound on the time: the page must answer at all.
+    await waitFor('the page to answer', async () => ((await player.run<number>('return 1;')) === 1 ? true : undefined), 120_000);
+    const heading = await player.text('.topbar h1');
+    expect(heading).toBe(`${title.slice(0, 159)}…`);
+    expect(await player.shell<number>('shell.state.piece.manifest.meta.title.en.length')).toBe(title.length);
+    const box = await player.run<{ right: number; height: number }>(
+      'const b = document.querySelector(".topbar h1").getBoundingClientRect(); return { right: b.right, height: b.height };',
+    );
+    expect(box.right).toBeLessThanOrEqual(1280);
+    expect(box.height).toBeLessThan(30);
+    // The override stays inside the heading: the instrument's name beside it reads as written.
+    expect(await player.text('.subtitle')).toBe('Button accordion, B-griff');
+    player.picture(name);
   });
 });
