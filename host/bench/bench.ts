@@ -88,6 +88,7 @@ async function main(): Promise<void> {
 
       // What a refused body costs the program's own process: WebKit hands the body over whole,
       // so it is copied before the host can refuse it.
+      await program.session.setScriptTimeout(300_000);
       const pid = program.child.pid ?? 0;
       const memory = (field: string) => Number(new RegExp(`${field}:\\s+(\\d+) kB`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1]) / 1024;
       for (const megabytes of [100, 400]) {
