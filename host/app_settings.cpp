@@ -24,6 +24,8 @@ AppSettings app_settings(std::shared_ptr<const AppContext> context) {
       // The open dialog chooses a piece.
       .file_chooser_filter = FileFilter{.name = "*.velp", .suffixes = {"velp"}},
       .open_externally = {},
+      // The player is dark, and so are the lists and dialogs of its window.
+      .prefer_dark_theme = true,
   };
   if (const auto& icon = context->default_window_icon)
     settings.window_icon = IconImage{icon->rgba, icon->width, icon->height};

@@ -2,7 +2,7 @@
 // whole process tree, an IPC round trip and a 50 MB write_file. Needs the test build
 // (-DVELMORA_TESTS=ON). Run: npx tsx host/bench/bench.ts [runs]
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
@@ -85,6 +85,23 @@ async function main(): Promise<void> {
         await window.velmoraHost.invoke('plugin:fs|write_file', bytes, { headers: { path: encodeURIComponent(args[0]) } });
         return performance.now() - t;`, path);
       console.log(`write_file of 50 MB: ${write.toFixed(0)} ms`);
+
+      // What a refused body costs the program's own process: WebKit hands the body over whole,
+      // so it is copied before the host can refuse it.
+      await program.session.setScriptTimeout(300_000);
+      const pid = program.child.pid ?? 0;
+      const memory = (field: string) => Number(new RegExp(`${field}:\\s+(\\d+) kB`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1]) / 1024;
+      for (const megabytes of [100, 400]) {
+        writeFileSync(`/proc/${pid}/clear_refs`, '5'); // the peak starts again from now
+        const before = memory('VmRSS');
+        const refusal = await program.session.run<string>(`
+          const bytes = new Uint8Array(args[1] * 1000 * 1000);
+          for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 255;
+          try { await window.velmoraHost.invoke('plugin:fs|write_file', bytes, { headers: { path: encodeURIComponent(args[0]) } }); return 'written'; }
+          catch (error) { return String(error); }`, join(folder, 'never-chosen.mp4'), megabytes);
+        console.log(`a refused body of ${megabytes} MB (${refusal}): the program's process from ${before.toFixed(0)} MB ` +
+          `to a peak of ${memory('VmHWM').toFixed(0)} MB, ${memory('VmRSS').toFixed(0)} MB after`);
+      }
     } finally {
       await program.stop();
     }

@@ -94,6 +94,8 @@ void RunningApp::build() {
   g_set_prgname(settings_.identifier.c_str());
   g_set_application_name(settings_.product_name.c_str());
   if (!gtk_init_check()) throw std::runtime_error("cannot open a display");
+  if (settings_.prefer_dark_theme)
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
 
   for (auto& plugin : dispatcher_.plugins()) plugin->setup(*this);
 

@@ -77,6 +77,9 @@ struct AppSettings {
   // Gets the address of a link clicked on a page that leads off the application's origin; the
   // program decides whether the desktop opens it. The page itself stays.
   std::function<void(const std::string& url)> open_externally;
+  // Draws what GTK shows for a page (a drop-down list's menu, dialogs) in the dark variant of
+  // the desktop's theme: a page's own colour scheme does not reach them.
+  bool prefer_dark_theme = false;
 };
 
 // "scheme://localhost": the origin of the application's pages.

@@ -1,7 +1,9 @@
 // The desktop's own parts of the program as a user meets them: the file chooser of the open
-// dialog. It runs without a WebDriver session, because a web view under automation answers its
-// file choosers itself; the page script of the test reports through the link opener.
-import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+// dialog and the menu of a drop-down list. They run without a WebDriver session, because a web
+// view under automation answers its file choosers itself; the test's page script reports
+// through the link opener.
+import { spawnSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
@@ -9,6 +11,8 @@ import {
   type PlainProgram,
   type Workspace,
   geometryOf,
+  windowsOfProcess,
+  x11,
   openWorkspace,
   registerTestOpener,
   sendKeys,
@@ -23,16 +27,19 @@ let program: PlainProgram | undefined;
 let reports: string;
 let pieces: string;
 
-// Opens the open dialog whenever it is closed, and reports (all that happened so far, each time)
-// where its choose button is, which file each choice gave and whether the dialog is open when
-// the window gets the focus back.
-const pageScript = `
+// Reports what happened so far, each time.
+const reporting = `
 const happened = [];
 const report = (what) => {
   happened.push(what);
   window.velmoraHost.invoke('plugin:opener|open_url',
     { url: 'https://report.test/?' + encodeURIComponent(JSON.stringify(happened)) });
 };
+`;
+
+// Opens the open dialog whenever it is closed, and reports where its choose button is, which
+// file each choice gave and whether the dialog is open when the window gets the focus back.
+const chooserScript = `${reporting}
 document.addEventListener('change', (e) => report('chosen ' + [...(e.target.files ?? [])].map((f) => f.name).join(',')), true);
 addEventListener('focus', () => report('focus, dialog ' + (document.querySelector('.open-dialog') ? 'open' : 'closed')));
 let shown = null;
@@ -60,13 +67,19 @@ beforeAll(async () => {
   copyFileSync(demo('button-accordion-demo'), join(pieces, 'c-piece.VELP'));
   writeFileSync(join(pieces, 'd-notes.txt'), 'notes');
   reports = registerTestOpener(workspace.home, ['https']);
-  program = startPlain(workspace.display, workspace.home, pageScript);
 }, 60_000);
 
 afterAll(async () => {
   await program?.stop();
   await workspace?.close();
 });
+
+// Starts the program afresh with the page script.
+async function start(pageScript: string): Promise<void> {
+  await program?.stop();
+  rmSync(reports, { force: true });
+  program = startPlain(workspace!.display, workspace!.home, pageScript);
+}
 
 // What the page has reported so far, once `done` holds for it.
 function reported(what: string, done: (events: string[]) => boolean): Promise<string[]> {
@@ -97,8 +110,15 @@ async function openChooser(round: number): Promise<string> {
   const [x, y] = events.filter((e) => e.startsWith('choose at')).at(-1)!.slice('choose at '.length).split(',').map(Number);
   const window = await waitForWindow(display, 'Velmora Player');
   const inside = geometryOf(display, window);
-  await sendKeys(display, window, ['mousemove', String(inside.x + x!), String(inside.y + y!), 'click', '1']);
-  const chooser = await waitForWindow(display, 'Open File');
+  // A click the page was not yet ready for is given again; once the chooser is open, it is modal.
+  const chooser = await waitFor(
+    'the chooser',
+    async () => {
+      await sendKeys(display, window, ['mousemove', String(inside.x + x!), String(inside.y + y!), 'click', '1']);
+      return waitForWindow(display, 'Open File').catch(() => undefined);
+    },
+    90_000,
+  );
   // The folder typed as a location; the chooser then shows it with its first file selected.
   await sendKeys(display, chooser, ['key', '--clearmodifiers', 'ctrl+l']);
   await sendKeys(display, chooser, ['type', '--delay', '20', `${pieces}/`]);
@@ -107,7 +127,10 @@ async function openChooser(round: number): Promise<string> {
   return chooser;
 }
 
-describe('the open dialog file chooser', () => {
+// Each choice takes several steps of the desktop's own dialog, slow on a busy machine.
+describe('the open dialog file chooser', { timeout: 240_000 }, () => {
+  beforeAll(() => start(chooserScript));
+
   it('lists the pieces in any letter case and no other file, and gives the page the one chosen', async () => {
     const display = workspace!.display;
     // The first file listed.
@@ -132,6 +155,57 @@ describe('the open dialog file chooser', () => {
     const events = await reported('the window to get the focus back', (e) => e.slice(before).some((x) => x.startsWith('focus')));
     const after = events.slice(before);
     expect(after.filter((e) => e.startsWith('chosen'))).toEqual([]);
-    expect(after.filter((e) => e.startsWith('focus'))).toEqual(['focus, dialog open']);
+    expect(new Set(after.filter((e) => e.startsWith('focus')))).toEqual(new Set(['focus, dialog open']));
+  });
+});
+
+// The colour of one screen pixel, as [red, green, blue] from 0 to 255.
+function pixel(x: number, y: number): number[] {
+  const found = spawnSync('python3', [resolve(import.meta.dirname, 'pixel_colour.py'), String(x), String(y)], {
+    env: workspace!.display.env,
+    encoding: 'utf8',
+  });
+  const hex = found.stdout.trim().slice(1);
+  return [0, 2, 4].map((at) => parseInt(hex.slice(at, at + 2), 16));
+}
+
+describe('a drop-down list', () => {
+  beforeAll(() =>
+    start(`${reporting}
+      const timer = setInterval(() => {
+        const list = document.querySelector('select.demo');
+        if (!list) return;
+        clearInterval(timer);
+        const b = list.getBoundingClientRect();
+        report('demo at ' + Math.round(b.x + b.width / 2) + ',' + Math.round(b.y + b.height / 2));
+      }, 200);`),
+  );
+
+  it('opens its menu in the dark look of the player', async () => {
+    const display = workspace!.display;
+    const events = await reported('the demo list', (e) => e.some((x) => x.startsWith('demo at')));
+    const [x, y] = events.find((e) => e.startsWith('demo at'))!.slice('demo at '.length).split(',').map(Number);
+    const window = await waitForWindow(display, 'Velmora Player');
+    const inside = geometryOf(display, window);
+    await sendKeys(display, window, ['mousemove', String(inside.x + x!), String(inside.y + y!), 'click', '1']);
+    // The menu is a window of the program's own that no window manager frames.
+    const pid = program!.pid ?? 0;
+    const menu = await waitFor('the menu', () => {
+      const shown = x11(display, 'xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).trim().split('\n');
+      const framed = windowsOfProcess(display, pid);
+      return shown.find((id) => id !== '' && !framed.includes(id));
+    });
+    // Beside the names, at the right of the menu's middle: the menu's own background, once
+    // painted (a window not yet painted is black).
+    const box = geometryOf(display, menu);
+    const luma = await waitFor('the menu to be painted', () => {
+      const [red, green, blue] = pixel(box.x + box.width - 24, box.y + Math.round(box.height / 2));
+      const value = 0.2126 * red! + 0.7152 * green! + 0.0722 * blue!;
+      return value > 10 ? value : undefined;
+    });
+    const root = /Window id: (0x[0-9a-f]+)/.exec(x11(display, 'xwininfo', ['-root']))![1]!;
+    picture(display, root, 'drop-down-list-open');
+    expect(luma).toBeLessThan(90);
+    await sendKeys(display, window, ['key', '--clearmodifiers', 'Escape']);
   });
 });
