@@ -51,14 +51,12 @@ export type NotationScore = Pick<Score, 'ppq' | 'tempo' | 'timeSignatures' | 'ke
  */
 export const MAX_SEGMENTS = 250_000;
 
-/** The parts of a notation that spelling reads and writes. */
-export interface NotationDraft {
+/** What spelling reads of a notation being built. */
+interface SpellingContext {
   fifths: number;
   keys: readonly KeySignature[];
   bars: readonly BarSpan[];
   events: readonly NotationEvent[];
-  segments: Record<HandLetter, NotationSegment[]>;
-  graces: Record<HandLetter, GraceGroup[]>;
 }
 
 /** Notes struck together on one grid tick, with every event merged in. */
@@ -131,12 +129,12 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
   }
   const bars = barSpans(score.timeSignatures, ppq, endTick);
 
+  const context: SpellingContext = { fifths, keys, bars, events };
   const segments: Record<HandLetter, NotationSegment[]> = { R: [], L: [] };
-  for (const hand of hands) segments[hand] = handSegments(hand, onsets[hand], bars, events, ppq);
+  for (const hand of hands) segments[hand] = handSegments(hand, onsets[hand], context, ppq);
 
-  const draft: NotationDraft = { fifths, keys, bars, events, segments, graces };
   for (const hand of hands) {
-    spellHand(draft, hand);
+    spellGraces(context, graces[hand]);
     beamHand(segments[hand], bars, ppq);
     setStems(hand, segments[hand]);
   }
@@ -224,25 +222,18 @@ function cleanLengths(onsets: Onset[], ppq: number): void {
 }
 
 /** One hand's notes and the rests between them; a hand without notes has neither. */
-function handSegments(
-  hand: HandLetter,
-  onsets: readonly Onset[],
-  bars: readonly BarSpan[],
-  events: readonly NotationEvent[],
-  ppq: number,
-): NotationSegment[] {
+function handSegments(hand: HandLetter, onsets: readonly Onset[], context: SpellingContext, ppq: number): NotationSegment[] {
+  const { bars, events } = context;
   const out: NotationSegment[] = [];
   if (onsets.length === 0) return out;
+  const speller = new SegmentSpeller(context);
 
   // The onset being written (none for a rest), read by `write` for each written piece.
   let writing: Onset | undefined;
   const write = (tick: number, len: number, value: number, dots: number): void => {
-    // Made to size: the staff of a long piece keeps tens of thousands of these lists.
     let heads: NoteHead[] = [];
-    if (writing !== undefined) {
-      const events = writing.pitchEvents;
-      heads = writing.pitches.map((pitch, i) => unspelledHead(pitch, events[i] as number, true));
-    }
+    if (writing === undefined) speller.rest(tick);
+    else heads = speller.heads(tick, writing.pitches, writing.pitchEvents, out[out.length - 1]);
     out.push({ hand, tick, len, value, dots, rest: writing === undefined, wholeBar: false, heads, stemUp: true });
   };
 
@@ -255,6 +246,7 @@ function handSegments(
       const stop = Math.min(to, bar.end);
       if (!(stop > at)) break;
       if (onset === undefined && at === bar.tick && stop === bar.end) {
+        speller.rest(at);
         out.push({ hand, tick: at, len: bar.end - bar.tick, value: 4, dots: 0, rest: true, wholeBar: true, heads: [], stemUp: true });
       } else {
         eachPiece(at, stop, bar.tick, bar.end, ppq, onset === undefined, write);
@@ -285,58 +277,82 @@ function handSegments(
 }
 
 /**
- * Letters and accidentals of one hand. An accidental shows where the spelled
- * alteration differs from what the bar has shown on that step (or the key gives the
- * letter), except on a note tied in from the previous segment; grace notes are
- * spelled against the key alone and leave the bar's memory untouched.
+ * Letters and accidentals of one hand's segments, spelled as they are written, in order.
+ * An accidental shows where the spelled alteration differs from what the bar has shown on
+ * that step (or the key gives the letter), except on a note tied in from the previous
+ * segment. Each head is made whole at once, its accidental included: the staff of a long
+ * piece holds hundreds of thousands of heads.
  */
-export function spellHand(draft: NotationDraft, hand: HandLetter): void {
-  const { bars, keys, fifths, events } = draft;
-  const alterationsOf = new Map<number, number[]>();
-  const alterationsIn = (key: number): number[] => {
-    let alterations = alterationsOf.get(key);
-    if (alterations === undefined) {
-      alterations = keyAlterations(key);
-      alterationsOf.set(key, alterations);
-    }
-    return alterations;
-  };
+class SegmentSpeller {
+  private readonly alterationsOf = new Map<number, number[]>();
+  private readonly spelling: Spelling = { letter: 0, alteration: 0, step: 0 };
+  /** The alteration shown last on each step of the current bar. */
+  private readonly memory = new Map<number, number>();
+  private barIndex = -1;
+  private key = 0;
+  private alterations: readonly number[] = [];
 
-  const spelling: Spelling = { letter: 0, alteration: 0, step: 0 };
-  const memory = new Map<number, number>();
-  let barIndex = -1;
-  let key = fifths;
-  let alterations: readonly number[] = [];
-  // The pitches tied in from the previous segment; one list, refilled for each segment.
-  const tiedIn: number[] = [];
-  for (const segment of draft.segments[hand]) {
-    const index = barIndexAt(bars, segment.tick);
-    if (index !== barIndex) {
-      memory.clear();
-      barIndex = index;
-      key = keyAt(keys, fifths, (bars[index] as BarSpan).tick);
-      alterations = alterationsIn(key);
-    }
-    for (const head of segment.heads) {
-      const spelled = spellWithAlter(head.pitch, key, events[head.event]?.alter, spelling);
-      const shown = memory.get(spelled.step) ?? (alterations[spelled.letter] as number);
-      if (spelled.alteration !== shown && !tiedIn.includes(head.pitch)) head.accidental = spelled.alteration;
-      else if ('accidental' in head) delete head.accidental;
-      memory.set(spelled.step, spelled.alteration);
-      head.step = spelled.step;
-      head.alter = spelled.alteration;
-    }
-    sortBySteps(segment.heads);
-    tiedIn.length = 0;
-    for (const head of segment.heads) if (head.tieToNext) tiedIn.push(head.pitch);
+  constructor(private readonly context: SpellingContext) {}
+
+  /** A rest at `tick` shows nothing but may begin a bar. */
+  rest(tick: number): void {
+    this.enterBar(tick);
   }
 
-  for (const group of draft.graces[hand]) {
-    const groupKey = keyAt(keys, fifths, group.tick);
-    const groupAlterations = alterationsIn(groupKey);
+  /** The heads of a segment at `tick` holding `pitches` (struck by `pitchEvents`), after `previous`, lowest step first. */
+  heads(tick: number, pitches: readonly number[], pitchEvents: readonly number[], previous: NotationSegment | undefined): NoteHead[] {
+    this.enterBar(tick);
+    const { memory, spelling, alterations, key } = this;
+    const events = this.context.events;
+    // Made to size: the staff of a long piece keeps tens of thousands of these lists.
+    const heads = pitches.map((pitch, i): NoteHead => {
+      const event = pitchEvents[i] as number;
+      const spelled = spellWithAlter(pitch, key, events[event]?.alter, spelling);
+      const shown = memory.get(spelled.step) ?? (alterations[spelled.letter] as number);
+      memory.set(spelled.step, spelled.alteration);
+      if (spelled.alteration !== shown && !tiedIn(previous, pitch)) {
+        return { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true, accidental: spelled.alteration };
+      }
+      return { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true };
+    });
+    sortBySteps(heads);
+    return heads;
+  }
+
+  private enterBar(tick: number): void {
+    const { bars, keys, fifths } = this.context;
+    const index = barIndexAt(bars, tick);
+    if (index === this.barIndex) return;
+    this.memory.clear();
+    this.barIndex = index;
+    this.key = keyAt(keys, fifths, (bars[index] as BarSpan).tick);
+    let alterations = this.alterationsOf.get(this.key);
+    if (alterations === undefined) {
+      alterations = keyAlterations(this.key);
+      this.alterationsOf.set(this.key, alterations);
+    }
+    this.alterations = alterations;
+  }
+}
+
+/** Whether the previous segment ties a head of this pitch into the next. */
+function tiedIn(previous: NotationSegment | undefined, pitch: number): boolean {
+  if (previous === undefined) return false;
+  for (const head of previous.heads) {
+    if (head.tieToNext && (head.pitch === pitch || (Number.isNaN(head.pitch) && Number.isNaN(pitch)))) return true;
+  }
+  return false;
+}
+
+/** Grace notes are spelled against the key alone and leave the bar's memory untouched. */
+function spellGraces(context: SpellingContext, groups: readonly GraceGroup[]): void {
+  const spelling: Spelling = { letter: 0, alteration: 0, step: 0 };
+  for (const group of groups) {
+    const key = keyAt(context.keys, context.fifths, group.tick);
+    const alterations = keyAlterations(key);
     for (const head of group.heads) {
-      const spelled = spellInKey(head.pitch, groupKey, spelling);
-      if (spelled.alteration !== groupAlterations[spelled.letter]) head.accidental = spelled.alteration;
+      const spelled = spellInKey(head.pitch, key, spelling);
+      if (spelled.alteration !== alterations[spelled.letter]) head.accidental = spelled.alteration;
       else if ('accidental' in head) delete head.accidental;
       head.step = spelled.step;
       head.alter = spelled.alteration;
