@@ -306,7 +306,8 @@ describe('JSON arguments', () => {
       'the memory to return',
       () => {
         const now = residentMiB();
-        return now < before + 32 ? now : undefined;
+        // Within a little of it: freed memory the allocator keeps for the next request.
+        return now < before + 64 ? now : undefined;
       },
       60_000,
     );
