@@ -374,3 +374,36 @@ describe('PlaybackEngine commands', () => {
     expect(got).toEqual({ starts: 1, same: true, tracks: 1, wakeAfterClose: false, playingAfterClose: false });
   });
 });
+
+describe('PlaybackEngine when ticks come late', () => {
+  it('counts what came due between two ticks and then looks further ahead', async () => {
+    const got = await page.run(async ({ load }) => {
+      const { PlaybackEngine } = await load<Engine>('/ui/audio/engine.ts');
+      const { ManualTimer, press } = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+      const { renderInSteps } = await load<typeof import('./testing/analysis')>('/ui/audio/testing/analysis.ts');
+      const { watchVoices } = await load<typeof import('./testing/voice-watch')>('/ui/audio/testing/voice-watch.ts');
+      const ctx = new OfflineAudioContext(1, 2 * 44100, 44100);
+      Object.defineProperty(ctx, 'state', { get: () => 'running' });
+      const timer = new ManualTimer();
+      const e = new PlaybackEngine({ audio: ctx, timer });
+      await e.ready;
+      // Piece time p sounds at clock p + 0.05. No tick from 0.1 s to 0.9 s of clock: the
+      // first press begins and ends meanwhile, the second begins and still sounds after.
+      e.load([press('R', 0.3, 0.35, [60]), press('R', 0.6, 1.5, [62]), press('R', 1.4, 1.6, [64])], [], 1.6);
+      const stop = watchVoices();
+      await e.play();
+      const ticks = [0.025, 0.05, 0.075, 0.1, ...Array.from({ length: 30 }, (_, i) => 0.9 + i * 0.025)];
+      await renderInSteps(ctx, ticks, () => timer.fire());
+      return { overdue: e.overdue, voices: stop().voices.map(({ when, lead }) => ({ when, lead })) };
+    });
+    expect(got.overdue).toEqual({ late: 1, lost: 1 });
+    const [late, next, ...rest] = got.voices;
+    expect(rest).toEqual([]);
+    // The second press starts at once at the late tick …
+    expect(late!.when).toBeCloseTo(0.9, 2);
+    expect(late!.lead).toBeLessThanOrEqual(0);
+    // … which widens the look-ahead: the third is handed over at that tick, 0.55 s ahead.
+    expect(next!.when).toBeCloseTo(1.45, 6);
+    expect(next!.lead).toBeGreaterThan(0.5);
+  });
+});

@@ -246,13 +246,10 @@ export class PlaybackEngine {
     if (state === 'running') return true;
     if (state === 'closed') return false;
     let waited: ReturnType<typeof setTimeout> | undefined;
-    const until = performance.now() + ms;
     const resumed = (this.ctx.resume?.() ?? Promise.resolve()).catch(() => undefined);
     await Promise.race([resumed, new Promise<void>((done) => (waited = setTimeout(done, ms)))]);
     clearTimeout(waited);
-    if (this.outputState() !== 'running') return false;
-    await this.clockRunning(until);
-    return true;
+    return this.outputState() === 'running';
   }
 
   async close(): Promise<void> {
@@ -280,15 +277,6 @@ export class PlaybackEngine {
       this.output.connect(this.recording);
     }
     return this.recording.stream;
-  }
-
-  /**
-   * Waits until the clock has moved, or until the page's time `until`: a freshly resumed
-   * output's clock may stand still a while and then leap ahead by more than the start delay.
-   */
-  private async clockRunning(until: number): Promise<void> {
-    const from = this.ctx.currentTime;
-    while (this.ctx.currentTime === from && performance.now() < until) await new Promise((done) => setTimeout(done, 5));
   }
 
   private outputState(): AudioContextState {

@@ -35,10 +35,17 @@ describe('the dense piece at 200 % in the program', () => {
       if (!shell.settings.metronome) shell.toggleMetronome();
       // The piece is laid out for the stage on its first frames, before playing.
       for (let i = 0; i < 10; i++) await new Promise((done) => requestAnimationFrame(done));
-      window.__stopWatch = velmoraProbe.voices.watchVoices();
       shell.togglePlay();
       return null;`);
-    await waitFor('playing', async () => ((await session.run<boolean>('return velmoraShell.playing;')) ? true : undefined), 30_000);
+    const playing = (on: boolean) =>
+      waitFor(on ? 'playing' : 'paused', async () => ((await session.run<boolean>('return velmoraShell.playing;')) === on ? true : undefined), 30_000);
+    // A first start resumes the output, whose clock may leap ahead of the 0.05 s start delay
+    // at first; the scene starts again from the beginning on a running output.
+    await playing(true);
+    await session.run('velmoraShell.togglePlay(); return null;');
+    await playing(false);
+    await session.run('velmoraShell.seekTo(0); window.__stopWatch = velmoraProbe.voices.watchVoices(); velmoraShell.togglePlay(); return null;');
+    await playing(true);
     const position = () => session.run<number>('return velmoraShell.engineOf().position;');
     // Piece seconds, twice the clock's at this tempo; a hang alone reaches the limits.
     const reach = (at: number) => waitFor(`piece time ${at}`, async () => ((await position()) >= at ? true : undefined), 120_000);
@@ -60,12 +67,12 @@ describe('the dense piece at 200 % in the program', () => {
       return velmoraProbe.voices.lateness(window.__stopWatch(), shell.view.plan.presses, mapping, overdue);`);
     x11(display, 'xdotool', ['windowactivate', window]);
 
-    // The recordings play, and clicks with them.
-    expect(got.sample).toBeGreaterThan(1000);
-    expect(got.click).toBeGreaterThan(500);
     expect(got.expected).toBeGreaterThan(1000);
-    // Seconds after the start at which sounds came late, so that a failure says when.
+    // The first late sounds are named, so that a failure says which and when.
     expect({ lateAt: got.lateAt, leastLeadPositive: got.leastLead > 0, unstarted: got.unstarted }).toEqual({ lateAt: [], leastLeadPositive: true, unstarted: 0 });
     expect(got.overdue).toEqual({ late: 0, lost: 0 });
+    // The recordings played, and the clicks with them.
+    expect(got.sample).toBeGreaterThanOrEqual(got.expected);
+    expect(got.click).toBeGreaterThan(500);
   }, 300_000);
 });
