@@ -87,7 +87,10 @@ try {
   const result = await waitFor(
     'the recording',
     async () => {
-      memory.push([(Date.now() - began) / 1000, webProcessMemory(pid)]);
+      const sample: [number, number] = [(Date.now() - began) / 1000, webProcessMemory(pid)];
+      // A line a minute, so a long run shows its course as it goes.
+      if (Math.floor(sample[0] / 60) > Math.floor((memory.at(-1)?.[0] ?? -60) / 60)) console.log(`  ${Math.round(sample[0])} s: web process ${sample[1].toFixed(0)} MB`);
+      memory.push(sample);
       return (await program.session.run<SceneResult | StageSceneResult | { error: string } | null>('return window.__result ?? null;')) ?? undefined;
     },
     (seconds + 60) * 1000,
@@ -102,7 +105,8 @@ try {
   const { stats } = result;
   const played = result.playedMs / 1000;
   const info = discover(path);
-  const heard = soundOnsets(decodeSound(path));
+  // The dense piece has no pulses to find in the sound.
+  const heard = scene === 'dense' ? [] : soundOnsets(decodeSound(path));
   // The stage's pulsed button, cut out of the picture, lights up with each pulse.
   const button = (result as Partial<StageSceneResult>).button ?? null;
   const seen =

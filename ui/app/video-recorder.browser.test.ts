@@ -195,4 +195,23 @@ describe('a recording', () => {
     expect(got.size).toBeLessThanOrEqual(200_000);
     expect(got.writes).toBeGreaterThan(1);
   });
+
+  it('fails, rather than ending cut short, when its file takes nothing at all', async () => {
+    const got = await page.run(async ({ load }) => {
+      const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile(0));
+      let told = 0;
+      recording.onLimit = () => told++;
+      const target = recorder.activeVideoFrame()!;
+      recorder.pushVideoFrame(target.canvas);
+      try {
+        await recording.stop();
+        return { told, error: null };
+      } catch (error) {
+        return { told, error: String(error) };
+      }
+    });
+    expect(got).toEqual({ told: 0, error: 'Error: failed to write the recording: No space left on device' });
+  });
 });

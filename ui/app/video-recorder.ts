@@ -243,8 +243,10 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
       await this.file.write(position, data);
       this.size = Math.max(this.size, position + data.byteLength);
     } catch (error) {
-      // A full disk: the recording ends here and what was written is kept.
       this.fileFailure = { error };
+      // No file to write into at all is the recording's failure.
+      if (this.size === 0) return this.fail(error);
+      // A full disk: the recording ends here and what was written is kept.
       this.stopTaking();
       this.onLimit?.();
     }
@@ -303,7 +305,6 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
     await this.muxing;
     this.throwFailure();
     await this.output.finalize();
-    if (this.fileFailure && this.size === 0) throw this.fileFailure.error;
     return { file: this.file, size: this.size, type: this.kind.type, cut: this.fileFailure !== undefined };
   }
 
