@@ -73,6 +73,19 @@ describe('with the secret store', () => {
     }
   });
 
+  it('opens whatever it seals, up to the largest text it takes (counted in UTF-8 bytes)', async () => {
+    for (const text of ['t'.repeat(49_103), 'é'.repeat(32 * 1024)]) {
+      const sealed = await program.session.invoke('plugin:vault|protect', { text });
+      expect(sealed.ok).toBe(true);
+      expect(await program.session.invoke('plugin:vault|unprotect', { text: sealed.value })).toEqual({ ok: true, value: text });
+    }
+    const tooLong = `protected:v1:${'A'.repeat(90_000)}`;
+    expect(await program.session.invoke('plugin:vault|unprotect', { text: tooLong })).toMatchObject({
+      ok: false,
+      value: { code: 'bad-request' },
+    });
+  });
+
   it('finds the same key after a restart', async () => {
     const sealed = (await program.session.invoke('plugin:vault|protect', { text: 'kept across runs' })).value;
     await program.stop();
