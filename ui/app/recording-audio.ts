@@ -8,8 +8,8 @@ import type { TapBlock } from './recording-tap.worklet';
 import tapModule from './recording-tap.worklet.ts?worker&url';
 import { AUDIO_CHANNELS, AUDIO_RATE } from './video-support';
 
-/** How long a stop waits for the worklet's last block. */
-const LAST_BLOCK_WAIT_MS = 500;
+/** How long a stop waits for the worklet's last block, which a busy page may take a while to receive. */
+const LAST_BLOCK_WAIT_MS = 3000;
 /** How long a stop waits for the clock to reach the end of the picture (a stalled output). */
 const CATCH_UP_WAIT_MS = 3000;
 
