@@ -37,8 +37,8 @@ describe('a recording', () => {
         target.ctx.fillRect(0, 0, target.canvas.width, target.canvas.height);
         recorder.pushVideoFrame(target.canvas);
         await new Promise((done) => setTimeout(done, 40));
-        // The sound's clock stands still for a while, as a busy machine's output may: the
-        // picture goes on by the wall clock, and the sound falls behind it.
+        // The output renders nothing for a while, as a busy machine's may: the picture goes
+        // on by the wall clock, and the sound that follows must still be placed in time.
         if (i === 5) {
           await audio.suspend();
           await new Promise((done) => setTimeout(done, 1500));
