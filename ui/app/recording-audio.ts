@@ -8,8 +8,8 @@ import type { TapBlock } from './recording-tap.worklet';
 import tapModule from './recording-tap.worklet.ts?worker&url';
 import { AUDIO_CHANNELS, AUDIO_RATE } from './video-support';
 
-/** How long a stop waits for the worklet's last block. */
-const LAST_BLOCK_WAIT_MS = 500;
+/** How long a stop waits for the worklet's last block, which a busy page may take a while to receive. */
+const LAST_BLOCK_WAIT_MS = 3000;
 /** How long a stop waits for the clock to reach the end of the picture (a stalled output). */
 const CATCH_UP_WAIT_MS = 3000;
 
@@ -60,6 +60,8 @@ export class RecordingAudio {
   private taking = true;
   /** The recording's time minus the clock's, in seconds, once the first block has placed the sound. */
   private clockToRecording: number | undefined;
+  /** The clock frame with which the next block follows on without a gap. */
+  private nextFrame = 0;
 
   constructor(private readonly options: RecordingAudioOptions) {
     this.framer = new AudioFramer(options.frameSize, AUDIO_RATE, AUDIO_CHANNELS);
@@ -142,7 +144,12 @@ export class RecordingAudio {
       const offset = (block.frame / block.sampleRate + this.clockToRecording) * AUDIO_RATE;
       if (offset >= 0) this.emit(this.framer.padSilence(offset));
       else this.framer.skip(-offset);
+    } else if (block.frame > this.nextFrame) {
+      // Frames the output's clock moved on by without rendering them (a suspended or starved
+      // output) are silence in their place, so that what follows is still placed in time.
+      this.emit(this.framer.padSilence(((block.frame - this.nextFrame) / block.sampleRate) * AUDIO_RATE));
     }
+    this.nextFrame = block.frame + block.channels[0].length;
     this.emit(this.framer.push(this.resampler.push(block.channels)));
   }
 

@@ -43,6 +43,8 @@ class RecordingTap extends AudioWorkletProcessor {
     const left = input[0];
     const right = input[1] ?? left;
     const frames = left?.length ?? 128;
+    // A block holds only frames that follow on without a gap in the clock.
+    if (this.filled > 0 && this.first + this.filled !== currentFrame) this.flush(false);
     for (let i = 0; i < frames; ) {
       if (this.filled === 0) this.first = currentFrame + i;
       const n = Math.min(frames - i, BLOCK_FRAMES - this.filled);

@@ -41,8 +41,8 @@ describe('a recording', () => {
         // One frame in each step of the frame grid.
         recorder.pushVideoFrame(target.canvas, target.start + i * (1000 / 30));
         await new Promise((done) => setTimeout(done, 40));
-        // The sound's clock stands still for a while, as a busy machine's output may: the
-        // picture goes on by the wall clock, and the sound falls behind it.
+        // The output renders nothing for a while, as a busy machine's may: the picture goes
+        // on by the wall clock, and the sound that follows must still be placed in time.
         if (i === 5) {
           await audio.suspend();
           await new Promise((done) => setTimeout(done, 1500));
