@@ -84,10 +84,18 @@ const nth = (path: string, count: number): Promise<SeenRequest> =>
 function filesHolding(folder: string, texts: readonly string[]): string[] {
   const needles = texts.flatMap((text) => [Buffer.from(text, 'utf8'), Buffer.from(text, 'utf16le')]);
   const found: string[] = [];
+  // The web view's storage journal comes and goes while a run is ending.
+  const contents = (path: string): Buffer => {
+    try {
+      return readFileSync(path);
+    } catch {
+      return Buffer.alloc(0);
+    }
+  };
   const visit = (path: string) => {
     const info = statSync(path, { throwIfNoEntry: false });
     if (info?.isDirectory()) for (const entry of readdirSync(path)) visit(join(path, entry));
-    else if (info?.isFile() && needles.some((needle) => readFileSync(path).includes(needle))) found.push(path);
+    else if (info?.isFile() && needles.some((needle) => contents(path).includes(needle))) found.push(path);
   };
   visit(folder);
   return found;
