@@ -10,7 +10,8 @@
 // memory only, so these runs have no driver; a page script of the test's own does the user's
 // clicks and reports what the page shows to the stand-in. There the tokens are sealed on disk
 // (searched for in clear through every file of the home folder) and the sign-in survives a
-// restart, and without a secret store nothing but the sign-in of the run is lost.
+// restart, and while the secret store is locked or missing the user stays signed in and the
+// sealed tokens stay on disk.
 import { spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -26,6 +27,7 @@ import {
   type SecretStore,
   type Workspace,
   closeWindow,
+  homeEnv,
   launchProgram,
   noSessionBus,
   openWorkspace,
@@ -61,7 +63,7 @@ beforeAll(async () => {
   workspace = await openWorkspace();
   service = await startStandInService({ interval: 1 });
   store = await startSecretStore(workspace.home);
-  // The stand-in's sign-in page is on its own origin, plain http on this machine.
+  // The stand-in's sign-in page is https on a host of its own; it is never fetched.
   opened = registerTestOpener(workspace.home, ['http', 'https']);
 }, 60_000);
 
@@ -82,10 +84,18 @@ const nth = (path: string, count: number): Promise<SeenRequest> =>
 function filesHolding(folder: string, texts: readonly string[]): string[] {
   const needles = texts.flatMap((text) => [Buffer.from(text, 'utf8'), Buffer.from(text, 'utf16le')]);
   const found: string[] = [];
+  // The web view's storage journal comes and goes while a run is ending.
+  const contents = (path: string): Buffer => {
+    try {
+      return readFileSync(path);
+    } catch {
+      return Buffer.alloc(0);
+    }
+  };
   const visit = (path: string) => {
     const info = statSync(path, { throwIfNoEntry: false });
     if (info?.isDirectory()) for (const entry of readdirSync(path)) visit(join(path, entry));
-    else if (info?.isFile() && needles.some((needle) => readFileSync(path).includes(needle))) found.push(path);
+    else if (info?.isFile() && needles.some((needle) => contents(path).includes(needle))) found.push(path);
   };
   visit(folder);
   return found;
@@ -478,30 +488,58 @@ describe('across restarts, as the program ships', () => {
     expect(filesHolding(workspace.home, secrets())).toEqual([]);
   });
 
-  it('without a secret store, writes no token and signs in for the run only', async () => {
-    const env = noSessionBus(workspace.home);
-    // The disk still holds the sealed sign-in of the runs before; without the store it cannot
-    // be opened, so it counts as absent and the group invites to sign in.
-    const record = await pair(env);
-    expect(Object.keys(record).sort()).toEqual(['deviceId', 'email', 'expires']);
-    expect(filesHolding(workspace.home, secrets())).toEqual([]);
+  // What a run shows once its first check has ended: the account note, the record, the chip.
+  const lookSteps = `
+    await new Promise((done) => setTimeout(done, 500));
+    (await shown('.topbar .icon-button')).click();
+    const note = (await shown('.account .account-note')).textContent;
+    await report('looked', { record: stored(), note, chip: document.querySelector(${JSON.stringify(chip)}) !== null });`;
 
-    const statuses = service.count(statusPath);
-    const second = await run(
-      env,
-      `(await shown('.topbar .icon-button')).click();
-      await shown(${JSON.stringify(accountButton)}, ${JSON.stringify(signInButton)});
-      await report('signed-out', { record: stored(), chip: document.querySelector(${JSON.stringify(chip)}) !== null });`,
-    );
+  async function look(env: NodeJS.ProcessEnv) {
+    const run_ = await run(env, lookSteps);
     try {
-      const found = (await second.reported('signed-out')) as { record: Record<string, unknown>; chip: boolean };
-      // The same installation, its e-mail kept, nobody signed in and nothing asked of the library.
-      expect(found.record).toEqual(record);
-      expect(found.chip).toBe(false);
-      expect(service.count(statusPath)).toBe(statuses);
-      await second.close();
+      const found = (await run_.reported('looked')) as { record: Record<string, unknown>; note: string; chip: boolean };
+      await run_.close();
+      return found;
     } finally {
-      await second.program.stop();
+      await run_.program.stop();
     }
+  }
+
+  // A keyring tool run as the user would, on the store's bus (with no display, as the store has).
+  const keyringTool = (args: string[]) => {
+    const env: NodeJS.ProcessEnv = { ...process.env, ...homeEnv(workspace.home), ...store.env };
+    delete env.DISPLAY;
+    const result = spawnSync(args[0]!, args.slice(1), { env, timeout: 60_000, stdio: ['ignore', 'ignore', 'ignore'] });
+    expect(result.status, args.join(' ')).toBe(0);
+  };
+
+  it('with the keyring locked and its prompt dismissed, stays signed in and keeps the sealed sign-in', async () => {
+    const before = (await look(store.env)).record;
+    expect(before.refresh).toMatch(/^protected:v1:/);
+    keyringTool([
+      'gdbus', 'call', '--session', '--timeout', '20', '--dest', 'org.freedesktop.secrets',
+      '--object-path', '/org/freedesktop/secrets', '--method', 'org.freedesktop.Secret.Service.Lock',
+      "['/org/freedesktop/secrets/collection/login']",
+    ]);
+    // The store's prompt cannot open on this bus (no display): as when the user dismisses it.
+    const statuses = service.count(statusPath);
+    const locked = await look(store.env);
+    expect(locked.note).toBe(signedInNote);
+    expect(locked.record).toEqual(before);
+    expect(locked.chip).toBe(false);
+    expect(service.count(statusPath)).toBe(statuses);
+  });
+
+  it('without a secret store, stays signed in with the sealed sign-in kept on disk, and asks the library nothing', async () => {
+    const before = (await look(store.env)).record;
+    const statuses = service.count(statusPath);
+    const missing = await look(noSessionBus(workspace.home));
+    // The same installation, still signed in; the sealed tokens are not lost.
+    expect(missing.note).toBe(signedInNote);
+    expect(missing.record).toEqual(before);
+    expect(missing.chip).toBe(false);
+    expect(service.count(statusPath)).toBe(statuses);
+    expect(filesHolding(workspace.home, secrets())).toEqual([]);
   });
 });
