@@ -19,6 +19,7 @@ import {
   startPlain,
   waitFor,
   waitForWindow,
+  windowOf,
 } from './harness';
 import { picture } from './player-driver';
 
@@ -38,10 +39,9 @@ const report = (what) => {
 `;
 
 // Opens the open dialog whenever it is closed, and reports where its choose button is, which
-// file each choice gave and whether the dialog is open when the window gets the focus back.
+// file each choice gave.
 const chooserScript = `${reporting}
 document.addEventListener('change', (e) => report('chosen ' + [...(e.target.files ?? [])].map((f) => f.name).join(',')), true);
-addEventListener('focus', () => report('focus, dialog ' + (document.querySelector('.open-dialog') ? 'open' : 'closed')));
 let shown = null;
 setInterval(() => {
   const choose = document.querySelector('.open-choose');
@@ -107,11 +107,19 @@ async function shownSteadily(window: string): Promise<void> {
 async function openChooser(round: number): Promise<string> {
   const display = workspace!.display;
   const events = await reported(`the open dialog, time ${round}`, (e) => e.filter((x) => x.startsWith('choose at')).length >= round);
+  const chooser = await clickChoose(events);
+  await showPieces(chooser);
+  return chooser;
+}
+
+// Clicks the choose button last reported until the chooser's window is there. A click the page
+// was not yet ready for is given again; once the chooser is open, it is modal.
+async function clickChoose(events: string[]): Promise<string> {
+  const display = workspace!.display;
   const [x, y] = events.filter((e) => e.startsWith('choose at')).at(-1)!.slice('choose at '.length).split(',').map(Number);
   const window = await waitForWindow(display, 'Velmora Player');
   const inside = geometryOf(display, window);
-  // A click the page was not yet ready for is given again; once the chooser is open, it is modal.
-  const chooser = await waitFor(
+  return waitFor(
     'the chooser',
     async () => {
       await sendKeys(display, window, ['mousemove', String(inside.x + x!), String(inside.y + y!), 'click', '1']);
@@ -119,12 +127,31 @@ async function openChooser(round: number): Promise<string> {
     },
     90_000,
   );
-  // The folder typed as a location; the chooser then shows it with its first file selected.
-  await sendKeys(display, chooser, ['key', '--clearmodifiers', 'ctrl+l']);
-  await sendKeys(display, chooser, ['type', '--delay', '20', `${pieces}/`]);
-  await sendKeys(display, chooser, ['key', '--clearmodifiers', 'Return']);
-  await shownSteadily(chooser);
-  return chooser;
+}
+
+// The folder typed as a location; the chooser then shows it with its first file selected.
+// It is typed twice: a chooser that opens on its recent files may take the first Return before the
+// typed folder, and going to the folder it shows changes nothing.
+async function showPieces(chooser: string): Promise<void> {
+  const display = workspace!.display;
+  for (let time = 0; time < 2; time++) {
+    await sendKeys(display, chooser, ['key', '--clearmodifiers', 'ctrl+l']);
+    await sendKeys(display, chooser, ['type', '--delay', '20', `${pieces}/`]);
+    await sendKeys(display, chooser, ['key', '--clearmodifiers', 'Return']);
+    await shownSteadily(chooser);
+  }
+}
+
+// Waits until the chooser's window has gone, so that the next one found is a new one.
+function chooserClosed(): Promise<true> {
+  return waitFor('the chooser to close', () => {
+    try {
+      windowOf(workspace!.display, 'Open File');
+      return undefined;
+    } catch {
+      return true;
+    }
+  }, 60_000);
 }
 
 // Each choice takes several steps of the desktop's own dialog, slow on a busy machine.
@@ -139,23 +166,32 @@ describe('the open dialog file chooser', { timeout: 240_000 }, () => {
     await sendKeys(display, chooser, ['key', '--clearmodifiers', 'Home', 'Return']);
     let events = await reported('the first choice', (e) => e.some((x) => x.startsWith('chosen')));
     expect(events.filter((e) => e.startsWith('chosen'))).toEqual(['chosen b-piece.velp']);
+    await chooserClosed();
 
     // The last file listed.
     chooser = await openChooser(2);
     await sendKeys(display, chooser, ['key', '--clearmodifiers', 'End', 'Return']);
     events = await reported('the second choice', (e) => e.filter((x) => x.startsWith('chosen')).length >= 2);
     expect(events.filter((e) => e.startsWith('chosen'))).toEqual(['chosen b-piece.velp', 'chosen c-piece.VELP']);
+    await chooserClosed();
   });
 
   it('changes nothing when cancelled: the open dialog stays open', async () => {
     const display = workspace!.display;
     const before = (await reported('the events so far', () => true)).length;
-    const chooser = await openChooser(3);
+    let chooser = await openChooser(3);
     await sendKeys(display, chooser, ['key', '--clearmodifiers', 'Escape']);
-    const events = await reported('the window to get the focus back', (e) => e.slice(before).some((x) => x.startsWith('focus')));
+    await chooserClosed();
+    // The same choose button, still shown, opens the chooser again: a dialog closed by the
+    // cancel would have been opened afresh and reported a new button before the next choice.
+    chooser = await clickChoose(await reported('the events so far', () => true));
+    await showPieces(chooser);
+    await sendKeys(display, chooser, ['key', '--clearmodifiers', 'Home', 'Return']);
+    const events = await reported('the choice after the cancel', (e) => e.slice(before).some((x) => x.startsWith('chosen')));
     const after = events.slice(before);
-    expect(after.filter((e) => e.startsWith('chosen'))).toEqual([]);
-    expect(new Set(after.filter((e) => e.startsWith('focus')))).toEqual(new Set(['focus, dialog open']));
+    const chosenAt = after.findIndex((e) => e.startsWith('chosen'));
+    expect(after.filter((e) => e.startsWith('chosen'))).toEqual(['chosen b-piece.velp']);
+    expect(after.slice(0, chosenAt).filter((e) => e.startsWith('choose at'))).toHaveLength(1);
   });
 });
 
