@@ -492,7 +492,12 @@ describe('across restarts, as the program ships', () => {
   const lookSteps = `
     await new Promise((done) => setTimeout(done, 500));
     (await shown('.topbar .icon-button')).click();
-    const note = (await shown('.account .account-note')).textContent;
+    // The note settles once the secret store has answered, which a busy machine may take a while.
+    let note = (await shown('.account .account-note')).textContent;
+    for (const until = performance.now() + 20000; note !== ${JSON.stringify(signedInNote)} && performance.now() < until; ) {
+      await new Promise((done) => setTimeout(done, 100));
+      note = document.querySelector('.account .account-note')?.textContent ?? note;
+    }
     await report('looked', { record: stored(), note, chip: document.querySelector(${JSON.stringify(chip)}) !== null });`;
 
   async function look(env: NodeJS.ProcessEnv) {

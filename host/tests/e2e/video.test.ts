@@ -70,11 +70,16 @@ async function expectPackets(path: string, played: SceneResult): Promise<void> {
   // Each told on its own: one fault does not hide another.
   expect.soft(video.first).toBe(0);
   expect(video.count).toBe(played.stats.framesEncoded);
-  // A key frame is asked for with the first frame 2 s or more after the last one asked for,
-  // and each of those is one in the file (the encoder may add more where the picture changes).
-  const asked: number[] = [];
-  for (const t of video.times) if (asked.length === 0 || t - asked[asked.length - 1]! >= 2 - 1e-6) asked.push(t);
-  expect.soft(video.keys).toEqual(expect.arrayContaining(asked));
+  // A key frame is asked for with the first frame 2 s or more after the last one asked for (the
+  // encoder may add more where the picture changes). The file's time stamps are rounded to its
+  // time scale, so the frame asked for is told only to within one frame: no stretch of picture
+  // longer than 2 s and one frame goes without a key frame, to the end.
+  const times = [...video.times].sort((a, b) => a - b);
+  const longestFrame = Math.max(...times.slice(1).map((t, i) => t - times[i]!));
+  const keys = [...video.keys].sort((a, b) => a - b);
+  const stretches = [...keys, video.last].map((t, i, all) => (i === 0 ? 0 : t - all[i - 1]!));
+  expect.soft(keys[0]).toBe(0);
+  expect.soft(Math.max(...stretches)).toBeLessThanOrEqual(2 + longestFrame + 0.002);
   expect.soft(audio.end).toBeGreaterThanOrEqual(video.last);
   expect.soft(played.stats.lastAudioUs).toBeGreaterThanOrEqual(played.stats.lastVideoUs);
 }
