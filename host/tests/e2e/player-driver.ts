@@ -64,17 +64,21 @@ export class PlayerDriver {
     });
   }
 
-  /** A real click in the middle of the element, scrolled into view first as a user would. */
+  /**
+   * A real click in the middle of the element, scrolled into view first as a user would. An
+   * element that a click before it brings is waited for: the page renders it a little later.
+   */
   async click(selector: string): Promise<void> {
-    const centre = await this.run<{ x: number; y: number } | null>(
-      `const e = document.querySelector(args[0]);
-       if (!e) return null;
-       e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-       const b = e.getBoundingClientRect();
-       return { x: b.x + b.width / 2, y: b.y + b.height / 2 };`,
-      selector,
+    const centre = await waitFor(`something to click at ${selector}`, () =>
+      this.run<{ x: number; y: number } | null>(
+        `const e = document.querySelector(args[0]);
+         if (!e) return null;
+         e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+         const b = e.getBoundingClientRect();
+         return { x: b.x + b.width / 2, y: b.y + b.height / 2 };`,
+        selector,
+      ).then((found) => found ?? undefined),
     );
-    if (centre === null) throw new Error(`nothing to click at ${selector}`);
     const inside = geometryOf(this.display, this.window);
     await sendKeys(this.display, this.window, [
       'mousemove',
