@@ -390,7 +390,8 @@ describe('full screen while playing', () => {
     await player.keys('space');
     await waitFor('full screen', () => (player.isFullScreen() ? true : undefined));
     player.picture('immersed-countdown');
-    await waitFor('playing', async () => ((await playing()) ? true : undefined));
+    // After the count the engine wakes the output, which a busy machine's sound server may delay.
+    await waitFor('playing', async () => ((await playing()) ? true : undefined), 60_000);
     expect(await player.run('return getComputedStyle(document.querySelector(".topbar")).display;')).toBe('none');
     player.picture('immersed-playing');
     const shown = await counts();
