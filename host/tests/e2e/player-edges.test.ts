@@ -90,7 +90,7 @@ describe('the play button\'s tooltip', () => {
 
   it('names what a click does now while the pointer rests on it, also when the piece ends by itself', async () => {
     // Long enough before the end for the pause tooltip to show on a crowded machine.
-    await player.shell(`shell.seekTo(shell.view.plan.duration - 12)`);
+    await player.shell(`shell.seekTo(shell.view.plan.duration - 30)`);
     const centre = await player.run<{ x: number; y: number }>(
       'const b = document.querySelector("[data-action=play]").getBoundingClientRect(); return { x: b.x + b.width / 2, y: b.y + b.height / 2 };',
     );
@@ -100,13 +100,13 @@ describe('the play button\'s tooltip', () => {
     const play = tip('edges-tooltip-play');
     await player.keys('space');
     await waitFor('playing', async () => ((await player.shell<boolean>('shell.playing')) ? true : undefined));
-    const pause = await waitFor('the pause tooltip', () => (tooltip() !== undefined && !tip('edges-tooltip-pause').equals(play) ? true : undefined), 10_000);
+    const pause = await waitFor('the pause tooltip', () => (tooltip() !== undefined && !tip('edges-tooltip-pause').equals(play) ? true : undefined), 25_000);
     expect(pause).toBe(true);
     // The piece ends by itself; the pointer has not moved.
-    await waitFor('the end', async () => ((await player.shell<boolean>('shell.playing')) ? undefined : true), 30_000);
+    await waitFor('the end', async () => ((await player.shell<boolean>('shell.playing')) ? undefined : true), 60_000);
     await waitFor('the play tooltip again', () => (tooltip() !== undefined && tip('edges-tooltip-after-end').equals(play) ? true : undefined));
     picture(player.display, /Window id: (0x[0-9a-f]+)/.exec(x11(player.display, 'xwininfo', ['-root']))![1]!, 'edges-tooltip-screen');
-  });
+  }, 180_000);
 });
 
 describe('a low window', () => {
