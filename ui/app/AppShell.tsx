@@ -9,7 +9,7 @@ import { Stage } from '../views/stage';
 import { soundLicenceText } from '../audio/sound-licence';
 import { localizedName } from '../model/names';
 import { AccountPanel } from './AccountPanel';
-import { setFullScreen } from './host';
+import { setFullScreen } from '../platform/host';
 import { localText, translate, useLanguage } from './i18n';
 import { useLibraryAccess } from './library-access';
 import { LibraryDialog } from './LibraryDialog';

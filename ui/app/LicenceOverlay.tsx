@@ -3,7 +3,7 @@
 // files, plain text.
 import { useEffect, useState } from 'preact/hooks';
 
-import { openUrl } from './host';
+import { openUrl } from '../platform/host';
 import { translate } from './i18n';
 import { Markdown } from './markdown';
 

@@ -2,10 +2,10 @@
 // that opens the web view's own file chooser.
 import { useRef } from 'preact/hooks';
 
-import { openUrl } from './host';
+import { openUrl } from '../platform/host';
 import { translate } from './i18n';
 import { Icon } from './icons';
-import { siteDomain, siteUrl } from './site';
+import { siteDomain, siteUrl } from '../platform/site';
 
 export interface OpenDialogProps {
   readonly onClose: () => void;

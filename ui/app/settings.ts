@@ -7,7 +7,7 @@ import { useEffect, useState } from 'preact/hooks';
 import type { HandLetter } from '../model/types';
 import type { View } from '../views/geometry';
 import type { ZoomArea } from '../views/zoom-area';
-import { isMobile } from './host';
+import { isMobile } from '../platform/host';
 import { type TextStorage, pageStorage, readText, writeText } from './local-store';
 
 export const SETTINGS_KEY = 'velmora-player.settings';

@@ -1,6 +1,6 @@
 // One complete frame of the stage, for the screen or for a video: background, staff band,
 // lanes, instrument, caption band and site line, later layers over earlier ones.
-import { siteDomain } from '../app/site';
+import { siteDomain } from '../platform/site';
 import { buttonStatesAt, modeAt, type HandModes } from '../model/plan';
 import { pixelRatioOf, type Context2D } from './canvas';
 import { drawInstrument } from './instrument';

@@ -5,7 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { JSX } from 'preact';
 
 import { activeVideoFrame, pushVideoFrame } from '../app/video-recorder';
-import { usableScreenSize } from '../app/host';
+import { usableScreenSize } from '../platform/host';
 import type { Piece } from '../model/documents';
 import type { PlaybackPlan } from '../model/plan';
 import { loadMusicFont, musicFontUrl } from './music-font';

@@ -3,10 +3,10 @@
 // end-to-end tests and benchmarks, which drive them inside the real program.
 import { h, options, render } from 'preact';
 
-import * as host from '../host';
+import * as host from '../../platform/host';
 import * as i18n from '../i18n';
 import * as settings from '../settings';
-import * as site from '../site';
+import * as site from '../../platform/site';
 import * as video from './video-scene';
 
 Object.assign(globalThis, { velmoraApp: { host, i18n, settings, site, video, preact: { h, render, options } } });

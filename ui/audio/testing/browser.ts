@@ -75,7 +75,7 @@ async function startServer(): Promise<{ server: ViteDevServer; origin: string }>
     clearScreen: false,
     cacheDir: join(tmpdir(), 'velmora-audio-tests-vite'),
     optimizeDeps: { noDiscovery: true, include: [] },
-    // Pages under test are test builds (see ui/app/site.ts).
+    // Pages under test are test builds (see ui/platform/site.ts).
     define: { 'import.meta.env.VELMORA_TEST_BUILD': 'true' },
     server: { host: '127.0.0.1', port: 0, hmr: false, ws: false, watch: null },
     plugins: [blankPagePlugin],
