@@ -10,7 +10,7 @@ import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import type { SceneResult } from '../../ui/app/testing/video-scene';
-import type { StageSceneResult } from '../../ui/views/testing/stage-recording';
+import type { StageSceneResult } from '../../ui/app/testing/stage-recording';
 import { answerSaveDialog, launchProgram, openWorkspace, waitFor } from '../../host/tests/e2e/harness';
 import { brightOnsets, decodeBrightness, decodeSound, discover, levelOnsets, median, offsetsToNearest, soundOnsets } from '../../host/tests/e2e/media';
 import { videoPackets } from '../../host/tests/e2e/video-packets';
@@ -78,7 +78,7 @@ try {
   const start =
     scene === 'flat'
       ? `await import('./assets/app-probe.js'); window.__record = velmoraApp.video.recordScene; window.__save = velmoraApp.video.saveLastVideo;`
-      : `await import('./assets/views-probe.js'); window.__record = velmoraViews.recording.recordStage; window.__save = velmoraViews.recording.saveLastStageVideo;`;
+      : `await import('./assets/app-probe.js'); window.__record = velmoraApp.recording.recordStage; window.__save = velmoraApp.recording.saveLastStageVideo;`;
   await program.session.run(`${start}
     window.__scene = window.__record({ seconds: args[0], format: args[1], piece: args[2] }).then((r) => (window.__result = r), (e) => (window.__result = { error: String(e) }));
     return null;`, seconds, format, scene === 'dense' ? 'dense' : 'pulses');

@@ -9,6 +9,5 @@ import * as layout from './layout-timing';
 import * as staff from './staff-checks';
 import * as stage from './stage-bench';
 import * as stageChecks from './stage-checks';
-import * as recording from './stage-recording';
 
-Object.assign(globalThis, { velmoraViews: { instrument, bench, staff, stage, stageChecks, recording, model, layout } });
+Object.assign(globalThis, { velmoraViews: { instrument, bench, staff, stage, stageChecks, model, layout } });

@@ -6,20 +6,20 @@
 // generated 20,000-press piece from just before its densest passage, to load the composer.
 import { render } from 'preact';
 import { PlaybackEngine } from '../../audio/engine';
-import type { SceneResult } from '../../app/testing/video-scene';
-import type { HostVideoFile } from '../../app/video-file';
-import { startRecording, type Video } from '../../app/video-recorder';
-import { saveVideo } from '../../app/video-save';
-import { canRecordVideo, chosenVideoFormat, findVideoSupport, type RecordFormat } from '../../app/video-support';
+import type { SceneResult } from './video-scene';
+import type { HostVideoFile } from '../video-file';
+import { startRecording, type Video } from '../video-recorder';
+import { saveVideo } from '../video-save';
+import { canRecordVideo, chosenVideoFormat, findVideoSupport, type RecordFormat } from '../video-support';
 import type { Piece } from '../../model/documents';
 import { buildPlan } from '../../model/plan';
 import { pieceOf, press, randomPiece } from '../../model/testing/pieces';
-import { boardGeometry, handFlip, instrumentGeometry } from '../geometry';
-import { Stage } from '../stage';
-import { notationFor, stageLayout } from '../stage-layout';
-import { plainLook as look } from './looks';
-import { rightButton } from './notation-fixture';
-import { densestWindow } from './stage-bench';
+import { boardGeometry, handFlip, instrumentGeometry } from '../../views/geometry';
+import { Stage } from '../../views/stage';
+import { notationFor, stageLayout } from '../../views/stage-layout';
+import { plainLook as look } from '../../views/testing/looks';
+import { rightButton } from '../../views/testing/notation-fixture';
+import { densestWindow } from '../../views/testing/stage-bench';
 
 export interface StageSceneOptions {
   readonly seconds: number;
