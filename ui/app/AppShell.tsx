@@ -6,6 +6,7 @@ import { WebBanner, adsEnabled, setBannerShown, webAdsConfigured } from '../../p
 import { PlaybackEngine } from '../audio/engine';
 import { musicFontLicenceUrl } from '../views/music-font';
 import { Stage } from '../views/stage';
+import type { VideoFrames } from '../views/video-target';
 import { soundLicenceText } from '../audio/sound-licence';
 import { localizedName } from '../model/names';
 import { AccountPanel } from './AccountPanel';
@@ -17,7 +18,7 @@ import { LicenceOverlay } from './LicenceOverlay';
 import { OpenDialog } from './OpenDialog';
 import { RoundButton } from './RoundButton';
 import { fetchDemo } from './piece-source';
-import { startRecording } from './video-recorder';
+import { activeVideoFrame, pushVideoFrame, startRecording } from './video-recorder';
 import { saveVideo } from './video-save';
 import { canRecordVideo, findVideoSupport } from './video-support';
 import { largeScreen, useSettingsStore } from './settings';
@@ -69,6 +70,9 @@ const licenceTexts: Readonly<Record<LicenceName, { readonly text: () => string |
   sound: { text: () => soundLicenceText, markdown: true },
   font: { text: fontLicenceText, markdown: false },
 };
+
+/** Where the stage finds the running recording's frames. */
+const recorderFrames: VideoFrames = { activeVideoFrame, pushVideoFrame };
 
 export function AppShell() {
   const language = useLanguage();
@@ -193,6 +197,7 @@ export function AppShell() {
                   chosenZoom: shell.chosenZoom,
                   captionText: state.captionText,
                 })}
+                video={recorderFrames}
                 onZoomArea={(area) => shell.setZoomArea(area)}
                 onFrame={(position, mode) => shell.frameUpdate(position, mode)}
               />

@@ -7,6 +7,7 @@
 // while the last one's save dialog is still open.
 import { EncodedAudioPacketSource, EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, Output, StreamTarget, WebMOutputFormat, type StreamTargetChunk } from 'mediabunny';
 import { videoSlot } from '../views/video-pacing';
+import type { VideoFrameTarget } from '../views/video-target';
 import type { AudioFrameData } from './audio-frames';
 import { RecordingAudio } from './recording-audio';
 import { HostVideoFile, type VideoFile } from './video-file';
@@ -31,19 +32,6 @@ export const KEY_FRAME_INTERVAL_US = 2_000_000;
 export const MAX_QUEUED_FRAMES = 2;
 /** Blocks of the file on their way to it before the muxer waits. */
 const WRITES_AHEAD = 4;
-
-/** The active recording's drawing target. */
-export interface VideoFrameTarget {
-  readonly canvas: HTMLCanvasElement;
-  readonly ctx: CanvasRenderingContext2D;
-  readonly format: RecordFormat;
-  /** The size in which a frame is composed: half the canvas size. */
-  readonly width: number;
-  readonly height: number;
-  readonly scale: number;
-  /** The recording's time 0 on the page's clock (ms): video frames stand on a grid from it. */
-  readonly start: number;
-}
 
 /** A finished video: its file, the file's length and its media type. */
 export interface Video<F extends VideoFile = VideoFile> {

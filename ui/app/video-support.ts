@@ -5,10 +5,10 @@
 // falls behind (about 16 frames a second at 1080p), so WebM is offered with VP8 only.
 
 import { videoFrameRate } from '../views/video-pacing';
+import type { RecordFormat } from '../views/video-target';
 
 export { videoFrameRate };
-
-export type RecordFormat = 'landscape' | 'portrait';
+export type { RecordFormat };
 
 /** Canvas sizes of the two record formats, in pixels. */
 export const VIDEO_SIZES: Readonly<Record<RecordFormat, { readonly width: number; readonly height: number }>> = {

@@ -1,12 +1,12 @@
 // The stage's animation-frame loop: reads the playing position once a frame, composes a
 // video frame at the video pace while a recording runs, and composes the screen only when
 // what it shows has changed, so a paused player costs one key comparison a frame.
-import type { VideoFrameTarget } from '../app/video-recorder';
 import type { Piece } from '../model/documents';
 import { modeAt, type PlaybackPlan } from '../model/plan';
 import type { FrameInput, Look, StageLayout } from './stage-layout';
 import type { Rect } from './theme';
 import { takesVideoFrame } from './video-pacing';
+import type { VideoFrames, VideoFrameTarget } from './video-target';
 
 /** What the loop reads afresh on every frame: the look and the rest of the stage's props. */
 export interface LoopProps extends Look {
@@ -18,16 +18,13 @@ export interface LoopProps extends Look {
 }
 
 /** Everything the loop reaches outside itself, so that a test drives it with a fake clock. */
-export interface LoopHost {
+export interface LoopHost extends VideoFrames {
   requestFrame(callback: (now: number) => void): number;
   cancelFrame(handle: number): void;
   /** The stage element's CSS size. */
   size(): { readonly w: number; readonly h: number };
   pixelRatio(): number;
   readonly screen: HTMLCanvasElement;
-  activeVideoFrame(): VideoFrameTarget | undefined;
-  /** Hands over the target's picture as the video frame of the display frame at `at`. */
-  pushVideoFrame(canvas: HTMLCanvasElement, at: number): void;
   notationFor(doc: Piece, chordNotes: Look['chordNotes']): FrameInput['notation'];
   compose(context: CanvasRenderingContext2D, W: number, H: number, position: number, leftMode: string, input: FrameInput): void;
   layout(W: number, H: number, input: FrameInput): StageLayout;

@@ -4,7 +4,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { JSX } from 'preact';
 
-import { activeVideoFrame, pushVideoFrame } from '../app/video-recorder';
 import { usableScreenSize } from '../platform/host';
 import type { Piece } from '../model/documents';
 import type { PlaybackPlan } from '../model/plan';
@@ -13,6 +12,7 @@ import { composeFrame } from './stage-frame';
 import { defaultZoomArea, notationFor, stageLayout, type Caption, type Look } from './stage-layout';
 import { StageLoop, type LoopProps, type PickerLayout } from './stage-loop';
 import { dragPicker, pickerFrame, pressPicker, type Drag, type PickerContext } from './stage-picker';
+import type { VideoFrames } from './video-target';
 import type { ZoomArea } from './zoom-area';
 
 export interface StageProps extends Omit<Look, 'caption' | 'zoom'> {
@@ -24,6 +24,8 @@ export interface StageProps extends Omit<Look, 'caption' | 'zoom'> {
   readonly zoom: ZoomArea | undefined;
   readonly chosen: ZoomArea | undefined;
   readonly selecting: boolean;
+  /** The running recording's frames, drawn at the video pace; none where nothing records. */
+  readonly video: VideoFrames | undefined;
   readonly onZoomArea: (area: ZoomArea) => void;
   readonly onFrame: (position: number, leftMode: string) => void;
 }
@@ -74,8 +76,8 @@ export function Stage(props: StageProps): JSX.Element {
         },
         pixelRatio: () => window.devicePixelRatio || 1,
         screen,
-        activeVideoFrame,
-        pushVideoFrame,
+        activeVideoFrame: () => latest.current.video?.activeVideoFrame(),
+        pushVideoFrame: (frame, at) => latest.current.video?.pushVideoFrame(frame, at),
         notationFor,
         compose: composeFrame,
         layout: stageLayout,

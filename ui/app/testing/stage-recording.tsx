@@ -8,7 +8,7 @@ import { render } from 'preact';
 import { PlaybackEngine } from '../../audio/engine';
 import type { SceneResult } from './video-scene';
 import type { HostVideoFile } from '../video-file';
-import { startRecording, type Video } from '../video-recorder';
+import { activeVideoFrame, pushVideoFrame, startRecording, type Video } from '../video-recorder';
 import { saveVideo } from '../video-save';
 import { canRecordVideo, chosenVideoFormat, findVideoSupport, type RecordFormat } from '../video-support';
 import type { Piece } from '../../model/documents';
@@ -92,6 +92,7 @@ export async function recordStage(options: StageSceneOptions): Promise<StageScen
       zoom={undefined}
       chosen={undefined}
       selecting={false}
+      video={{ activeVideoFrame, pushVideoFrame }}
       onZoomArea={() => {}}
       onFrame={() => displayFrames++}
     />,
