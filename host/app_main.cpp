@@ -1,7 +1,7 @@
 #include "host/app_main.hpp"
 
 #include "config/app_context.hpp"
-#include "host/app_settings.hpp"
+#include "host/framework_settings.hpp"
 #include "host/framework/app.hpp"
 #include "host/framework/bridge_script.hpp"
 #include "host/framework/plugin.hpp"

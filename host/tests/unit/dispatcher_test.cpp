@@ -1,7 +1,7 @@
 #include "host/framework/dispatcher.hpp"
 
 #include "config/app_context.hpp"
-#include "host/app_settings.hpp"
+#include "host/framework_settings.hpp"
 #include "host/framework/app.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "host/app_settings.hpp"
+#include "host/framework_settings.hpp"
 
 #include "host/assets/asset_protocol.hpp"
 #include "host/plugins/opener_plugin.hpp"
