@@ -30,7 +30,7 @@ import { type PieceView, pieceViewMemo, zoomKeyOf } from './piece-view';
 import { type PlayEffect, type PlayEvent, type PlayPhase, countdownOf, isImmersed, isPlaying, paused, playStep } from './play-machine';
 import type { Settings, SettingsStore } from './settings';
 import { cutText } from './shown-text';
-import { type ShortcutAction, shortcutFor } from './shortcuts';
+import { type KeyActions, type KeyState, listenToKeys } from './shell-keys';
 import { loopRangeOf, shownBarBeat } from './timeline';
 
 /** What the shell asks of a playback engine. */
@@ -153,7 +153,7 @@ interface Watched {
 
 const hands: readonly HandLetter[] = ['R', 'L'];
 
-export class Shell<E extends ShellEngine = ShellEngine> {
+export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
   private current: ShellState<E> = initialState;
   private settings: Settings;
   private readonly pieceView = pieceViewMemo();
@@ -235,16 +235,7 @@ export class Shell<E extends ShellEngine = ShellEngine> {
       this.unmounts.push(() => devices.removeEventListener('devicechange', seeChange));
     }
     const keys = this.services.keys;
-    if (keys !== undefined) {
-      const down = (event: Event) => this.keyDown(event as KeyboardEvent);
-      const up = (event: Event) => this.keyUp(event as KeyboardEvent);
-      keys.addEventListener('keydown', down);
-      keys.addEventListener('keyup', up);
-      this.unmounts.push(() => {
-        keys.removeEventListener('keydown', down);
-        keys.removeEventListener('keyup', up);
-      });
-    }
+    if (keys !== undefined) this.unmounts.push(listenToKeys(keys, this));
     // The handlers that take effect at mount, in their order: the banner wish, the engine's
     // mutes (which make the engine, so the samples load before any piece is open), the
     // metronome, and leaving full screen once.
@@ -572,55 +563,16 @@ export class Shell<E extends ShellEngine = ShellEngine> {
 
   // ---- Keys ----
 
-  private keyDown(event: KeyboardEvent): void {
-    if (event.key === 'Escape') {
-      this.escape(event);
-      return;
-    }
-    const action = this.shortcutOf(event);
-    if (action === undefined) return;
-    event.preventDefault();
-    this.runShortcut(action);
-  }
-
-  // Space on a focused button would also press the button when the key comes up, undoing
-  // what the shortcut did; the key is the shortcut's alone.
-  private keyUp(event: KeyboardEvent): void {
-    if (this.shortcutOf(event) !== undefined) event.preventDefault();
-  }
-
-  private shortcutOf(event: KeyboardEvent): ShortcutAction | undefined {
-    const { openDialogOpen, libraryOpen, licence } = this.current;
-    const pieceOpen = this.view.plan !== undefined;
-    return shortcutFor(event, { pieceOpen, blockingDialog: openDialogOpen || libraryOpen || licence !== undefined });
-  }
-
-  private escape(event: KeyboardEvent): void {
-    if (this.current.licence !== undefined) this.closeLicence();
-    if (this.current.openDialogOpen) this.closeOpenDialog();
-    if (this.current.loop.dialog !== undefined) {
-      event.preventDefault();
-      this.cancelLoopDialog();
-    }
-  }
-
-  private runShortcut(action: ShortcutAction): void {
-    switch (action) {
-      case 'togglePlay':
-        return this.togglePlay();
-      case 'stepBarBack':
-        return this.stepBarBack();
-      case 'stepBarForward':
-        return this.stepBarForward();
-      case 'toStart':
-        return this.seekTo(0);
-      case 'loop':
-        return this.loopAction();
-      case 'metronome':
-        return this.toggleMetronome();
-      case 'lanes':
-        return this.toggleLanes();
-    }
+  /** What decides what a key does now. */
+  get keyState(): KeyState {
+    const { openDialogOpen, libraryOpen, licence, loop } = this.current;
+    return {
+      pieceOpen: this.view.plan !== undefined,
+      blockingDialog: openDialogOpen || libraryOpen || licence !== undefined,
+      licenceShown: licence !== undefined,
+      openDialogShown: openDialogOpen,
+      loopDialogShown: loop.dialog !== undefined,
+    };
   }
 
   // ---- Changes and their handlers ----
