@@ -6,7 +6,8 @@ import { pieceArchive, pieceEntries, writeArchive } from '../model/testing/archi
 import { samplePiece } from '../model/testing/pieces';
 import { setLanguage } from './i18n';
 import { SETTINGS_KEY, SettingsStore, loadSettings } from './settings';
-import { type Recorder, type RunningRecording, Shell, type ShellServices } from './shell';
+import { Shell, type ShellServices } from './shell';
+import type { Recorder, RunningRecording } from './shell-recording';
 import { FakeEngine } from './testing/fake-engine';
 import { MemoryStorage } from './testing/memory-storage';
 

@@ -30,6 +30,7 @@ import { type PieceView, pieceViewMemo, zoomKeyOf } from './piece-view';
 import { type PlayEffect, type PlayEvent, type PlayPhase, countdownOf, isImmersed, isPlaying, paused, playStep } from './play-machine';
 import type { Settings, SettingsStore } from './settings';
 import { cutText } from './shown-text';
+import { type Recorder, RecordingFollower } from './shell-recording';
 import { type KeyActions, type KeyState, listenToKeys } from './shell-keys';
 import { loopRangeOf, shownBarBeat } from './timeline';
 
@@ -52,21 +53,6 @@ export type ShellEngine = Pick<
   | 'onEnded'
   | 'metronome'
 >;
-
-/** A running video recording, as the shell holds it. */
-export interface RunningRecording {
-  /** Ends the recording; answers what the save answered: the path, or none when cancelled. */
-  finish(): Promise<string | undefined>;
-}
-
-/** Video recording, where the platform can do it. */
-export interface Recorder<E extends ShellEngine = ShellEngine> {
-  /** Finds out, once, how this platform records; asked once the engine exists. */
-  findSupport(): Promise<unknown>;
-  canRecordVideo(): boolean;
-  /** Starts a recording of what plays; `onLimit` is called once when it can take no more. */
-  start(format: Settings['recordFormat'], engine: E, onLimit: () => void): RunningRecording;
-}
 
 export interface ShellServices<E extends ShellEngine = ShellEngine> {
   makeEngine(): E;
@@ -167,7 +153,7 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
   private lastFrameUpdate = -Infinity;
   private deviceChanged = false;
   private startUnderway = false;
-  private recording: RunningRecording | undefined = undefined;
+  private readonly recording: RecordingFollower<E>;
   private readonly unmounts: (() => void)[] = [];
 
   constructor(
@@ -175,6 +161,7 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
     private readonly services: ShellServices<E>,
   ) {
     this.settings = store.current;
+    this.recording = new RecordingFollower(services.recorder, (text, error) => this.showToast(text, error));
   }
 
   get state(): ShellState<E> {
@@ -664,7 +651,7 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
 
   /** Whether this platform can record video (false until its formats are found). */
   get canRecord(): boolean {
-    return this.services.recorder?.canRecordVideo() ?? false;
+    return this.recording.canRecord;
   }
 
   /** While playing with recording on, the stage area shows the recording badge. */
@@ -673,40 +660,7 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
   }
 
   private recordingFollowsPlaying(): void {
-    const recorder = this.services.recorder;
-    if (recorder === undefined) return;
-    if (this.playing && this.settings.record && this.recording === undefined && recorder.canRecordVideo()) {
-      try {
-        const recording: RunningRecording = recorder.start(this.settings.recordFormat, this.engineOf(), () => this.recordingFull(recording));
-        this.recording = recording;
-      } catch (error) {
-        this.recordingFailed(error);
-      }
-    } else if (!this.playing && this.recording !== undefined) {
-      const recording = this.recording;
-      this.recording = undefined;
-      this.saveRecording(recording);
-    }
+    const { record, recordFormat: format } = this.settings;
+    this.recording.follow({ playing: this.playing, record, format, engine: () => this.engineOf() });
   }
-
-  /** A recording that can take no more is saved at once; playing goes on without one. */
-  private recordingFull(recording: RunningRecording): void {
-    if (this.recording !== recording) return;
-    this.recording = undefined;
-    this.showToast(translate('recordLimit'));
-    this.saveRecording(recording);
-  }
-
-  private saveRecording(recording: RunningRecording): void {
-    recording.finish().then(
-      (path) => this.showToast(path === undefined ? translate('recordCancelled') : translate('recordSaved', { where: path })),
-      (error: unknown) => this.recordingFailed(error),
-    );
-  }
-
-  private recordingFailed(error: unknown): void {
-    const message = error instanceof Error ? error.message : String(error);
-    this.showToast(`${translate('recordFailed')}: ${message}`, true);
-  }
-
 }
