@@ -25,7 +25,7 @@ export default defineConfig({
     outDir: '../build/ui',
     emptyOutDir: true,
     assetsInlineLimit: 0,
-    rollupOptions: {
+    rolldownOptions: {
       input: { index: 'assets/index.html', ...probes },
       output: {
         entryFileNames: (chunk) => (chunk.name in probes ? 'assets/[name].js' : 'assets/[name]-[hash].js'),

@@ -4,7 +4,7 @@ import { builtInInstruments } from '../ui/model/builtins';
 import { buttonsWithPitch, defaultFingers, findMode } from '../ui/model/instrument';
 import type { Manifest, Piece, Score, ScoreEvent, Slur } from '../ui/model/documents';
 import { lastAtOrBefore } from '../ui/model/tempo';
-import type { Button, Hand, HandLetter, Instrument, Mode, Sound } from '../ui/model/types';
+import type { Button, Hand, HandLetter, Mode, Sound } from '../ui/model/types';
 import { parseFingerList, parseHand, parsePitch } from './notation';
 import type { WrittenNote, WrittenSound } from './notation';
 import type { At, DemoSource, DemoVersion } from './source';

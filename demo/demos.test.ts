@@ -3,7 +3,7 @@ import { demos } from './index';
 import { builtInInstruments, isBuiltInId } from '../ui/model/builtins';
 import { compactJson, decodeUtf8, parseJson } from '../ui/model/json';
 import { pieceVersions } from '../ui/model/piece';
-import type { Piece, Score } from '../ui/model/documents';
+import type { Piece } from '../ui/model/documents';
 import { readPiece } from '../ui/model/reader';
 import { validatePiece } from '../ui/model/validate';
 import { unzip } from '../ui/model/zip';
@@ -132,7 +132,7 @@ describe('demo archives', () => {
 
 describe('button-accordion-demo', () => {
   const [piece] = versionsOf('button-accordion-demo');
-  const score = piece?.score as Score;
+  const score = piece!.score;
 
   it('has the timing, modes and registers of the example piece', () => {
     expect(score.ppq).toBe(960);

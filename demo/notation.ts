@@ -94,7 +94,7 @@ export function parseHand(text: string, hand: HandLetter, ppq: number, barTicks:
         const sounds = what.split('+').map((s) => parseSound(s, hand));
         const fingers = fingerText === undefined ? sounds.map(() => undefined) : fingerText.split('+').map(Number);
         if (fingers.length !== sounds.length) throw new Error(`${hand} bar ${bar}: "${token}" needs one finger per note`);
-        const articulations = [...marks].map((c) => (c === '>' ? 'accent' : 'staccato'));
+        const articulations = Array.from(marks).map((c) => (c === '>' ? 'accent' : 'staccato'));
         notes.push({ bar, tick, dur: ticks, sounds, fingers, articulations });
         const at = notes.length - 1;
         if (opens !== undefined) {

@@ -16,6 +16,7 @@
   function checkHeaders(headers) {
     for (const [name, value] of Object.entries(headers)) {
       if (!/^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/.test(name)) throw new Error(`invalid header name ${JSON.stringify(name)}`);
+      // eslint-disable-next-line no-control-regex -- the control characters are what the test rejects
       if (typeof value !== 'string' || /[^\u0001-\u0009\u000b\u000c\u000e-\u00ff]/.test(value)) {
         throw new Error(`invalid value of the header ${name}: only Latin-1 text without line breaks`);
       }

@@ -97,6 +97,7 @@ export function toAdMobError(value: unknown): AdMobError {
   if (value instanceof AdMobError) return value;
   if (typeof value === 'object' && value !== null) {
     const { code, message } = value as { code?: unknown; message?: unknown };
+    // eslint-disable-next-line @typescript-eslint/no-base-to-string -- whatever the native side sent, as text
     if (typeof code === 'string') return new AdMobError(code, typeof message === 'string' ? message : String(value));
     if (typeof message === 'string') return new AdMobError('NATIVE_ERROR', message);
   }
@@ -126,7 +127,7 @@ export function createAdInterface(host: AdHost) {
     if (supported !== undefined) return supported;
     let answer: boolean;
     try {
-      answer = (await host.invoke<boolean>(commandPrefix + 'is_supported', {})) === true;
+      answer = (await host.invoke<unknown>(commandPrefix + 'is_supported', {})) === true;
     } catch {
       answer = false;
     }
@@ -177,6 +178,7 @@ export function createAdInterface(host: AdHost) {
       callAdCommand<unknown>('set_banner_position', passOptions(options)),
     destroyBanner: () => callAdCommand<unknown>('destroy_banner'),
     destroy: () => callAdCommand<null>('destroy'),
+    // eslint-disable-next-line @typescript-eslint/no-unnecessary-type-parameters -- lets the caller name the payload's type
     async on<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
       const deliver = (payload: unknown) => handler(payload as T);
       return (await isSupportedOnce()) ? addPluginListener(event, deliver) : host.listen(event, deliver);

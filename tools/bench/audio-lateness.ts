@@ -104,7 +104,7 @@ async function webview(seconds: number, minimise: boolean): Promise<void> {
         x11(workspace.display, 'xdotool', ['windowminimize', window]);
         await waitFor('a hidden page', async () => ((await session.run<string>('return document.visibilityState;')) === 'hidden' ? true : undefined));
         await until(started + 3 + seconds);
-        extra = ', the last ' + seconds + ' s minimised';
+        extra = `, the last ${seconds} s minimised`;
       } else {
         await until(started + seconds);
       }

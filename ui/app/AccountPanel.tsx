@@ -46,7 +46,7 @@ export function AccountPanel({ info, onChange, onSignOut }: AccountPanelProps) {
         // Not reached (each poll ends at the request's time limit): ask again later, until the deadline.
         if (dropped.signal.aborted) return;
         if (Date.now() > deadline) end('accountExpired');
-        else timer = window.setTimeout(poll, pairing.interval * 1000);
+        else timer = window.setTimeout(() => void poll(), pairing.interval * 1000);
         return;
       }
       if (dropped.signal.aborted) return;
@@ -57,9 +57,9 @@ export function AccountPanel({ info, onChange, onSignOut }: AccountPanelProps) {
       // Approved, but the sign-in could not be kept on the device.
       else if (status === 'unstored') end('accountOffline');
       else if (status === 'expired' || Date.now() > deadline) end('accountExpired');
-      else timer = window.setTimeout(poll, pairing.interval * 1000);
+      else timer = window.setTimeout(() => void poll(), pairing.interval * 1000);
     };
-    timer = window.setTimeout(poll, pairing.interval * 1000);
+    timer = window.setTimeout(() => void poll(), pairing.interval * 1000);
     return () => {
       dropped.abort();
       window.clearTimeout(timer);

@@ -25,6 +25,7 @@ export function RoundButton({ icon, size, label, onClick, extra, action }: Round
     const element = button.current;
     if (element === null || !element.matches(':hover')) return;
     element.style.display = 'none';
+    // eslint-disable-next-line @typescript-eslint/no-meaningless-void-operator -- the read forces that layout
     void element.offsetWidth;
     element.style.display = '';
   }, [text]);

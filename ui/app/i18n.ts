@@ -150,6 +150,7 @@ export function formatMessage(tables: MessageTables, code: string, key: string, 
   const count = typeof named.count === 'number' ? named.count : undefined;
   const text = textIn(tables, code, key, count) ?? textIn(tables, FALLBACK, key, count) ?? key;
   return text.replace(/\{\{(\w+)\}\}/g, (placeholder, name: string) =>
+    // eslint-disable-next-line @typescript-eslint/no-base-to-string -- callers pass numbers and text
     Object.hasOwn(named, name) && named[name] !== undefined ? String(named[name]) : placeholder,
   );
 }

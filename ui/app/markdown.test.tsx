@@ -33,7 +33,7 @@ function* elements(children: ComponentChildren): Generator<VNode<Record<string, 
     if (child === null || typeof child !== 'object') continue;
     const vnode = child as VNode<Record<string, unknown>>;
     yield vnode;
-    yield* elements(vnode.props.children as ComponentChildren);
+    yield* elements(vnode.props.children);
   }
 }
 

@@ -191,6 +191,7 @@ export class SettingsStore {
   setZoomArea(key: string, area: ZoomArea | undefined): void {
     const stored = this.stored.zoomAreas;
     const zoomAreas: Record<string, unknown> = isObject(stored) ? { ...stored } : {};
+    // eslint-disable-next-line @typescript-eslint/no-dynamic-delete -- the stored settings are plain JSON
     if (area === undefined) delete zoomAreas[key];
     else zoomAreas[key] = { x: area.x, y: area.y, w: area.w };
     this.lay({ zoomAreas });

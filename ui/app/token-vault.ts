@@ -42,7 +42,7 @@ async function vault(command: 'protect' | 'unprotect', text: string): Promise<Va
   if (command === 'protect' && utf8Bytes(text) > maxSealedTextBytes) return { failure: 'too-large' };
   if (Date.now() < askAgainAt) return { failure: 'unavailable' };
   try {
-    const answer = await invokeHost<unknown>(`plugin:vault|${command}`, { text });
+    const answer = await invokeHost(`plugin:vault|${command}`, { text });
     if (typeof answer !== 'string') return { failure: 'unavailable' };
     backoffMs = 0;
     askAgainAt = 0;

@@ -14,7 +14,7 @@ export class HostVideoFile implements VideoFile {
   readonly id: Promise<string>;
 
   constructor() {
-    this.id = invokeHost<unknown>('plugin:fs|create_recording').then((id) => {
+    this.id = invokeHost('plugin:fs|create_recording').then((id) => {
       if (typeof id !== 'string') throw new Error('the host made no file for the recording');
       return id;
     });

@@ -233,7 +233,7 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
     } catch (error) {
       this.fileFailure = { error };
       // No file to write into at all is the recording's failure.
-      if (this.size === 0) return this.fail(error);
+      if (this.size === 0) { this.fail(error); return; }
       // A full disk: the recording ends here and what was written is kept.
       this.stopTaking();
       this.onLimit?.();

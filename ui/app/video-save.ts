@@ -21,7 +21,7 @@ export function videoExtension(type: string): 'mp4' | 'webm' {
 /** The saved path; none when the user cancelled the dialog. Rejects with the host's error. */
 export async function saveVideo(video: Video<HostVideoFile>): Promise<string | undefined> {
   const extension = videoExtension(video.type);
-  const path = await invokeHost<unknown>('plugin:dialog|save', {
+  const path = await invokeHost('plugin:dialog|save', {
     options: {
       defaultPath: videoFileName(video.type, new Date()),
       filters: [{ name: 'Video', extensions: [extension] }],

@@ -200,7 +200,7 @@ describe('synthesized voice', () => {
         ended: full.ended,
       };
     }, notes);
-    r.pitches.forEach((p, i) => expect(p / (notes[i]?.[2] ?? 0), `note ${notes[i]}`).toBeCloseTo(1, 2));
+    r.pitches.forEach((p, i) => expect(p / (notes[i]?.[2] ?? 0), `note ${String(notes[i])}`).toBeCloseTo(1, 2));
     // Two band-limited sawtooths of amplitude 1 at a peak gain of 0.09: about 0.07 RMS.
     expect(r.rms).toBeGreaterThan(0.06);
     expect(r.rms).toBeLessThan(0.08);

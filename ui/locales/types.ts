@@ -23,4 +23,5 @@ export type Translation = { readonly [K in PlainKey]: string } & {
 } & { readonly [K in `${Family}_${PluralCategory}`]?: string };
 
 /** What `translate` takes: a message, a plural family's name, or "error." and a code. */
+// eslint-disable-next-line @typescript-eslint/no-redundant-type-constituents -- `& string` keeps number keys out of the template
 export type MessageKey = PlainKey | Family | `error.${keyof English['error'] & string}`;

@@ -30,11 +30,11 @@ export class HeldPresses {
 
   /** Lets go of every press that is not still held at `tick` (its end is not above it). */
   releaseAt(tick: Ticks): void {
-    while (this.ends.length > 0 && !((this.ends[0] as Ticks) > tick)) {
-      const hold = this.holds[0] as FingerHold;
-      const button = this.buttons[0] as string;
+    while (this.ends.length > 0 && !((this.ends[0]!) > tick)) {
+      const hold = this.holds[0]!;
+      const button = this.buttons[0]!;
       this.popFirst();
-      const left = (hold.presses.get(button) as number) - 1;
+      const left = (hold.presses.get(button)!) - 1;
       hold.presses.set(button, left);
       if (left === 0) hold.buttons--;
     }
@@ -65,7 +65,7 @@ export class HeldPresses {
     holds.push(hold);
     while (i > 0) {
       const parent = (i - 1) >> 1;
-      if ((ends[parent] as Ticks) <= end) break;
+      if ((ends[parent]!) <= end) break;
       this.move(parent, i);
       i = parent;
     }
@@ -76,17 +76,17 @@ export class HeldPresses {
 
   private popFirst(): void {
     const { ends, buttons, holds } = this;
-    const end = ends.pop() as Ticks;
-    const button = buttons.pop() as string;
-    const hold = holds.pop() as FingerHold;
+    const end = ends.pop()!;
+    const button = buttons.pop()!;
+    const hold = holds.pop()!;
     if (ends.length === 0) return;
     let i = 0;
     for (;;) {
       const left = 2 * i + 1;
       if (left >= ends.length) break;
       const right = left + 1;
-      const child = right < ends.length && (ends[right] as Ticks) < (ends[left] as Ticks) ? right : left;
-      if ((ends[child] as Ticks) >= end) break;
+      const child = right < ends.length && (ends[right]!) < (ends[left]!) ? right : left;
+      if ((ends[child]!) >= end) break;
       this.move(child, i);
       i = child;
     }
@@ -96,8 +96,8 @@ export class HeldPresses {
   }
 
   private move(from: number, to: number): void {
-    this.ends[to] = this.ends[from] as Ticks;
-    this.buttons[to] = this.buttons[from] as string;
-    this.holds[to] = this.holds[from] as FingerHold;
+    this.ends[to] = this.ends[from]!;
+    this.buttons[to] = this.buttons[from]!;
+    this.holds[to] = this.holds[from]!;
   }
 }

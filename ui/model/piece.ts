@@ -1,6 +1,6 @@
 // The operations on a whole piece that do not depend on how it was read, and the
 // failure that reading reports.
-import type { LeftModeChange, Piece, UncheckedPiece, ValidationIssue } from './documents';
+import type { Piece, UncheckedPiece, ValidationIssue } from './documents';
 import { matchBuiltIn } from './recognition';
 import { lastAtOrBefore } from './tempo';
 import type { Ticks } from './units';
@@ -37,7 +37,7 @@ export function pieceVersions(piece: Piece): Piece[] {
 export function leftModeAt(piece: UncheckedPiece, tick: Ticks): string {
   const changes = piece.score.leftMode;
   const i = lastAtOrBefore(changes, tick, (c) => c.tick);
-  if (i >= 0) return (changes[i] as LeftModeChange).mode;
+  if (i >= 0) return (changes[i]!).mode;
   return piece.instrument.leftHand.modes[0]?.id ?? '';
 }
 

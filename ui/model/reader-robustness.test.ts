@@ -53,7 +53,7 @@ function damageJson(value: unknown, random: Random): unknown {
   const copy: Record<string, unknown> | unknown[] = Array.isArray(value) ? [...value] : { ...value };
   const keys = Object.keys(copy);
   if (keys.length === 0) return copy;
-  const key = keys[below(random, keys.length)] as string;
+  const key = keys[below(random, keys.length)]!;
   const target = copy as Record<string, unknown>;
   if (random() < 0.1) delete target[key];
   else target[key] = damageJson(target[key], random);
@@ -66,7 +66,7 @@ const mutations: Record<string, (random: Random, base: Base) => Uint8Array> = {
     const bytes = archive.slice();
     for (let n = 1 + below(random, 8); n > 0; n--) {
       const at = below(random, bytes.length);
-      bytes[at] = (bytes[at] as number) ^ (1 << below(random, 8));
+      bytes[at] = (bytes[at]!) ^ (1 << below(random, 8));
     }
     return bytes;
   },
@@ -85,12 +85,12 @@ const mutations: Record<string, (random: Random, base: Base) => Uint8Array> = {
     const names = files.map((f) => f.name);
     const i = below(random, names.length);
     const j = below(random, names.length);
-    [names[i], names[j]] = [names[j] as string, names[i] as string];
-    return writeZip(files.map((f, k) => ({ ...f, name: names[k] as string })));
+    [names[i], names[j]] = [names[j]!, names[i]!];
+    return writeZip(files.map((f, k) => ({ ...f, name: names[k]! })));
   },
   renameEntry(random, { files }) {
     const victim = below(random, files.length);
-    const renamed = ['', 'Manifest.json', 'piece/score.json', 'score.json ', 'instrument.json'][below(random, 5)] as string;
+    const renamed = ['', 'Manifest.json', 'piece/score.json', 'score.json ', 'instrument.json'][below(random, 5)]!;
     return writeZip(files.map((f, k) => (k === victim ? { ...f, name: renamed } : f)));
   },
   duplicateEntry(random, { files }) {
@@ -101,12 +101,12 @@ const mutations: Record<string, (random: Random, base: Base) => Uint8Array> = {
   },
   wrongMethod(random, { files }) {
     const victim = below(random, files.length);
-    const method = [1, 6, 9, 12, 14, 93, 99][below(random, 7)] as number;
+    const method = [1, 6, 9, 12, 14, 93, 99][below(random, 7)]!;
     return writeZip(files.map((f, k) => (k === victim ? { ...f, method } : f)));
   },
   damageDocument(random, { entries }) {
     const names = Object.keys(entries);
-    const name = names[below(random, names.length)] as string;
+    const name = names[below(random, names.length)]!;
     return writeArchive({ ...entries, [name]: damageJson(entries[name], random) }, 0);
   },
 };
@@ -118,8 +118,8 @@ describe('readPiece on damaged archives', () => {
     const outcomes = new Map<string, number>();
     let slowest = 0;
     for (let run = 0; run < runs; run++) {
-      const kind = kinds[run % kinds.length] as string;
-      const base = bases[below(random, bases.length)] as Base;
+      const kind = kinds[run % kinds.length]!;
+      const base = bases[below(random, bases.length)]!;
       const bytes = (mutations[kind] as (r: Random, b: Base) => Uint8Array)(random, base);
       const started = performance.now();
       let outcome = 'loaded';

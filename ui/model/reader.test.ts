@@ -118,8 +118,8 @@ describe('readPiece', () => {
     const err = pieceErrorOf(
       archiveWith((e, d) => {
         d.score.ppq = 0;
-        (d.score.events[0] as ScoreEvent).pitches = [61];
-        (d.score.events[1] as ScoreEvent).finger = null;
+        (d.score.events[0]!).pitches = [61];
+        (d.score.events[1]!).finger = null;
       }),
     );
     expect(err.code).toBe('invalid');
@@ -162,7 +162,7 @@ describe('readPiece', () => {
   it('loads a piece whose only findings are a missing finger and an unlisted register, with two warnings', () => {
     const { warnings } = readPiece(
       archiveWith((e, d) => {
-        (d.score.events[2] as ScoreEvent).finger = null;
+        (d.score.events[2]!).finger = null;
         d.score.registers = { right: [{ tick: 0, register: 'kazoo' }] };
       }),
     );

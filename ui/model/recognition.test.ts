@@ -65,7 +65,7 @@ describe('recognizeInstrument', () => {
     ['the members of one sound in another order', (i: Instrument) => {
       const main = findMode(i.rightHand, 'main')!;
       const { pitches, match, role } = main.map['R-r3-c7']!;
-      main.map['R-r3-c7'] = { match, pitches, role } as Sound;
+      main.map['R-r3-c7'] = { match, pitches, role };
     }],
     ['one right button moved', (i: Instrument) => {
       i.rightHand.buttons[0]!.y += 0.5;

@@ -76,7 +76,7 @@ export class TempoMap {
 
   /** The segment at an index, the first one standing in for positions before it. */
   private segmentAt(index: number): TempoSegment {
-    return (this.segments[index] ?? this.segments[0]) as TempoSegment;
+    return (this.segments[index] ?? this.segments[0])!;
   }
 }
 
@@ -114,7 +114,7 @@ export function barBeatAt(tick: Ticks, ppq: Ticks, signatures: readonly TimeSign
   const at = tick + START_TOLERANCE * ppq;
   let bar = 1;
   for (let i = 0; i < list.length; i++) {
-    const sig = list[i] as TimeSignature;
+    const sig = list[i]!;
     const next = list[i + 1]?.tick ?? Infinity;
     const length = barLength(sig, ppq);
     if (at < next) {
@@ -135,7 +135,7 @@ export function barStartTick(bar: number, ppq: Ticks, signatures: readonly TimeS
   const list = signaturesOrDefault(signatures);
   let first = 1;
   for (let i = 0; i < list.length; i++) {
-    const sig = list[i] as TimeSignature;
+    const sig = list[i]!;
     const next = list[i + 1]?.tick ?? Infinity;
     const length = barLength(sig, ppq);
     const count = Math.ceil((next - sig.tick) / length);
@@ -149,7 +149,7 @@ export function barStartTick(bar: number, ppq: Ticks, signatures: readonly TimeS
 export function curveValue(points: readonly CurvePoint[], time: PieceSeconds, fallback = 1): number {
   const i = lastAtOrBefore(points, time, (p) => p.time);
   if (i === -1) return points[0]?.value ?? fallback;
-  const here = points[i] as CurvePoint;
+  const here = points[i]!;
   const next = points[i + 1];
   if (next !== undefined && next.shape === 'linear') {
     return here.value + ((next.value - here.value) * (time - here.time)) / (next.time - here.time);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Piece, Score, ScoreEvent } from './documents';
+import type { Piece, Score } from './documents';
 import { pieceOf, press, samplePiece, seededRandom } from './testing/pieces';
 import { validatePiece } from './validate';
 

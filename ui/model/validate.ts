@@ -145,6 +145,6 @@ const ascending = (a: number, b: number): number => a - b;
 
 /** No entry above the next; a NaN, which equals nothing, fails the comparison either way. */
 function inOrder(list: readonly number[]): boolean {
-  for (let i = 1; i < list.length; i++) if ((list[i - 1] as number) > (list[i] as number)) return false;
+  for (let i = 1; i < list.length; i++) if ((list[i - 1]!) > (list[i]!)) return false;
   return true;
 }

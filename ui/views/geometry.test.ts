@@ -49,7 +49,7 @@ describe('board sizes', () => {
     expect(buttonBounds([])).toBeNull();
     expect(boardSize(hand([]))).toBeNull();
     for (const bad of [Number.NaN, Infinity, '3' as unknown as number, null as unknown as number, undefined]) {
-      const h = hand([{ y: 0 }, { x: bad as number }]);
+      const h = hand([{ y: 0 }, { x: bad! }]);
       expect(boardSize(h)).toBeNull();
       expect(boardGeometry(h, stage, { x: false, y: false })).toBeNull();
       expect(instrumentGeometry(h, bGriff.leftHand, stage, 'front')).toBeNull();

@@ -83,7 +83,9 @@ export function isPianoHand(hand: Hand): boolean {
  * a coordinate that is not a finite number, which has no layout to draw.
  */
 export function buttonBounds(buttons: readonly Button[]): Bounds | null {
-  if (!Array.isArray(buttons) || buttons.length === 0) return null;
+  // A list from a file may be anything; a check on its own keeps the type of what follows.
+  const isList: boolean = Array.isArray(buttons);
+  if (!isList || buttons.length === 0) return null;
   const bounds: Bounds = { minX: Infinity, maxX: -Infinity, minY: Infinity, maxY: -Infinity };
   for (const { x, y } of buttons) {
     if (!Number.isFinite(x) || !Number.isFinite(y)) return null;

@@ -33,7 +33,7 @@ export function accidentalRoom(segment: Pick<NotationSegment, 'value' | 'stemUp'
   const heads: readonly NoteHead[] = segment.heads;
   if (!segment.stemUp) {
     for (let i = heads.length - 1; i > 0; i--) {
-      if ((heads[i] as NoteHead).step - (heads[i - 1] as NoteHead).step === 1) {
+      if ((heads[i]!).step - (heads[i - 1]!).step === 1) {
         room -= w - 0.1;
         break;
       }

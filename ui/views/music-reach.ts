@@ -103,7 +103,7 @@ export function musicIndex(notation: Notation): MusicIndex {
       lefts[i] = segment.tick - spaces * perSpace;
       const end = segment.tick + segment.len;
       rights[i] = segment.wholeBar || segment.heads.some((h) => h.tieToNext) ? end : segment.tick;
-      for (const head of segment.heads) mark(head.event, lefts[i]!, segment.tick, head.tieToNext ? end : segment.tick);
+      for (const head of segment.heads) mark(head.event, lefts[i], segment.tick, head.tieToNext ? end : segment.tick);
     });
     const least = new Float64Array(segments.length);
     for (let i = segments.length - 1, low = Infinity; i >= 0; i--) least[i] = low = Math.min(low, lefts[i]!);

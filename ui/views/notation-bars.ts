@@ -24,7 +24,7 @@ export function barSpans(signatures: readonly TimeSignature[], ppq: number, endT
   const list = usable.length > 0 ? usable : [commonTime];
   const bars: BarSpan[] = [];
   for (let i = 0; i < list.length && bars.length < MAX_BARS; i++) {
-    const sig = list[i] as TimeSignature;
+    const sig = list[i]!;
     const next = list[i + 1]?.tick;
     const length = barLength(sig, ppq);
     const limit = next ?? Math.max(endTick, sig.tick + 1);
@@ -47,5 +47,5 @@ export function barIndexAt(bars: readonly BarSpan[], tick: number): number {
 const barTick = (bar: BarSpan): number => bar.tick;
 
 export function barAt(bars: readonly BarSpan[], tick: number): BarSpan {
-  return bars[barIndexAt(bars, tick)] as BarSpan;
+  return bars[barIndexAt(bars, tick)]!;
 }

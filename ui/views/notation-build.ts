@@ -119,7 +119,7 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
     score.keySignatures !== undefined && score.keySignatures.length > 0
       ? score.keySignatures
       : [{ tick: 0, fifths: estimateKey(sorted) }];
-  const fifths = (keys[0] as KeySignature).fifths;
+  const fifths = (keys[0]!).fifths;
 
   // The bars reach past every cleaned end, which rounding can move beyond the raw ones.
   let endTick = rawEnd;
@@ -254,13 +254,13 @@ function handSegments(hand: HandLetter, onsets: readonly Onset[], context: Spell
       at = stop;
     }
     if (onset === undefined || out.length === first) return;
-    for (const head of (out[out.length - 1] as NotationSegment).heads) head.tieToNext = false;
+    for (const head of (out[out.length - 1]!).heads) head.tieToNext = false;
     const articulations = new Set<string>();
     for (const event of onset.events) for (const a of events[event]?.articulations ?? []) articulations.add(a);
-    if (articulations.size > 0) (out[first] as NotationSegment).articulations = [...articulations];
+    if (articulations.size > 0) (out[first]!).articulations = [...articulations];
   };
 
-  let cursor = (bars[0] as BarSpan).tick;
+  let cursor = (bars[0]!).tick;
   onsets.forEach((onset, i) => {
     if (onset.start > cursor) fill(cursor, onset.start, undefined);
     const next = onsets[i + 1];
@@ -270,8 +270,8 @@ function handSegments(hand: HandLetter, onsets: readonly Onset[], context: Spell
   });
   // The bar that holds the last written tick is closed with rest.
   let last = barIndexAt(bars, cursor);
-  if ((bars[last] as BarSpan).tick >= cursor && last > 0) last--;
-  const lastBar = bars[last] as BarSpan;
+  if ((bars[last]!).tick >= cursor && last > 0) last--;
+  const lastBar = bars[last]!;
   if (cursor < lastBar.end) fill(cursor, lastBar.end, undefined);
   return out;
 }
@@ -306,9 +306,9 @@ class SegmentSpeller {
     const events = this.context.events;
     // Made to size: the staff of a long piece keeps tens of thousands of these lists.
     const heads = pitches.map((pitch, i): NoteHead => {
-      const event = pitchEvents[i] as number;
+      const event = pitchEvents[i]!;
       const spelled = spellWithAlter(pitch, key, events[event]?.alter, spelling);
-      const shown = memory.get(spelled.step) ?? (alterations[spelled.letter] as number);
+      const shown = memory.get(spelled.step) ?? (alterations[spelled.letter]!);
       memory.set(spelled.step, spelled.alteration);
       if (spelled.alteration !== shown && !tiedIn(previous, pitch)) {
         return { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true, accidental: spelled.alteration };
@@ -325,7 +325,7 @@ class SegmentSpeller {
     if (index === this.barIndex) return;
     this.memory.clear();
     this.barIndex = index;
-    this.key = keyAt(keys, fifths, (bars[index] as BarSpan).tick);
+    this.key = keyAt(keys, fifths, (bars[index]!).tick);
     let alterations = this.alterationsOf.get(this.key);
     if (alterations === undefined) {
       alterations = keyAlterations(this.key);
@@ -364,7 +364,7 @@ function spellGraces(context: SpellingContext, groups: readonly GraceGroup[]): v
 /** Heads from the lowest step up; a stable sort, skipped when they already are (most chords are). */
 function sortBySteps(heads: NoteHead[]): void {
   for (let i = 1; i < heads.length; i++) {
-    if ((heads[i - 1] as NoteHead).step > (heads[i] as NoteHead).step) {
+    if ((heads[i - 1]!).step > (heads[i]!).step) {
       heads.sort((a, b) => a.step - b.step);
       return;
     }
@@ -389,7 +389,7 @@ function beamHand(segments: readonly NotationSegment[], bars: readonly BarSpan[]
   };
   for (const segment of segments) {
     const index = barIndexAt(bars, segment.tick);
-    const bar = bars[index] as BarSpan;
+    const bar = bars[index]!;
     const groupLength = bar.den === 8 && bar.num % 3 === 0 ? 1.5 * ppq : (4 * ppq) / bar.den;
     // A hair of tolerance keeps fractional group lengths from flooring a tick into the group before.
     const group = Math.floor((segment.tick - bar.tick) / groupLength + 1e-9);
@@ -408,20 +408,20 @@ function beamHand(segments: readonly NotationSegment[], bars: readonly BarSpan[]
 function setStems(hand: HandLetter, segments: readonly NotationSegment[]): void {
   const middle = middleLineStep[hand];
   for (let i = 0; i < segments.length; ) {
-    const first = segments[i] as NotationSegment;
+    const first = segments[i]!;
     let j = i + 1;
     if (first.beam !== undefined) while (segments[j]?.beam === first.beam) j++;
     let low = Infinity;
     let high = -Infinity;
     for (let k = i; k < j; k++) {
-      for (const head of (segments[k] as NotationSegment).heads) {
+      for (const head of (segments[k]!).heads) {
         low = Math.min(low, head.step);
         high = Math.max(high, head.step);
       }
     }
     if (low <= high) {
       const up = (low + high) / 2 < middle;
-      for (let k = i; k < j; k++) (segments[k] as NotationSegment).stemUp = up;
+      for (let k = i; k < j; k++) (segments[k]!).stemUp = up;
     }
     i = j;
   }
@@ -442,7 +442,7 @@ function placeSlurs(
   for (const hand of hands) {
     for (const segment of segments[hand]) {
       for (const head of segment.heads) {
-        const id = (events[head.event] as NotationEvent).id;
+        const id = (events[head.event]!).id;
         if (!firstSegment.has(id)) firstSegment.set(id, segment);
       }
     }

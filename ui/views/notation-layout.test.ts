@@ -45,7 +45,7 @@ describe('the layout on the cases that decide how a staff reads', () => {
     ['a full 6/8 bar is a dotted half', [[0, 6, 8]], 0, 3 * Q, 'h.'],
     ['a rest of one and a half quarters is a quarter and an eighth rest', [[0, 4, 4]], 1.5 * Q, 2.5 * Q, 'rq re q.~ q'],
   ] as const)('%s', (_, signatures, tick, dur, text) => {
-    expect(written(engrave([note(tick, dur)], signatures.map((s) => [...s]) as [number, number, number][]))).toBe(text);
+    expect(written(engrave([note(tick, dur)], signatures.map((s) => [...s])))).toBe(text);
   });
 
   it('rests a whole empty bar as one whole-bar rest in any metre, and the short bar before a change too', () => {

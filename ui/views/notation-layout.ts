@@ -67,7 +67,7 @@ function lay(piece: Piece, mode: ChordNotesMode | undefined): Notation {
     if (chord !== undefined && sound !== undefined) {
       if (mode === 'full') pitches = chordTones(sound.pitches);
       if (mode === 'single') {
-        if (pitches.length > 1) pitches = [chordRoot(sound.root as number)];
+        if (pitches.length > 1) pitches = [chordRoot(sound.root!)];
         chords.push({ tick: event.tick, role: chord });
       }
     }

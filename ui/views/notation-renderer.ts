@@ -81,7 +81,7 @@ function drawBarLines(view: StaffView): void {
   const [from, to] = barRange(view, notation.bars);
   context.font = `${Math.max(9, 0.95 * space)}px ${barNumberFont}`;
   for (let index = from; index < to; index++) {
-    const bar = notation.bars[index] as BarSpan;
+    const bar = notation.bars[index]!;
     const change = keyChangeAt(notation, index);
     const x = barLineX(view, bar, change);
     if (!barLineShown(view, x, change)) continue;
@@ -162,7 +162,7 @@ function drawHeader(view: StaffView, rect: Rect): void {
   context.fillStyle = staffPalette.ink;
   stampGlyph(view, musicGlyphs.gClef, rect.x + 0.9 * space, view.y('R', 32), staffPalette.ink);
   stampGlyph(view, musicGlyphs.fClef, rect.x + 0.9 * space, view.y('L', 24), staffPalette.ink);
-  const bar = notation.bars[currentBarIndex(notation.bars, view.tick)] as BarSpan;
+  const bar = notation.bars[currentBarIndex(notation.bars, view.tick)]!;
   const key = keyAt(notation.keys, notation.fifths, bar.tick);
   const [glyph, steps] = key > 0 ? [musicGlyphs.sharp, sharpSteps] : [musicGlyphs.flat, flatSteps];
   const signsX = rect.x + 3.6 * space;

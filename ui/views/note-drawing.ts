@@ -4,7 +4,7 @@
 import type { HandLetter } from '../model/types';
 import { accidentalGlyphs, articulationGlyphs, flagGlyph, musicFont, musicGlyphs, restGlyph } from './music-font';
 import { middleLineStep } from './notation-model';
-import type { GraceGroup, NotationSegment, NoteHead } from './notation-model';
+import type { GraceGroup, NotationSegment } from './notation-model';
 import type { Stem } from './note-geometry';
 import {
   accidentalColumns,
@@ -86,7 +86,7 @@ export function drawNoteGroup(view: StaffView, segments: readonly NotationSegmen
       stemUp,
       w,
     );
-    const headX = (i: number): number => headLeft + (shifts[i] as number) * space;
+    const headX = (i: number): number => headLeft + (shifts[i]!) * space;
     const lowY = view.y(hand, lowest.step);
     const highY = view.y(hand, highest.step);
 
@@ -105,10 +105,10 @@ export function drawNoteGroup(view: StaffView, segments: readonly NotationSegmen
     let rightShift = 0;
     heads.forEach((_, i) => {
       leftmost = Math.min(leftmost, headX(i));
-      rightShift = Math.max(rightShift, shifts[i] as number);
+      rightShift = Math.max(rightShift, shifts[i]!);
     });
     for (let i = heads.length - 1; i >= 0; i--) {
-      const head = heads[i] as NoteHead;
+      const head = heads[i]!;
       const y = view.y(hand, head.step);
       const colour = headColour(view, notation.events[head.event]);
       stampGlyph(view, glyph, headX(i), y, colour);
@@ -154,7 +154,7 @@ export function drawNoteGroup(view: StaffView, segments: readonly NotationSegmen
     if (!beamed && stem.value < 1) stampGlyph(view, flagGlyph(stem.value, stemUp), stem.x - stemWidth / 2, end, staffPalette.ink);
   }
   if (line !== undefined) {
-    const last = segments[segments.length - 1] as NotationSegment;
+    const last = segments[segments.length - 1]!;
     setFaded(view, last.tick + last.len <= view.tick);
     for (const bar of beamBars(stems, line, stemUp, space)) fillBar(context, bar);
   }

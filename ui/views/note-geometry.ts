@@ -53,7 +53,7 @@ export function headShifts(steps: readonly number[], stemUp: boolean, width: num
   let previousMoved = false;
   for (let k = 0; k < steps.length; k++) {
     const i = stemUp ? k : steps.length - 1 - k;
-    const step = steps[i] as number;
+    const step = steps[i]!;
     const moved: boolean = previous !== undefined && !previousMoved && Math.abs(step - previous) === 1;
     if (moved) shifts[i] = move;
     previous = step;
@@ -72,7 +72,7 @@ export function accidentalColumns(heads: readonly Pick<NoteHead, 'step' | 'accid
   let previousStep: number | undefined;
   let column = -1;
   for (let i = heads.length - 1; i >= 0; i--) {
-    const head = heads[i] as Pick<NoteHead, 'step' | 'accidental'>;
+    const head = heads[i]!;
     if (head.accidental === undefined || accidentalGlyphs[head.accidental] === undefined) continue;
     column = previousStep === undefined || previousStep - head.step >= 6 ? 0 : column + 1;
     columns[i] = column;

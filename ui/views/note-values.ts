@@ -10,8 +10,8 @@ export interface NotePiece {
   dots: number;
 }
 
-const thirtySecond = noteValues[noteValues.length - 1] as NoteValue;
-const half = noteValues.find((row) => row.value === 2 && row.dots === 0) as NoteValue;
+const thirtySecond = noteValues[noteValues.length - 1]!;
+const half = noteValues.find((row) => row.value === 2 && row.dots === 0)!;
 
 /** Whether x is a whole multiple of u, up to rounding. */
 function multipleOf(x: number, u: number): boolean {

@@ -43,8 +43,8 @@ function correlation(weights: readonly number[], profile: readonly number[], ton
   let weightMean = 0;
   let profileMean = 0;
   for (let c = 0; c < 12; c++) {
-    weightMean += weights[c] as number;
-    profileMean += profile[c] as number;
+    weightMean += weights[c]!;
+    profileMean += profile[c]!;
   }
   weightMean /= 12;
   profileMean /= 12;
@@ -52,8 +52,8 @@ function correlation(weights: readonly number[], profile: readonly number[], ton
   let weightSquares = 0;
   let profileSquares = 0;
   for (let c = 0; c < 12; c++) {
-    const w = (weights[c] as number) - weightMean;
-    const p = (profile[positiveMod(c - tonic, 12)] as number) - profileMean;
+    const w = (weights[c]!) - weightMean;
+    const p = (profile[positiveMod(c - tonic, 12)]!) - profileMean;
     product += w * p;
     weightSquares += w * w;
     profileSquares += p * p;
@@ -72,7 +72,7 @@ export function estimateKey(notes: Iterable<KeyEvidence>): number {
   for (const note of notes) {
     for (const pitch of note.pitches) {
       const c = positiveMod(pitch, 12);
-      weights[c] = (weights[c] as number) + note.dur;
+      weights[c] = (weights[c]!) + note.dur;
     }
   }
   if (!weights.some((w) => w > 0)) return 0;
@@ -99,7 +99,7 @@ export function keyAlterations(fifths: number): number[] {
   const order = fifths > 0 ? sharpOrder : flatOrder;
   const sign = fifths > 0 ? 1 : -1;
   const count = Math.min(7, Math.abs(fifths));
-  for (let n = 0; n < count; n++) alterations[order[n] as number] = sign;
+  for (let n = 0; n < count; n++) alterations[order[n]!] = sign;
   return alterations;
 }
 
@@ -113,7 +113,7 @@ function alterationsOf(fifths: number): readonly number[] {
 }
 
 function spelled(pitch: number, letter: number, alteration: number, into: Spelling): Spelling {
-  const octave = Math.floor((pitch - alteration - (letterSemitones[letter] as number)) / 12) - 1;
+  const octave = Math.floor((pitch - alteration - (letterSemitones[letter]!)) / 12) - 1;
   into.letter = letter;
   into.alteration = alteration;
   into.step = 7 * octave + letter;
@@ -137,8 +137,8 @@ export function spellInKey(pitch: number, fifths: number, into: Spelling = fresh
   const pitchClass = positiveMod(pitch, 12);
   const alterations = alterationsOf(fifths);
   for (let letter = 0; letter < 7; letter++) {
-    const alteration = alterations[letter] as number;
-    if (positiveMod((letterSemitones[letter] as number) + alteration, 12) === pitchClass) {
+    const alteration = alterations[letter]!;
+    if (positiveMod((letterSemitones[letter]!) + alteration, 12) === pitchClass) {
       return spelled(pitch, letter, alteration, into);
     }
   }
@@ -162,5 +162,5 @@ export function spellWithAlter(pitch: number, fifths: number, alter?: number | n
 /** The key in force at a tick: the last entry at or before it, as the list is stored, else the fallback. */
 export function keyAt(keys: readonly KeySignature[], fallback: number, tick: number): number {
   const i = lastAtOrBefore(keys, tick, (k) => k.tick);
-  return i >= 0 ? (keys[i] as KeySignature).fifths : fallback;
+  return i >= 0 ? (keys[i]!).fifths : fallback;
 }

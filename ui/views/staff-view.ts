@@ -120,8 +120,8 @@ const glyphReach: ReadonlyMap<string, number> = new Map([
   [musicGlyphs.fClef, 2.8],
   ...Object.values(flagGlyphs.up).map((g): [string, number] => [g, 3.5]),
   ...Object.values(flagGlyphs.down).map((g): [string, number] => [g, 3.5]),
-  [restGlyphs[0.25] as string, 2.2],
-  [restGlyphs[0.125] as string, 2.2],
+  [restGlyphs[0.25]!, 2.2],
+  [restGlyphs[0.125]!, 2.2],
 ]);
 const defaultReach = 2;
 

@@ -2,7 +2,7 @@
 // Preact's renders; the view itself renders only the canvas and, while the user picks the
 // zoom area, the overlay with the frame and its corner handle.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import type { JSX } from 'preact';
+import type { JSX, TargetedPointerEvent } from 'preact';
 
 import { usableScreenSize } from '../platform/host';
 import type { Piece } from '../model/documents';
@@ -121,7 +121,7 @@ export function Stage(props: StageProps): JSX.Element {
       const box = element.current!.getBoundingClientRect();
       return { x: event.clientX - box.left, y: event.clientY - box.top };
     };
-    const down = (event: JSX.TargetedPointerEvent<HTMLDivElement>) => {
+    const down = (event: TargetedPointerEvent<HTMLDivElement>) => {
       if (!context || !frame) return;
       event.currentTarget.setPointerCapture(event.pointerId);
       const onHandle = (event.target as Element).classList.contains('zoom-handle');
@@ -129,7 +129,7 @@ export function Stage(props: StageProps): JSX.Element {
       drag.current = pressed.drag;
       setLive(pressed.live);
     };
-    const move = (event: JSX.TargetedPointerEvent<HTMLDivElement>) => {
+    const move = (event: TargetedPointerEvent<HTMLDivElement>) => {
       if (!context || !drag.current) return;
       setLive(dragPicker(context, drag.current, liveRef.current, point(event)));
     };

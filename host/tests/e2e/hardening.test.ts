@@ -13,7 +13,6 @@ import {
   launchProgram,
   openWorkspace,
   registerTestOpener,
-  saveThroughDialog,
   sendKeys,
   waitFor,
   waitForWindow,

@@ -336,7 +336,7 @@ export async function launchProgram(display: Display, home: string, extraEnv: No
   } catch (error) {
     await stopChild(driver);
     await stopChild(child);
-    throw new Error(`${String(error)}\nprogram stderr:\n${errors}`);
+    throw new Error(`${String(error)}\nprogram stderr:\n${errors}`, { cause: error });
   }
 }
 

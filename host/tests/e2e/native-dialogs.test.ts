@@ -105,7 +105,6 @@ async function shownSteadily(window: string): Promise<void> {
 // Clicks the open dialog's choose button, the `round`th time it is shown, and answers the
 // chooser's window once it is there, showing the folder of pieces.
 async function openChooser(round: number): Promise<string> {
-  const display = workspace!.display;
   const events = await reported(`the open dialog, time ${round}`, (e) => e.filter((x) => x.startsWith('choose at')).length >= round);
   const chooser = await clickChoose(events);
   await showPieces(chooser);

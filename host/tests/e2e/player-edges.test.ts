@@ -79,7 +79,7 @@ describe('the play button\'s tooltip', () => {
   const tooltip = (): string | undefined => {
     const tree = x11(player.display, 'xwininfo', ['-root', '-children']);
     for (const match of tree.matchAll(/^\s*(0x[0-9a-f]+) "Velmora Player": .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/gm)) {
-      const [, id, w, h, x] = match;
+      const [, id, , h, x] = match;
       if (Number(h) > 80 || Number(x) < 0) continue;
       if (x11(player.display, 'xwininfo', ['-id', id!]).includes('IsViewable')) return id;
     }

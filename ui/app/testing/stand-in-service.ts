@@ -147,7 +147,7 @@ export async function startStandInService(options: StandInOptions = {}): Promise
       else mischief.delete(path);
     },
     hold(path) {
-      let release = () => undefined as void;
+      let release: () => void = () => undefined;
       holds.set(path, new Promise<void>((done) => (release = done)));
       return () => release();
     },
@@ -252,7 +252,7 @@ export async function startStandInService(options: StandInOptions = {}): Promise
     const chunks: Buffer[] = [];
     for await (const chunk of req) chunks.push(chunk as Buffer);
     const path = new URL(req.url ?? '/', 'http://stand-in').pathname;
-    if (req.method === 'OPTIONS') return reply(res, 204, {});
+    if (req.method === 'OPTIONS') { reply(res, 204, {}); return; }
     let body: Record<string, unknown> | null = null;
     try {
       const parsed: unknown = JSON.parse(Buffer.concat(chunks).toString('utf8'));
@@ -287,8 +287,8 @@ export async function startStandInService(options: StandInOptions = {}): Promise
       }
       return res.end();
     }
-    if (trick) return reply(res, trick.status, trick.body ?? {});
-    if (!normal) return reply(res, 405, { error: 'POST only' });
+    if (trick) { reply(res, trick.status, trick.body ?? {}); return; }
+    if (!normal) { reply(res, 405, { error: 'POST only' }); return; }
     reply(res, ...normal);
   }
 

@@ -13,7 +13,6 @@ import { staffFrame } from '../staff-frame';
 import { composeFrame } from '../stage-frame';
 import { notationFor, stageLayout, type Look } from '../stage-layout';
 import { plainLook } from './looks';
-import type { Rect } from '../theme';
 
 export type RGB = [number, number, number];
 
@@ -156,7 +155,7 @@ export async function frameAreas(url: string, kind: 'video' | 'screen'): Promise
     for (let d = start; Math.abs(d - start) <= 24; d += inward) if (brightness(sample((d + 0.5) / scale)) < 8) return d;
     return NaN;
   };
-  const inst = L.inst as Rect;
+  const inst = L.inst!;
   const g = instrumentGeometry(doc.instrument.rightHand, doc.instrument.leftHand, L.area!, look.view)!;
   const middle = inst.y + inst.h / 2;
   const strip = (g.trebleCase.x + g.right.x) / 2;

@@ -18,7 +18,7 @@ function savePicture(name: string, dataUrl: string): void {
 
 /** Every channel within `tolerance` of the wanted colour. */
 function near(got: RGB, want: RGB, tolerance: number, what: string): void {
-  got.forEach((c, i) => expect(Math.abs(c - want[i]!), `${what}: ${got} against ${want}`).toBeLessThanOrEqual(tolerance));
+  got.forEach((c, i) => expect(Math.abs(c - want[i]!), `${what}: ${got.join()} against ${want.join()}`).toBeLessThanOrEqual(tolerance));
 }
 
 /** The composed frame's tests for one engine; `demo` gives a demo archive's address in that page. */
@@ -28,7 +28,7 @@ export function stageTests(engine: string, check: StageCheckRunner, demo: (name:
     savePicture(`${kind}-areas-${engine}.png`, got.png);
 
     // The background: the stretched radial gradient wherever nothing else is drawn.
-    for (const point of got.background) near(point.got, point.want, 3, `background at ${point.at}`);
+    for (const point of got.background) near(point.got, point.want, 3, `background at ${point.at.join()}`);
 
     if (kind === 'video') {
       // The caption band darkens the background to 45 % over its 52 rows (104 pixels at scale 2).
