@@ -406,4 +406,46 @@ describe('PlaybackEngine when ticks come late', () => {
     expect(next!.when).toBeCloseTo(1.45, 6);
     expect(next!.lead).toBeGreaterThan(0.5);
   });
+
+  // The first oscillator of a shape makes its wave tables, which has taken the web view
+  // 30–60 ms; a first voice can be slow to make for reasons the engine cannot remove. Here
+  // the clock jumps 80 ms while the first of one kind of node is made, on the first start
+  // with the metronome on: a click and a chord of three, both due 0.05 s after the start.
+  it.each([
+    { slow: 'createOscillator', late: 0 },
+    { slow: 'createBufferSource', late: 3 },
+  ] as const)('with the clock moving on while the first $slow is made, counts as late exactly the sounds handed over late', async (c) => {
+    const got = await page.run(async ({ load }, slow) => {
+      const { PlaybackEngine } = await load<Engine>('/ui/audio/engine.ts');
+      const { ManualTimer, press } = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+      const { watchVoices } = await load<typeof import('./testing/voice-watch')>('/ui/audio/testing/voice-watch.ts');
+      const ctx = new OfflineAudioContext(1, 44100, 44100);
+      Object.defineProperty(ctx, 'state', { get: () => 'running' });
+      let lag = 0;
+      const clock = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'currentTime')!.get!;
+      Object.defineProperty(ctx, 'currentTime', { get: () => (clock.call(ctx) as number) + lag });
+      const make = Reflect.get(ctx, slow) as () => AudioNode;
+      let first = true;
+      Object.defineProperty(ctx, slow, {
+        value: () => {
+          if (first) lag += 0.08;
+          first = false;
+          return make.call(ctx);
+        },
+      });
+      const timer = new ManualTimer();
+      const e = new PlaybackEngine({ audio: ctx, timer });
+      await e.ready;
+      e.load([press('R', 0, 0.5, [60, 64, 67])], [], 1, [{ time: 0, accent: true }]);
+      e.metronome = true;
+      const stop = watchVoices();
+      await e.play();
+      timer.fire();
+      const voices = stop().voices;
+      return { overdue: e.overdue, kinds: voices.map((v) => v.kind), late: voices.filter((v) => v.lead <= 0).length };
+    }, c.slow);
+    expect(got.kinds).toEqual(['click', 'sample', 'sample', 'sample']);
+    expect(got.late).toBe(c.late);
+    expect(got.overdue).toEqual({ late: c.late, lost: 0 });
+  });
 });

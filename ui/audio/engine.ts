@@ -10,7 +10,7 @@ import { curveValue } from '../model/tempo';
 import type { HandLetter, Reed } from '../model/types';
 import type { ClockSeconds, PieceSeconds } from '../model/units';
 import { heardTimeEstimate } from './heard-time';
-import { Sampler, metronomeClick, synthVoice } from './sampler';
+import { CLICK_WAVE, SYNTH_WAVE, Sampler, metronomeClick, synthVoice } from './sampler';
 import type { Voice, VoiceRequest } from './sampler';
 import { type TickTimer, workerTimer } from './scheduler-timer';
 
@@ -33,6 +33,8 @@ export const EXPRESSION_TIME_CONSTANT = 0.03;
 export const DEFAULT_EXPRESSION = 0.67;
 /** A beat found this late still clicks, at once. */
 export const LATE_CLICK = 0.01;
+/** The oscillator shapes of the clicks and the synthesized voices. */
+const WAVE_SHAPES: readonly OscillatorType[] = [CLICK_WAVE, SYNTH_WAVE];
 /** How long a click's cancel operation is kept after its time. */
 const CLICK_RETAIN = 0.2;
 export const WAKE_WAIT_MS = 600;
@@ -116,6 +118,7 @@ export class PlaybackEngine {
   /** Sounds due before this clock time were passed over by a start or a seek, not by a late tick. */
   private dueFrom: ClockSeconds = 0;
   private readonly overdueCount: Overdue = { late: 0, lost: 0 };
+  private wavesReady = false;
 
   constructor(options: EngineOptions = {}) {
     this.ctx = options.audio ?? new AudioContext({ latencyHint: 'interactive' });
@@ -132,6 +135,7 @@ export class PlaybackEngine {
       },
       () => false,
     );
+    void this.ready.then(() => this.prepareWaves());
   }
 
   get isPlaying(): boolean {
@@ -170,6 +174,7 @@ export class PlaybackEngine {
     // The engine may have been closed, or started by another caller, during the wait.
     if (this.playing || this.closed) return;
     if (this.anchorPos >= this.duration) this.anchorPos = this.loop?.start ?? 0;
+    this.prepareWaves();
     const start = this.ctx.currentTime + START_DELAY;
     let counted = 0;
     let interval = 0;
@@ -371,15 +376,22 @@ export class PlaybackEngine {
   private scheduleWithin(t: ClockSeconds, lookAhead: ClockSeconds): void {
     const loopEnd = this.loop?.end ?? Infinity;
     const horizon = Math.min(loopEnd, this.anchorPos + (t + lookAhead - this.anchorCtx) * this.rate);
-    // A click is one oscillator, a press may be many voices: the clicks go first.
+    // A click is one oscillator, a press may be many voices: the clicks go first. The clock
+    // moves on while sounds are made, so each is judged late or lost at its own handover.
     while (this.nextClick < this.clicks.length) {
       const beat = this.clicks[this.nextClick]!;
       if (!(beat.time < horizon)) break;
       this.nextClick++;
       const at = this.toCtx(beat.time);
       if (!this.metronome) continue;
-      if (at < t && at >= this.dueFrom) this.overdueCount[at < t - LATE_CLICK ? 'lost' : 'late']++;
-      if (at >= t - LATE_CLICK) this.addClick(Math.max(at, t), beat.accent);
+      const counted = at >= this.dueFrom;
+      const now = this.ctx.currentTime;
+      if (at < now - LATE_CLICK) {
+        if (counted) this.overdueCount.lost++;
+        continue;
+      }
+      this.addClick(Math.max(at, now), beat.accent);
+      if (counted && at < this.ctx.currentTime) this.overdueCount.late++;
     }
     while (this.nextIndex < this.notes.length) {
       const press = this.notes[this.nextIndex]!;
@@ -390,13 +402,18 @@ export class PlaybackEngine {
       const stop = this.toCtx(Math.min(press.end, loopEnd));
       const due = this.toCtx(press.start);
       const reeds = this.reedOverride[press.hand] ?? press.reeds ?? DEFAULT_REEDS;
-      if (due < t && due >= this.dueFrom) this.overdueCount[stop <= t ? 'lost' : 'late'] += press.pitches.length * reeds.length;
-      if (stop <= t) continue;
-      const begin = Math.max(due, t);
+      const counted = due >= this.dueFrom;
+      const now = this.ctx.currentTime;
+      if (stop <= now) {
+        if (counted) this.overdueCount.lost += press.pitches.length * reeds.length;
+        continue;
+      }
+      const begin = Math.max(due, now);
       const level = (press.gain ?? 1) / Math.sqrt(reeds.length);
       for (const pitch of press.pitches) {
         for (const reed of reeds) {
           this.startVoice({ hand: press.hand, note: pitch + reed.offset, when: begin, end: stop, detune: reed.detune ?? 0, level });
+          if (counted && due < this.ctx.currentTime) this.overdueCount.late++;
         }
       }
     }
@@ -408,6 +425,17 @@ export class PlaybackEngine {
       ? this.sampler.start(this.ctx, this.expression, request)
       : synthVoice(this.ctx, this.expression, request);
     this.voices.add(voice);
+  }
+
+  /**
+   * The output makes an oscillator's wave tables when the first of its shape is made, which
+   * has taken 30–60 ms here: long enough to make the sounds handed over after the first
+   * click late. Making one of each shape early keeps that cost out of the first start.
+   */
+  private prepareWaves(): void {
+    if (this.wavesReady) return;
+    this.wavesReady = true;
+    for (const shape of WAVE_SHAPES) this.ctx.createOscillator().type = shape;
   }
 
   private addClick(time: ClockSeconds, accented: boolean): void {

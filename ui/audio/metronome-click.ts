@@ -4,6 +4,8 @@ import { stopQuietly } from './voice';
 
 export const CLICK_FREQUENCY: { readonly accented: Hz; readonly plain: Hz } = { accented: 1760, plain: 1320 };
 export const CLICK_PEAK = { accented: 0.5, plain: 0.32 } as const;
+/** The click's oscillator shape. */
+export const CLICK_WAVE: OscillatorType = 'triangle';
 export const CLICK_ATTACK = 0.002;
 /** The click decays exponentially to this gain … */
 export const CLICK_FLOOR = 0.001;
@@ -16,7 +18,7 @@ export const CLICK_LENGTH = 0.06;
 export function metronomeClick(ctx: BaseAudioContext, destination: AudioNode, time: ClockSeconds, accented: boolean): () => void {
   const kind = accented ? 'accented' : 'plain';
   const osc = ctx.createOscillator();
-  osc.type = 'triangle';
+  osc.type = CLICK_WAVE;
   osc.frequency.value = CLICK_FREQUENCY[kind];
   const gain = ctx.createGain();
   gain.gain.setValueAtTime(0, time);

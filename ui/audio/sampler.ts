@@ -11,8 +11,8 @@ import accordion90 from '../../assets/accordion-90.flac?url';
 import { STOP_AFTER, envelopeGain, fadeOut, stopQuietly } from './voice';
 import type { Voice, VoiceRequest } from './voice';
 
-export { synthVoice } from './synth-voice';
-export { metronomeClick } from './metronome-click';
+export { SYNTH_WAVE, synthVoice } from './synth-voice';
+export { CLICK_WAVE, metronomeClick } from './metronome-click';
 export type { Voice, VoiceEnded, VoiceRequest } from './voice';
 
 export interface SampleZone {

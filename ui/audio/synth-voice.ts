@@ -9,6 +9,7 @@ export const SYNTH_PEAK = 0.09;
 export const SYNTH_ENVELOPE = { attack: 0.012, release: 0.06 } as const;
 /** The oscillators stop this long after the hold end, once the release is over. */
 export const SYNTH_TAIL = 0.07;
+export const SYNTH_WAVE: OscillatorType = 'sawtooth';
 /** The two sawtooths sit this many cents either side of the note. */
 export const SYNTH_SPREAD = 6;
 export const SYNTH_CUTOFF_MAX: Hz = 9000;
@@ -28,7 +29,7 @@ export function synthVoice(ctx: BaseAudioContext, destination: AudioNode, reques
 
   const oscillators = [-SYNTH_SPREAD, SYNTH_SPREAD].map((cents) => {
     const osc = ctx.createOscillator();
-    osc.type = 'sawtooth';
+    osc.type = SYNTH_WAVE;
     osc.frequency.value = frequency;
     osc.detune.value = cents;
     osc.connect(filter);

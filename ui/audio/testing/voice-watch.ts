@@ -8,6 +8,7 @@ import type { Press } from '../../model/plan';
 import { pieceArchive } from '../../model/testing/archive';
 import { randomPiece } from '../../model/testing/pieces';
 import { DEFAULT_REEDS, EXPRESSION_TIME_CONSTANT, type Overdue, type PlaybackEngine } from '../engine';
+import { CLICK_WAVE } from '../sampler';
 
 export type VoiceKind = 'sample' | 'synth' | 'click';
 
@@ -29,7 +30,7 @@ export interface VoiceLog {
 
 function kindOf(source: AudioScheduledSourceNode): VoiceKind | undefined {
   if (source instanceof AudioBufferSourceNode) return 'sample';
-  if (source instanceof OscillatorNode) return source.type === 'triangle' ? 'click' : 'synth';
+  if (source instanceof OscillatorNode) return source.type === CLICK_WAVE ? 'click' : 'synth';
   return undefined;
 }
 
