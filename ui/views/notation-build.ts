@@ -228,18 +228,21 @@ function handSegments(hand: HandLetter, onsets: readonly Onset[], context: Spell
   if (onsets.length === 0) return out;
   const speller = new SegmentSpeller(context);
 
-  // The onset being written (none for a rest), read by `write` for each written piece.
+  // The onset being written (none for a rest) and where its pieces begin in `out`, read
+  // by `write` for each written piece.
   let writing: Onset | undefined;
+  let first = 0;
   const write = (tick: number, len: number, value: number, dots: number): void => {
     let heads: NoteHead[] = [];
     if (writing === undefined) speller.rest(tick);
-    else heads = speller.heads(tick, writing.pitches, writing.pitchEvents, out[out.length - 1]);
+    else if (out.length > first) heads = speller.tiedOn(tick, writing, out[out.length - 1] as NotationSegment);
+    else heads = speller.heads(tick, writing, out[out.length - 1]);
     out.push({ hand, tick, len, value, dots, rest: writing === undefined, wholeBar: false, heads, stemUp: true });
   };
 
   /** Writes from..to bar by bar; every step must advance, so the walk always ends. */
   const fill = (from: number, to: number, onset: Onset | undefined): void => {
-    const first = out.length;
+    first = out.length;
     writing = onset;
     for (let at = from; at < to && out.length < MAX_SEGMENTS; ) {
       const bar = barAt(bars, at);
@@ -254,7 +257,10 @@ function handSegments(hand: HandLetter, onsets: readonly Onset[], context: Spell
       at = stop;
     }
     if (onset === undefined || out.length === first) return;
-    for (const head of (out[out.length - 1]!).heads) head.tieToNext = false;
+    const last = out[out.length - 1] as NotationSegment;
+    // The last piece ties on to nothing; heads it shares with the piece before get copies.
+    if (out.length - first >= 2 && (out[out.length - 2] as NotationSegment).heads === last.heads) last.heads = last.heads.map(untied);
+    else for (const head of last.heads) head.tieToNext = false;
     const articulations = new Set<string>();
     for (const event of onset.events) for (const a of events[event]?.articulations ?? []) articulations.add(a);
     if (articulations.size > 0) (out[first]!).articulations = [...articulations];
@@ -280,8 +286,9 @@ function handSegments(hand: HandLetter, onsets: readonly Onset[], context: Spell
  * Letters and accidentals of one hand's segments, spelled as they are written, in order.
  * An accidental shows where the spelled alteration differs from what the bar has shown on
  * that step (or the key gives the letter), except on a note tied in from the previous
- * segment. Each head is made whole at once, its accidental included: the staff of a long
- * piece holds hundreds of thousands of heads.
+ * segment. Each head is made whole at once, its accidental included, and the pieces of a
+ * long tied note share one list where they can: the staff of a long piece holds hundreds
+ * of thousands of heads.
  */
 class SegmentSpeller {
   private readonly alterationsOf = new Map<number, number[]>();
@@ -291,6 +298,10 @@ class SegmentSpeller {
   private barIndex = -1;
   private key = 0;
   private alterations: readonly number[] = [];
+  /** The list `heads` made last, the key it was spelled in and whether it shows an accidental. */
+  private spelled: NoteHead[] = [];
+  private spelledKey = 0;
+  private spelledAccidental = false;
 
   constructor(private readonly context: SpellingContext) {}
 
@@ -299,11 +310,13 @@ class SegmentSpeller {
     this.enterBar(tick);
   }
 
-  /** The heads of a segment at `tick` holding `pitches` (struck by `pitchEvents`), after `previous`, lowest step first. */
-  heads(tick: number, pitches: readonly number[], pitchEvents: readonly number[], previous: NotationSegment | undefined): NoteHead[] {
+  /** The heads of a segment at `tick` holding an onset's pitches, after `previous`, lowest step first. */
+  heads(tick: number, onset: Onset, previous: NotationSegment | undefined): NoteHead[] {
     this.enterBar(tick);
     const { memory, spelling, alterations, key } = this;
     const events = this.context.events;
+    const { pitches, pitchEvents } = onset;
+    let accidental = false;
     // Made to size: the staff of a long piece keeps tens of thousands of these lists.
     const heads = pitches.map((pitch, i): NoteHead => {
       const event = pitchEvents[i]!;
@@ -311,12 +324,29 @@ class SegmentSpeller {
       const shown = memory.get(spelled.step) ?? (alterations[spelled.letter]!);
       memory.set(spelled.step, spelled.alteration);
       if (spelled.alteration !== shown && !tiedIn(previous, pitch)) {
+        accidental = true;
         return { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true, accidental: spelled.alteration };
       }
       return { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true };
     });
     sortBySteps(heads);
+    this.spelled = heads;
+    this.spelledKey = key;
+    this.spelledAccidental = accidental;
     return heads;
+  }
+
+  /**
+   * The heads of the piece after `previous` of the same onset. A head tied in shows no
+   * accidental, so when `previous` shows none either and the key is the one it was
+   * spelled in, spelling again gives equal heads: its list serves, and the bar's memory
+   * learns them as spelling would have.
+   */
+  tiedOn(tick: number, onset: Onset, previous: NotationSegment): NoteHead[] {
+    this.enterBar(tick);
+    if (previous.heads !== this.spelled || this.key !== this.spelledKey || this.spelledAccidental) return this.heads(tick, onset, previous);
+    for (const head of this.spelled) this.memory.set(head.step, head.alter);
+    return this.spelled;
   }
 
   private enterBar(tick: number): void {
@@ -334,6 +364,8 @@ class SegmentSpeller {
     this.alterations = alterations;
   }
 }
+
+const untied = (head: NoteHead): NoteHead => ({ step: head.step, pitch: head.pitch, alter: head.alter, event: head.event, tieToNext: false });
 
 /** Whether the previous segment ties a head of this pitch into the next. */
 function tiedIn(previous: NotationSegment | undefined, pitch: number): boolean {
@@ -361,13 +393,33 @@ function spellGraces(context: SpellingContext, groups: readonly GraceGroup[]): v
   }
 }
 
-/** Heads from the lowest step up; a stable sort, skipped when they already are (most chords are). */
+/**
+ * Heads from the lowest step up, stably, left as they are when in order (most chords
+ * are). An insertion sort in place: a chord holds a few heads, and the engine's own sort
+ * makes a work list for every call. A step that is no number orders against nothing, so
+ * such a list goes to the engine's sort.
+ */
 function sortBySteps(heads: NoteHead[]): void {
+  let ordered = true;
+  let numbers = true;
+  for (let i = 0; i < heads.length; i++) {
+    const step = (heads[i] as NoteHead).step;
+    if (Number.isNaN(step)) numbers = false;
+    if (i > 0 && (heads[i - 1] as NoteHead).step > step) ordered = false;
+  }
+  if (ordered) return;
+  if (!numbers) {
+    heads.sort((a, b) => a.step - b.step);
+    return;
+  }
   for (let i = 1; i < heads.length; i++) {
-    if ((heads[i - 1]!).step > (heads[i]!).step) {
-      heads.sort((a, b) => a.step - b.step);
-      return;
+    const head = heads[i] as NoteHead;
+    let j = i;
+    while (j > 0 && (heads[j - 1] as NoteHead).step > head.step) {
+      heads[j] = heads[j - 1] as NoteHead;
+      j--;
     }
+    heads[j] = head;
   }
 }
 
