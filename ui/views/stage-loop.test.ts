@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { VideoFrameTarget } from '../app/video-recorder';
+import type { VideoFrameTarget } from '../app/video-frames';
 import type { Piece } from '../model/documents';
 import type { PlaybackPlan } from '../model/plan';
 import type { FrameInput, StageLayout } from './stage-layout';

@@ -1,7 +1,7 @@
 // The stage's animation-frame loop: reads the playing position once a frame, composes a
 // video frame at the video pace while a recording runs, and composes the screen only when
 // what it shows has changed, so a paused player costs one key comparison a frame.
-import type { VideoFrameTarget } from '../app/video-recorder';
+import type { VideoFrameTarget } from '../app/video-frames';
 import type { Piece } from '../model/documents';
 import { modeAt, type PlaybackPlan } from '../model/plan';
 import type { FrameInput, Look, StageLayout } from './stage-layout';

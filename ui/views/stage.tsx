@@ -4,7 +4,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { JSX } from 'preact';
 
-import { activeVideoFrame, pushVideoFrame } from '../app/video-recorder';
+import { activeVideoFrame, pushVideoFrame } from '../app/video-frames';
 import { usableScreenSize } from '../app/host';
 import type { Piece } from '../model/documents';
 import type { PlaybackPlan } from '../model/plan';
