@@ -18,7 +18,7 @@ import { LicenceOverlay } from './LicenceOverlay';
 import { OpenDialog } from './OpenDialog';
 import { RoundButton } from './RoundButton';
 import { fetchDemo } from './piece-source';
-import { activeVideoFrame, pushVideoFrame, startRecording } from './video-recorder';
+import { activeVideoFrame, pushVideoFrame } from './video-frames';
 import { saveVideo } from './video-save';
 import { canRecordVideo, findVideoSupport } from './video-support';
 import { largeScreen, useSettingsStore } from './settings';
@@ -29,6 +29,12 @@ import { stageLookOf } from './stage-look';
 import { StatusPills } from './StatusPills';
 import { TopBar } from './TopBar';
 import { Transport } from './Transport';
+
+let recorderModule: typeof import('./video-recorder') | undefined;
+
+function loadRecorder(): Promise<unknown> {
+  return import('./video-recorder').then((loaded) => (recorderModule = loaded));
+}
 
 /** The shell's services in the page. */
 function pageServices(): ShellServices<PlaybackEngine> {
@@ -41,10 +47,12 @@ function pageServices(): ShellServices<PlaybackEngine> {
     keys: window,
     banner: { enabled: adsEnabled, show: setBannerShown },
     recorder: {
-      findSupport: findVideoSupport,
-      canRecordVideo,
+      // The recorder and its muxer are loaded with the search for a format, once a piece is open.
+      findSupport: () => Promise.all([findVideoSupport(), loadRecorder()]),
+      canRecordVideo: () => recorderModule !== undefined && canRecordVideo(),
       start: (format, engine, onLimit) => {
-        const recording = startRecording(format, engine.outputTap);
+        if (recorderModule === undefined) throw new Error('the recorder is not loaded');
+        const recording = recorderModule.startRecording(format, engine.outputTap);
         recording.onLimit = onLimit;
         return { finish: async () => saveVideo(await recording.stop()) };
       },

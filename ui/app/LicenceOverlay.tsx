@@ -1,11 +1,22 @@
 // A licence text shown over the settings panel. The texts are the program's own: the
 // recordings' licence is built in as Markdown, the music font's is one of the embedded
-// files, plain text.
+// files, plain text. The Markdown reader is loaded with the first overlay that needs it.
 import { useEffect, useState } from 'preact/hooks';
 
 import { openUrl } from '../platform/host';
 import { translate } from './i18n';
-import { Markdown } from './markdown';
+
+type MarkdownModule = typeof import('./markdown');
+
+let markdownModule: Promise<MarkdownModule> | undefined;
+
+function loadMarkdown(): Promise<MarkdownModule> {
+  markdownModule ??= import('./markdown').catch((error: unknown) => {
+    markdownModule = undefined;
+    throw error;
+  });
+  return markdownModule;
+}
 
 export interface LicenceOverlayProps {
   /** The text, or a promise of it. */
@@ -33,12 +44,30 @@ export function LicenceOverlay({ text, markdown, onClose }: LicenceOverlayProps)
       current = false;
     };
   }, [text]);
+  const [reader, setReader] = useState<MarkdownModule>();
+  useEffect(() => {
+    if (!markdown) return;
+    let current = true;
+    loadMarkdown().then(
+      (loaded) => current && setReader(loaded),
+      () => current && setShown(translate('error.load')),
+    );
+    return () => {
+      current = false;
+    };
+  }, [markdown]);
   return (
     <section class="licence" role="dialog" aria-modal="true" aria-label={translate('license')}>
       <button type="button" class="icon-button licence-close" aria-label={translate('close')} title={translate('close')} onClick={onClose}>
         ✕
       </button>
-      {markdown ? <Markdown class="licence-text markdown" text={shown} onLink={openLink} /> : <pre class="licence-text">{shown}</pre>}
+      {!markdown ? (
+        <pre class="licence-text">{shown}</pre>
+      ) : reader === undefined ? (
+        <div class="licence-text markdown" />
+      ) : (
+        <reader.Markdown class="licence-text markdown" text={shown} onLink={openLink} />
+      )}
     </section>
   );
 }

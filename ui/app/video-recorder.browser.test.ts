@@ -5,6 +5,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { useAudioPage } from '../audio/testing/browser';
 
 type Recorder = typeof import('./video-recorder');
+type Frames = typeof import('./video-frames');
 type Support = typeof import('./video-support');
 type Files = typeof import('./testing/memory-video-file');
 
@@ -22,6 +23,7 @@ describe('a recording', () => {
   it('draws into its own target and leaves nothing active once stopped', async () => {
     const got = await page.run(async ({ load }) => {
       const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/video-frames.ts');
       const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
       const audio = new AudioContext();
       await audio.resume();
@@ -31,7 +33,7 @@ describe('a recording', () => {
       tone.start();
       const file = new MemoryVideoFile();
       const recording = recorder.startRecording('portrait', level, file);
-      const target = recorder.activeVideoFrame()!;
+      const target = handover.activeVideoFrame()!;
       const shape = { width: target.width, height: target.height, scale: target.scale, canvas: [target.canvas.width, target.canvas.height] };
       // The canvas starts out cleared to the background colour.
       const corner = Array.from(target.ctx.getImageData(0, 0, 1, 1).data);
@@ -39,7 +41,7 @@ describe('a recording', () => {
         target.ctx.fillStyle = `hsl(${i * 36} 80% 50%)`;
         target.ctx.fillRect(0, 0, target.canvas.width, target.canvas.height);
         // One frame in each step of the frame grid.
-        recorder.pushVideoFrame(target.canvas, target.start + i * (1000 / 30));
+        handover.pushVideoFrame(target.canvas, target.start + i * (1000 / 30));
         await new Promise((done) => setTimeout(done, 40));
         // The output renders nothing for a while, as a busy machine's may: the picture goes
         // on by the wall clock, and the sound that follows must still be placed in time.
@@ -53,7 +55,7 @@ describe('a recording', () => {
       const stopping = recording.stop();
       const again = recording.stop();
       const video = await stopping;
-      recorder.pushVideoFrame(target.canvas);
+      handover.pushVideoFrame(target.canvas);
       await audio.close();
       return {
         shape,
@@ -65,7 +67,7 @@ describe('a recording', () => {
         type: video.type,
         cut: video.cut,
         stats: recording.stats,
-        activeAfter: recorder.activeVideoFrame() ?? null,
+        activeAfter: handover.activeVideoFrame() ?? null,
       };
     });
     expect(got.shape).toEqual({ width: 540, height: 960, scale: 2, canvas: [1080, 1920] });
@@ -87,18 +89,19 @@ describe('a recording', () => {
   it('keeps everything its own while a second one starts', async () => {
     const got = await page.run(async ({ load }) => {
       const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/video-frames.ts');
       const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
       const first = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
-      const a = recorder.activeVideoFrame()!;
-      recorder.pushVideoFrame(a.canvas);
+      const a = handover.activeVideoFrame()!;
+      handover.pushVideoFrame(a.canvas);
       const second = recorder.startRecording('portrait', undefined, new MemoryVideoFile());
-      const b = recorder.activeVideoFrame()!;
+      const b = handover.activeVideoFrame()!;
       // The first recording still takes frames drawn into its own canvas.
       await new Promise((done) => setTimeout(done, 50));
-      recorder.pushVideoFrame(a.canvas);
-      recorder.pushVideoFrame(b.canvas);
+      handover.pushVideoFrame(a.canvas);
+      handover.pushVideoFrame(b.canvas);
       const firstVideo = await first.stop();
-      const activeAfterFirst = recorder.activeVideoFrame() === b;
+      const activeAfterFirst = handover.activeVideoFrame() === b;
       const secondVideo = await second.stop();
       return {
         distinct: a.canvas !== b.canvas,
@@ -107,7 +110,7 @@ describe('a recording', () => {
         sizes: [firstVideo.size, secondVideo.size],
         files: firstVideo.file !== secondVideo.file,
         activeAfterFirst,
-        activeAfterBoth: recorder.activeVideoFrame() ?? null,
+        activeAfterBoth: handover.activeVideoFrame() ?? null,
       };
     });
     expect(got.distinct).toBe(true);
@@ -122,12 +125,13 @@ describe('a recording', () => {
   it('drops frames rather than queueing them when the encoder falls behind', async () => {
     const got = await page.run(async ({ load }) => {
       const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/video-frames.ts');
       const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
       const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
-      const target = recorder.activeVideoFrame()!;
+      const target = handover.activeVideoFrame()!;
       // Twelve frames at once, in one step of the frame grid: the encoder cannot finish one
       // before the next comes.
-      for (let i = 0; i < 12; i++) recorder.pushVideoFrame(target.canvas, target.start);
+      for (let i = 0; i < 12; i++) handover.pushVideoFrame(target.canvas, target.start);
       const stats = { ...recording.stats };
       await recording.stop();
       return { stats, limit: recorder.MAX_QUEUED_FRAMES };
@@ -141,13 +145,14 @@ describe('a recording', () => {
   it('counts the steps of the frame grid that no frame came in as dropped', async () => {
     const got = await page.run(async ({ load }) => {
       const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/video-frames.ts');
       const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
       const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
-      const target = recorder.activeVideoFrame()!;
+      const target = handover.activeVideoFrame()!;
       const step = 1000 / 30;
       // Frames in steps 0, 1 and 5: steps 2 to 4 had none.
       for (const slot of [0, 1, 5]) {
-        recorder.pushVideoFrame(target.canvas, target.start + slot * step + 1);
+        handover.pushVideoFrame(target.canvas, target.start + slot * step + 1);
         await new Promise((done) => setTimeout(done, 50));
       }
       const stats = { ...recording.stats };
@@ -167,25 +172,26 @@ describe('a recording', () => {
   it('ends where its file can take no more, says so, and keeps what was written', async () => {
     const got = await page.run(async ({ load }) => {
       const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/video-frames.ts');
       const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
       // Room for the file's head and some frames, not for everything.
       const file = new MemoryVideoFile(200_000);
       const recording = recorder.startRecording('landscape', undefined, file);
       let told = 0;
       recording.onLimit = () => told++;
-      const target = recorder.activeVideoFrame()!;
+      const target = handover.activeVideoFrame()!;
       const deadline = performance.now() + 20_000;
-      for (let i = 0; recorder.activeVideoFrame() === target && performance.now() < deadline; i++) {
+      for (let i = 0; handover.activeVideoFrame() === target && performance.now() < deadline; i++) {
         // Noise encodes large, so the room is filled soon.
         const noise = target.ctx.createImageData(target.canvas.width, 64);
         crypto.getRandomValues(noise.data.subarray(0, 65536));
         target.ctx.putImageData(noise, 0, (i * 64) % target.canvas.height);
-        recorder.pushVideoFrame(target.canvas);
+        handover.pushVideoFrame(target.canvas);
         await new Promise((done) => setTimeout(done, 34));
       }
-      const activeAtEnd = recorder.activeVideoFrame() ?? null;
+      const activeAtEnd = handover.activeVideoFrame() ?? null;
       const frames = recording.stats.framesEncoded;
-      recorder.pushVideoFrame(target.canvas);
+      handover.pushVideoFrame(target.canvas);
       const video = await recording.stop();
       return { told, activeAtEnd, frames, framesAfter: recording.stats.framesEncoded, cut: video.cut, size: video.size, writes: file.writes };
     });
@@ -199,12 +205,13 @@ describe('a recording', () => {
   it('fails, rather than ending cut short, when its file takes nothing at all', async () => {
     const got = await page.run(async ({ load }) => {
       const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/video-frames.ts');
       const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
       const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile(0));
       let told = 0;
       recording.onLimit = () => told++;
-      const target = recorder.activeVideoFrame()!;
-      recorder.pushVideoFrame(target.canvas);
+      const target = handover.activeVideoFrame()!;
+      handover.pushVideoFrame(target.canvas);
       try {
         await recording.stop();
         return { told, error: null };

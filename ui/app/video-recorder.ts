@@ -1,6 +1,6 @@
 // Records what the stage composes and what the engine sounds into one video file, written
 // as it is made. The stage draws each video frame into the active recording's canvas and
-// hands it over with `pushVideoFrame`; the frame is encoded at once, or dropped when the
+// hands it over (see video-frames.ts); the frame is encoded at once, or dropped when the
 // encoder has fallen behind, since raw frames of 8 MB must not pile up. The muxer's output
 // goes straight to the recording's file, so the page holds no more of the video than the
 // blocks on their way there. Everything a recording uses is its own, so a new one may start
@@ -10,6 +10,7 @@ import { videoSlot } from '../views/video-pacing';
 import type { VideoFrameTarget } from '../views/video-target';
 import type { AudioFrameData } from './audio-frames';
 import { RecordingAudio } from './recording-audio';
+import { attachVideoFrames, deactivateVideoFrames, detachVideoFrames } from './video-frames';
 import { HostVideoFile, type VideoFile } from './video-file';
 import {
   AUDIO_CHANNELS,
@@ -66,22 +67,6 @@ export interface VideoRecording<F extends VideoFile = VideoFile> {
   /** Called once when the file can be written no further and the recording stops taking frames. */
   onLimit: (() => void) | undefined;
   readonly stats: Readonly<RecordingStats>;
-}
-
-let active: VideoFrameTarget | undefined;
-const recordings = new WeakMap<HTMLCanvasElement, Recording<VideoFile>>();
-
-/** The target the stage draws video frames into, while a recording runs. */
-export function activeVideoFrame(): VideoFrameTarget | undefined {
-  return active;
-}
-
-/**
- * Takes the canvas's current picture as the recording's next frame, the frame of the display
- * frame at `at` (the page's clock, ms).
- */
-export function pushVideoFrame(canvas: HTMLCanvasElement, at: number = performance.now()): void {
-  recordings.get(canvas)?.push(at);
 }
 
 /**
@@ -179,8 +164,7 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
       });
     }
 
-    recordings.set(canvas, this);
-    active = this.target;
+    attachVideoFrames(this.target, this);
   }
 
   push(at: number): void {
@@ -278,7 +262,7 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
     this.takingFrames = false;
     this.takingSound = false;
     this.sound?.drop();
-    if (active === this.target) active = undefined;
+    deactivateVideoFrames(this.target);
   }
 
   private async finish(): Promise<Video<F>> {
@@ -302,8 +286,7 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
 
   private release(): void {
     this.stopTaking();
-    recordings.delete(this.target.canvas);
-    if (active === this.target) active = undefined;
+    detachVideoFrames(this.target);
     for (const encoder of [this.video, this.audio]) {
       if (encoder && encoder.state !== 'closed') encoder.close();
     }

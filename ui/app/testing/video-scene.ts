@@ -6,7 +6,8 @@ import { PlaybackEngine } from '../../audio/engine';
 import type { Press } from '../../model/plan';
 import { takesVideoFrame } from '../../views/video-pacing';
 import type { HostVideoFile } from '../video-file';
-import { activeVideoFrame, pushVideoFrame, startRecording, type Video, type RecordingStats } from '../video-recorder';
+import { activeVideoFrame, pushVideoFrame } from '../video-frames';
+import { startRecording, type Video, type RecordingStats } from '../video-recorder';
 import { canRecordVideo, chosenVideoFormat, findVideoSupport, type RecordFormat } from '../video-support';
 import { saveVideo } from '../video-save';
 

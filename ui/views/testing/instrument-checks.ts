@@ -11,6 +11,7 @@ import { modeAt } from '../../model/plan';
 import type { Press } from '../../model/plan';
 import { randomPiece } from '../../model/testing/pieces';
 import type { Instrument } from '../../model/types';
+import type { Context2D } from '../canvas';
 import { bodyLayer } from '../body';
 import { boardGeometry, handFlip, instrumentGeometry, keyRect } from '../geometry';
 import type { View } from '../geometry';
@@ -148,7 +149,7 @@ function compare(a: Uint8ClampedArray, b: Uint8ClampedArray, index: (i: number) 
 }
 
 function surfacePixels({ surface }: Layer): Uint8ClampedArray {
-  const context = surface.getContext('2d')!;
+  const context = surface.getContext('2d') as Context2D;
   return context.getImageData(0, 0, surface.width, surface.height).data;
 }
 
