@@ -2,6 +2,9 @@
 // display frames a second, the longest gap and script ms a frame for each way of changing
 // the parts a playing stage changes (both lanes, a dozen buttons, the staff band) while the
 // rest stays. Plain fills stand in for the drawing, so the figures are WebKit's own cost.
+// Two small squares far apart tell whether a canvas is repainted by its changed rectangles
+// or by their bounds; the staff band beside the rest, once redrawn and once kept on a wide
+// canvas that a transform moves, tells whether moving kept pixels is cheaper than drawing them.
 // Needs the test build. Run: npx tsx tools/bench/layering-bench.ts [seconds]
 import { cpus, loadavg } from 'node:os';
 import { launchProgram, openWorkspace, waitForWindow, x11 } from '../../host/tests/e2e/harness';
@@ -19,6 +22,9 @@ const ways = [
   'fixed canvas + live canvas, changed rectangles cleared and filled',
   'fixed canvas + a canvas per moving part (lanes, staff, instrument)',
   'fixed canvas + live canvas, transferred to an OffscreenCanvas',
+  'one canvas, two small squares at opposite corners',
+  'one canvas, changed rectangles (lanes, buttons) + staff canvas beside it, whole',
+  'one canvas, changed rectangles (lanes, buttons) + wide staff canvas moved by a transform',
 ];
 
 // The page's part: builds the layers over the window, runs `seconds`, answers the figures.
@@ -61,6 +67,32 @@ const page = `
     const live = canvasAt(0, 0, W, H);
     const ctx = way === 6 ? live.transferControlToOffscreen().getContext('2d') : live.getContext('2d');
     draw = (n) => { ctx.fillStyle = colour(n); for (const r of [...lanes, ...buttons, staff]) { ctx.clearRect(r.x, r.y, r.w, r.h); ctx.fillRect(r.x + 4, r.y + (n % 9), r.w - 8, r.h - 10); } };
+  } else if (way === 7) {
+    const ctx = canvasAt(0, 0, W, H).getContext('2d');
+    fixed(ctx);
+    draw = (n) => { ctx.fillStyle = colour(n); ctx.fillRect(0, 0, 100, 100); ctx.fillRect(W - 100, H - 100, 100, 100); };
+  } else if (way === 8 || way === 9) {
+    const ctx = canvasAt(0, 0, W, H - staffH).getContext('2d');
+    fixed(ctx);
+    const parts = [...lanes, ...buttons];
+    let move;
+    if (way === 8) {
+      const s = canvasAt(0, H - staffH, W, staffH).getContext('2d');
+      move = (n) => { s.fillStyle = '#222'; s.fillRect(0, 0, W, staffH); s.fillStyle = colour(n); for (let x = -(n * 3) % 40; x < W; x += 40) s.fillRect(x, 20, 6, staffH - 40); };
+    } else {
+      const box = document.createElement('div');
+      box.style.cssText = 'position:absolute;left:0;top:' + (H - staffH) + 'px;width:' + W + 'px;height:' + staffH + 'px;overflow:hidden';
+      holder.append(box);
+      const strip = document.createElement('canvas');
+      strip.width = 3 * W; strip.height = staffH;
+      strip.style.cssText = 'position:absolute;left:0;top:0;width:' + 3 * W + 'px;height:' + staffH + 'px';
+      box.append(strip);
+      const s = strip.getContext('2d');
+      s.fillStyle = '#222'; s.fillRect(0, 0, 3 * W, staffH);
+      for (let x = 0; x < 3 * W; x += 40) { s.fillStyle = colour(x); s.fillRect(x, 20, 6, staffH - 40); }
+      move = (n) => { strip.style.transform = 'translateX(' + -((n * 3) % (2 * W)) + 'px)'; };
+    }
+    draw = (n) => { ctx.fillStyle = colour(n); for (const r of parts) ctx.fillRect(r.x, r.y, r.w, r.h); move(n); };
   } else {
     fixed(canvasAt(0, 0, W, H).getContext('2d'));
     const parts = [...lanes, staff, inst].map((r) => ({ r, ctx: canvasAt(r.x, r.y, r.w, r.h).getContext('2d') }));
