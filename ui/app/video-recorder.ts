@@ -9,6 +9,7 @@ import { EncodedAudioPacketSource, EncodedPacket, EncodedVideoPacketSource, Mp4O
 import { videoSlot } from '../views/video-pacing';
 import type { AudioFrameData } from './audio-frames';
 import { RecordingAudio } from './recording-audio';
+import { type EncoderLease, leaseVideoEncoder } from './video-encoders';
 import { HostVideoFile, type VideoFile } from './video-file';
 import {
   AUDIO_CHANNELS,
@@ -125,6 +126,7 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
   private readonly target: VideoFrameTarget;
   private readonly start = performance.now();
   private readonly output: Output;
+  private readonly videoLease: EncoderLease;
   private readonly video: VideoEncoder;
   private readonly audio: AudioEncoder | undefined;
   private readonly sound: RecordingAudio | undefined;
@@ -169,11 +171,11 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
     if (audioTrack) this.output.addAudioTrack(audioTrack);
     this.muxing = this.output.start();
 
-    this.video = new VideoEncoder({
+    this.videoLease = leaseVideoEncoder(videoEncoderConfig(kind, width, height), {
       output: (chunk, meta) => this.mux(chunk, () => videoTrack.add(EncodedPacket.fromEncodedChunk(chunk), meta)),
       error: (error) => this.fail(error),
     });
-    this.video.configure(videoEncoderConfig(kind, width, height));
+    this.video = this.videoLease.encoder;
 
     if (source && audioTrack) {
       const audio = new AudioEncoder({
@@ -302,6 +304,8 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
     this.takingSound = false;
     this.throwFailure();
     await Promise.all([this.video.flush(), this.audio?.flush()]);
+    // Every frame is out: the encoder may serve the next recording.
+    this.videoLease.release();
     await this.muxing;
     this.throwFailure();
     await this.output.finalize();
@@ -316,9 +320,8 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
     this.stopTaking();
     recordings.delete(this.target.canvas);
     if (active === this.target) active = undefined;
-    for (const encoder of [this.video, this.audio]) {
-      if (encoder && encoder.state !== 'closed') encoder.close();
-    }
+    this.videoLease.close();
+    if (this.audio && this.audio.state !== 'closed') this.audio.close();
     if (this.output.state !== 'finalized' && this.output.state !== 'canceled') void this.output.cancel();
   }
 }
