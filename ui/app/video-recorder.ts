@@ -10,6 +10,7 @@ import { videoSlot } from '../views/video-pacing';
 import type { VideoFrameTarget } from '../views/video-target';
 import type { AudioFrameData } from './audio-frames';
 import { RecordingAudio } from './recording-audio';
+import { type EncoderLease, leaseVideoEncoder } from './video-encoders';
 import { attachVideoFrames, deactivateVideoFrames, detachVideoFrames } from './video-frames';
 import { HostVideoFile, type VideoFile } from './video-file';
 import {
@@ -98,6 +99,7 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
   private readonly target: VideoFrameTarget;
   private readonly start = performance.now();
   private readonly output: Output;
+  private readonly videoLease: EncoderLease;
   private readonly video: VideoEncoder;
   private readonly audio: AudioEncoder | undefined;
   private readonly sound: RecordingAudio | undefined;
@@ -142,11 +144,11 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
     if (audioTrack) this.output.addAudioTrack(audioTrack);
     this.muxing = this.output.start();
 
-    this.video = new VideoEncoder({
+    this.videoLease = leaseVideoEncoder(videoEncoderConfig(kind, width, height), {
       output: (chunk, meta) => this.mux(chunk, () => videoTrack.add(EncodedPacket.fromEncodedChunk(chunk), meta)),
       error: (error) => this.fail(error),
     });
-    this.video.configure(videoEncoderConfig(kind, width, height));
+    this.video = this.videoLease.encoder;
 
     if (source && audioTrack) {
       const audio = new AudioEncoder({
@@ -274,6 +276,8 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
     this.takingSound = false;
     this.throwFailure();
     await Promise.all([this.video.flush(), this.audio?.flush()]);
+    // Every frame is out: the encoder may serve the next recording.
+    this.videoLease.release();
     await this.muxing;
     this.throwFailure();
     await this.output.finalize();
@@ -287,9 +291,8 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
   private release(): void {
     this.stopTaking();
     detachVideoFrames(this.target);
-    for (const encoder of [this.video, this.audio]) {
-      if (encoder && encoder.state !== 'closed') encoder.close();
-    }
+    this.videoLease.close();
+    if (this.audio && this.audio.state !== 'closed') this.audio.close();
     if (this.output.state !== 'finalized' && this.output.state !== 'canceled') void this.output.cancel();
   }
 }

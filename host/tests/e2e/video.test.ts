@@ -157,6 +157,21 @@ describe('recording to MP4', () => {
     );
     expect(refusal).toEqual({ refused: `no recording ${id}` });
   });
+
+  it('leaves the error stream free of complaints from the H.264 encoder, recording after recording', async () => {
+    // An encoder let go after a recording complains as it goes; one recording's end is well
+    // before the next one's, so a complaint from the first would be on the stream by then.
+    // The encoder kept from one recording makes a whole file for the next.
+    for (const [i, format] of (['landscape', 'landscape', 'portrait'] as const).entries()) {
+      const played = await record(program, format, 2);
+      const path = join(workspace.home, `again-${i}.mp4`);
+      expect(await save(workspace, program, path)).toBe(path);
+      const { width, height } = format === 'landscape' ? { width: 1920, height: 1080 } : { width: 1080, height: 1920 };
+      expect(discover(path).video).toEqual({ codec: 'H.264', width, height });
+      await expectPackets(path, played);
+    }
+    expect(program.stderr()).not.toMatch(/OpenH264|cmInitParaError/);
+  });
 });
 
 describe('a recording cut short by a crash', () => {

@@ -30,7 +30,11 @@ export interface SceneResult {
   readonly stopMs: number;
   /** Display frames seen while recording. */
   readonly displayFrames: number;
-  /** A reading of the engine's position (s) at a time of the recording (s), taken a second in. */
+  /**
+   * Where the engine's position (s) stood at a time of the recording (s): of the readings taken
+   * with every video frame, the median one, since a busy machine moves the audio clock on in
+   * uneven steps and any one reading may fall between them.
+   */
   readonly reading: { readonly time: number; readonly position: number };
   /** Piece times (s) at which the pulses start. */
   readonly pulses: number[];
@@ -67,8 +71,7 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
   // The recording's time 0 is taken first thing as it starts.
   const started = performance.now();
   const recording = startRecording(options.format, playing.outputTap);
-  let reading = { time: 0, position: 0 };
-  setTimeout(() => (reading = { time: (performance.now() - started) / 1000, position: playing.position }), 1000);
+  const readings: Array<{ time: number; position: number }> = [];
   let displayFrames = 0;
   let lastFrameAt: number | undefined;
   let running = true;
@@ -80,6 +83,7 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
     if (!target || !takesVideoFrame(now, target.start, lastFrameAt)) return;
     lastFrameAt = now;
     const position = playing.position;
+    readings.push({ time: (performance.now() - started) / 1000, position });
     const sounding = presses.some((p) => position >= p.start && position < p.end);
     const { ctx, width, height, scale } = target;
     ctx.setTransform(scale, 0, 0, scale, 0, 0);
@@ -97,6 +101,9 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
   const video = await recording.stop();
   const stopMs = performance.now() - stopping;
   lastVideo = video;
+  // Readings from the first pulse on, once the position surely runs.
+  const settled = readings.filter((r) => r.position >= 0.5).sort((a, b) => a.time - a.position - (b.time - b.position));
+  const reading = settled[Math.floor(settled.length / 2)] ?? { time: 0, position: 0 };
   return {
     container: chosenVideoFormat()?.container,
     type: video.type,
