@@ -128,6 +128,7 @@ describe('a secret store that fails for a while', () => {
     await env.modules.account.writeAccount({ deviceId: 'd'.repeat(32), refresh: 'rt_4' });
     await env.restart();
     env.host.vault = 'missing';
+    expect(await env.modules.account.readAccount()).not.toHaveProperty('refresh');
     expect(await env.modules.account.accountInfo()).toMatchObject({ signedIn: true });
     const asked = vaultCalls();
     // Within the pause the store is not asked: one quick answer, not a wait per request.
@@ -145,6 +146,16 @@ describe('a secret store that fails for a while', () => {
     vi.advanceTimersByTime(firstBackoffMs * 2);
     expect(await env.modules.account.readAccount()).toMatchObject({ refresh: 'rt_4' });
     expect(vaultCalls()).toBe(asked + 2);
+  });
+
+  it('shows the sign-in at once while the store is still answering (its unlock prompt may wait for the user)', async () => {
+    await env.modules.account.writeAccount({ deviceId: 'd'.repeat(32), refresh: 'rt_6', email: 'e@x' });
+    await env.restart();
+    const prompt = env.host.holdVault();
+    const info = env.modules.account.accountInfo();
+    expect(await Promise.race([info, prompt.reached.then(() => 'waiting on the store')])).toEqual({ signedIn: true, email: 'e@x' });
+    prompt.release();
+    expect(await env.modules.account.readAccount()).toMatchObject({ refresh: 'rt_6' });
   });
 
   it('keeps a token opened once for the rest of the run', async () => {

@@ -51,6 +51,8 @@ let held: { deviceId: string } & Partial<Record<TokenField, HeldToken>> = { devi
 // opened once does not depend on the store again.
 const sealedForms = new Map<string, string>();
 const openedForms = new Map<string, string>();
+// Sealed texts that this user's key does not open: they count as absent.
+const damagedForms = new Set<string>();
 
 type Stored = Record<string, unknown> & { deviceId: string };
 
@@ -108,7 +110,9 @@ async function openField(record: AccountRecord, field: TokenField, sealed: strin
     record[field] = opened.text;
     openedForms.set(sealed, opened.text);
     sealedForms.set(opened.text, sealed);
-  } else if (opened.failure !== 'damaged') {
+  } else if (opened.failure === 'damaged') {
+    damagedForms.add(sealed);
+  } else {
     record.locked = { ...record.locked, [field]: sealed };
   }
 }
@@ -198,7 +202,15 @@ export async function writeAccount(record: AccountRecord, stillWanted: () => boo
   return 'written';
 }
 
+/**
+ * Read from the stored record without waiting on the secret store, which may be asking the
+ * user for its password for minutes: a sealed refresh token counts as held until the store
+ * has said that it cannot be opened.
+ */
 export async function accountInfo(): Promise<AccountInfo> {
-  const record = await readAccount();
-  return { signedIn: record.refresh !== undefined || record.locked?.refresh !== undefined, email: record.email ?? null };
+  const stored = parseStored(readText(accountStorageKey)) ?? (await readAccount());
+  const refresh = stored.refresh;
+  const signedIn =
+    heldFor(stored as Stored, 'refresh') !== undefined || (typeof refresh === 'string' && !damagedForms.has(refresh));
+  return { signedIn, email: typeof stored.email === 'string' ? stored.email : null };
 }

@@ -68,6 +68,24 @@ describe('a library call', () => {
     expect(Date.now() - started).toBeLessThan(3000);
   });
 
+  it('gives up a request that is never answered 20 s after sending it, not sooner', async () => {
+    await env.signIn();
+    env.service.misbehave(listPath, 'stall');
+    const sent = env.service.count(listPath) + 1;
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      const outcome = failureOf(env.modules.library.libraryList('', 1));
+      for (let i = 0; i < 200 && env.service.count(listPath) < sent; i++) await new Promise((done) => setImmediate(done));
+      expect(env.service.count(listPath)).toBe(sent);
+      await vi.advanceTimersByTimeAsync(19_999);
+      expect(await Promise.race([outcome, Promise.resolve('waiting')])).toBe('waiting');
+      await vi.advanceTimersByTimeAsync(1);
+      expect(await outcome).toBe('offline');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('fails as signed-out and sends nothing when nobody is signed in', async () => {
     expect(await failureOf(env.modules.library.libraryList('', 1))).toBe('signed-out');
     expect(env.service.requests).toEqual([]);

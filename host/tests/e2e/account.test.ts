@@ -37,6 +37,7 @@ import {
   startSecretStore,
   waitFor,
   waitForWindow,
+  x11,
 } from './harness';
 import { PlayerDriver } from './player-driver';
 
@@ -58,11 +59,13 @@ let workspace: Workspace;
 let service: StandInService;
 let store: SecretStore;
 let opened: string;
+// Typed at the keyring's own unlock prompt when a test unlocks it as the user.
+const keyringPassword = 'velmora-keys';
 
 beforeAll(async () => {
   workspace = await openWorkspace();
   service = await startStandInService({ interval: 1 });
-  store = await startSecretStore(workspace.home);
+  store = await startSecretStore(workspace.home, keyringPassword);
   // The stand-in's sign-in page is https on a host of its own; it is never fetched.
   opened = registerTestOpener(workspace.home, ['http', 'https']);
 }, 60_000);
@@ -377,10 +380,11 @@ describe('in the window', () => {
     player.picture('account-signed-out');
   });
 
-  it('gave up the list request that was never answered 20 s after sending it', async () => {
-    const abandoned = await waitFor('the stalled request to be given up', () => stalled.abandoned, 30_000);
+  // The exact pace is the library unit test's, with a fake clock; here the real page must give
+  // the request up, and not before its limit.
+  it('gave up the list request that was never answered, 20 s after sending it at the soonest', async () => {
+    const abandoned = await waitFor('the stalled request to be given up', () => stalled.abandoned, 300_000);
     expect(abandoned - stalled.at).toBeGreaterThanOrEqual(19_900);
-    expect(abandoned - stalled.at).toBeLessThan(25_000);
   });
 });
 
@@ -400,7 +404,8 @@ describe('across restarts, as the program ships', () => {
     const script = `
       // A language of the test's choosing, whatever the machine's locale.
       localStorage.setItem('velmora-player.lang', 'en');
-      const report = (name, value) => fetch(${JSON.stringify(`${service.base}/report/${id}/`)} + name, {
+      const pageFetch = window.fetch.bind(window);
+      const report = (name, value) => pageFetch(${JSON.stringify(`${service.base}/report/${id}/`)} + name, {
         method: 'POST', headers: { 'Content-Type': 'text/plain;charset=UTF-8' }, body: JSON.stringify(value),
       });
       const shown = (selector, text) => new Promise((done) => {
@@ -412,6 +417,23 @@ describe('across restarts, as the program ships', () => {
         look();
       });
       const stored = () => JSON.parse(localStorage.getItem('velmora.account'));
+      // Each answer of a vault command, as the page's bridge gets it, is reported as it comes
+      // ("vault-1", "vault-2", …), and awaited by vaultAnswered(n).
+      const vaultAnswers = [];
+      window.fetch = async (input, init) => {
+        const response = await pageFetch(input, init);
+        if (String(input).startsWith('ipc://localhost/plugin%3Avault')) {
+          const text = await response.clone().text();
+          const answer = { ok: response.headers.get('Velmora-Ipc-Status') === 'ok', value: text === '' ? null : JSON.parse(text) };
+          vaultAnswers.push(answer);
+          await report('vault-' + vaultAnswers.length, answer);
+        }
+        return response;
+      };
+      const vaultAnswered = (count = 1) => new Promise((done) => {
+        const look = () => (vaultAnswers.length >= count ? done(vaultAnswers[count - 1]) : setTimeout(look, 50));
+        look();
+      });
       addEventListener('load', () => (async () => { ${steps} })().catch((error) => report('failed', { error: String(error) })));`;
     const program = startPlain(workspace.display, workspace.home, script, { ...env, VELMORA_TEST_SERVICE: service.base });
     const window = await waitForWindow(workspace.display, 'Velmora Player');
@@ -488,16 +510,12 @@ describe('across restarts, as the program ships', () => {
     expect(filesHolding(workspace.home, secrets())).toEqual([]);
   });
 
-  // What a run shows once its first check has ended: the account note, the record, the chip.
+  // What a run shows once the secret store has answered its first check: the account note,
+  // the record, the chip.
   const lookSteps = `
-    await new Promise((done) => setTimeout(done, 500));
     (await shown('.topbar .icon-button')).click();
-    // The note settles once the secret store has answered, which a busy machine may take a while.
-    let note = (await shown('.account .account-note')).textContent;
-    for (const until = performance.now() + 20000; note !== ${JSON.stringify(signedInNote)} && performance.now() < until; ) {
-      await new Promise((done) => setTimeout(done, 100));
-      note = document.querySelector('.account .account-note')?.textContent ?? note;
-    }
+    await vaultAnswered();
+    const note = (await shown('.account .account-note')).textContent;
     await report('looked', { record: stored(), note, chip: document.querySelector(${JSON.stringify(chip)}) !== null });`;
 
   async function look(env: NodeJS.ProcessEnv) {
@@ -511,23 +529,27 @@ describe('across restarts, as the program ships', () => {
     }
   }
 
-  // A keyring tool run as the user would, on the store's bus (with no display, as the store has).
-  const keyringTool = (args: string[]) => {
+  // A keyring tool run as the user would, on the store's bus (with no display, as the store
+  // has); answers what it printed.
+  const keyringTool = (args: string[]): string => {
     const env: NodeJS.ProcessEnv = { ...process.env, ...homeEnv(workspace.home), ...store.env };
     delete env.DISPLAY;
-    const result = spawnSync(args[0]!, args.slice(1), { env, timeout: 60_000, stdio: ['ignore', 'ignore', 'ignore'] });
+    const result = spawnSync(args[0]!, args.slice(1), { env, timeout: 60_000, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
     expect(result.status, args.join(' ')).toBe(0);
+    return result.stdout;
   };
-
-  it('with the keyring locked and its prompt dismissed, stays signed in and keeps the sealed sign-in', async () => {
-    const before = (await look(store.env)).record;
-    expect(before.refresh).toMatch(/^protected:v1:/);
+  const lockKeyring = () =>
     keyringTool([
       'gdbus', 'call', '--session', '--timeout', '20', '--dest', 'org.freedesktop.secrets',
       '--object-path', '/org/freedesktop/secrets', '--method', 'org.freedesktop.Secret.Service.Lock',
       "['/org/freedesktop/secrets/collection/login']",
     ]);
-    // The store's prompt cannot open on this bus (no display): as when the user dismisses it.
+
+  it('with the keyring locked and its prompt unable to open, stays signed in and keeps the sealed sign-in', async () => {
+    const before = (await look(store.env)).record;
+    expect(before.refresh).toMatch(/^protected:v1:/);
+    lockKeyring();
+    // The store's prompt cannot open on this bus (no display).
     const statuses = service.count(statusPath);
     const locked = await look(store.env);
     expect(locked.note).toBe(signedInNote);
@@ -545,6 +567,136 @@ describe('across restarts, as the program ships', () => {
     expect(missing.record).toEqual(before);
     expect(missing.chip).toBe(false);
     expect(service.count(statusPath)).toBe(statuses);
+    expect(filesHolding(workspace.home, secrets())).toEqual([]);
+  });
+
+  // The keyring's own unlock prompt, shown on the test's display as on a desktop, where the
+  // user types the password or dismisses it.
+  const unlockPrompt = 'Unlock Login Keyring';
+  const promptsOnTheDisplay = () =>
+    keyringTool(['dbus-update-activation-environment', `DISPLAY=${workspace.display.name}`]);
+  const promptShown = () => x11(workspace.display, 'xdotool', ['search', '--onlyvisible', '--name', unlockPrompt]).trim() !== '';
+  const promptGone = () =>
+    waitFor('the prompt to close', () => (spawnSync('xdotool', ['search', '--onlyvisible', '--name', unlockPrompt], { env: workspace.display.env }).status !== 0 ? true : undefined));
+
+  // A run that reports the record it starts from and its account group as soon as it shows the
+  // sign-in ("waiting"), then the first answer of the vault ("answered").
+  const waitSteps = `
+    const before = stored();
+    (await shown('.topbar .icon-button')).click();
+    await shown('.account .account-note', ${JSON.stringify(signedInNote)});
+    await report('waiting', { before, chip: document.querySelector(${JSON.stringify(chip)}) !== null });
+    const answer = await vaultAnswered();
+    await report('answered', { answer, record: stored(), note: document.querySelector('.account .account-note').textContent });`;
+  type Waiting = { before: Record<string, unknown>; chip: boolean };
+  type Answered = { answer: { ok: boolean; value: unknown }; record: Record<string, unknown>; note: string };
+
+  it('with the keyring locked, shows the sign-in while its prompt waits, and keeps it when the user dismisses the prompt', async () => {
+    lockKeyring();
+    promptsOnTheDisplay();
+    const statuses = service.count(statusPath);
+    const refreshes = service.count(api('refresh'));
+    const locked = await run(store.env, waitSteps);
+    try {
+      const prompt = await waitForWindow(workspace.display, unlockPrompt);
+      const waiting = (await locked.reported('waiting')) as Waiting;
+      expect(promptShown(), 'the sign-in shows while the store asks for its password').toBe(true);
+      expect(waiting.before.refresh).toMatch(/^protected:v1:/);
+      expect(waiting.chip).toBe(false);
+      await sendKeys(workspace.display, prompt, ['key', '--clearmodifiers', 'Escape']);
+      const answered = (await locked.reported('answered')) as Answered;
+      expect(answered.answer).toEqual({ ok: false, value: { code: 'unavailable', message: 'the secret store stays locked' } });
+      expect(answered.note).toBe(signedInNote);
+      expect(answered.record).toEqual(waiting.before);
+      await promptGone();
+      await locked.close();
+    } finally {
+      await locked.program.stop();
+    }
+    expect(service.count(statusPath)).toBe(statuses);
+    expect(service.count(api('refresh'))).toBe(refreshes);
+    expect(filesHolding(workspace.home, secrets())).toEqual([]);
+  });
+
+  it('with the keyring locked, opens the sealed tokens in the same run once the user unlocks it at its prompt', async () => {
+    const statuses = service.count(statusPath);
+    const refreshes = service.count(api('refresh'));
+    const unlocked = await run(
+      store.env,
+      `${waitSteps}
+      await shown(${JSON.stringify(chip)});
+      await report('opened', { record: stored() });`,
+    );
+    try {
+      const prompt = await waitForWindow(workspace.display, unlockPrompt);
+      const waiting = (await unlocked.reported('waiting')) as Waiting;
+      expect(promptShown(), 'the sign-in shows while the store asks for its password').toBe(true);
+      expect(waiting.chip).toBe(false);
+      await sendKeys(workspace.display, prompt, ['type', '--delay', '20', keyringPassword]);
+      await sendKeys(workspace.display, prompt, ['key', '--clearmodifiers', 'Return']);
+      const answered = (await unlocked.reported('answered')) as Answered;
+      expect(answered.answer.ok, JSON.stringify(answered.answer)).toBe(true);
+      const { record } = (await unlocked.reported('opened')) as { record: Record<string, unknown> };
+      // The access token sealed before the keyring was locked served the check: nothing was lost.
+      expect(record).toEqual(waiting.before);
+      expect((await nth(statusPath, statuses + 1)).body?.token).toBe(service.issued.access.at(-1));
+      expect(service.count(api('refresh'))).toBe(refreshes);
+      await unlocked.close();
+    } finally {
+      await unlocked.program.stop();
+    }
+  });
+
+  it('with a keyring that answers only after the call limit, stays signed in for the run, and the next run opens the tokens', async () => {
+    const daemon = Number(/uint32 (\d+)/.exec(
+      keyringTool([
+        'gdbus', 'call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
+        '--method', 'org.freedesktop.DBus.GetConnectionUnixProcessID', 'org.freedesktop.secrets',
+      ]),
+    )?.[1]);
+    expect(daemon).toBeGreaterThan(1);
+    const statuses = service.count(statusPath);
+    const refreshes = service.count(api('refresh'));
+    // The keyring daemon holds every call until it goes on.
+    process.kill(daemon, 'SIGSTOP');
+    let stopped = true;
+    const goOn = () => {
+      if (stopped) process.kill(daemon, 'SIGCONT');
+      stopped = false;
+    };
+    try {
+      const slow = await run(store.env, waitSteps);
+      try {
+        const answered = (await slow.reported('answered')) as Answered;
+        expect(answered.answer).toEqual({ ok: false, value: { code: 'unavailable', message: 'the secret store did not answer in time' } });
+        expect(answered.note).toBe(signedInNote);
+        const { before } = (await slow.reported('waiting')) as Waiting;
+        expect(answered.record).toEqual(before);
+        goOn();
+        await slow.close();
+      } finally {
+        await slow.program.stop();
+      }
+    } finally {
+      goOn();
+    }
+    expect(service.count(statusPath)).toBe(statuses);
+
+    // Answering normally again, the store opens the tokens, and the stored access token serves the check.
+    const again = await run(
+      store.env,
+      `await shown(${JSON.stringify(chip)});
+      (await shown('.topbar .icon-button')).click();
+      await report('signed-in', { note: (await shown('.account .account-note')).textContent });`,
+    );
+    try {
+      expect(((await again.reported('signed-in')) as { note: string }).note).toBe(signedInNote);
+      await again.close();
+    } finally {
+      await again.program.stop();
+    }
+    expect((await nth(statusPath, statuses + 1)).body?.token).toBe(service.issued.access.at(-1));
+    expect(service.count(api('refresh'))).toBe(refreshes);
     expect(filesHolding(workspace.home, secrets())).toEqual([]);
   });
 });

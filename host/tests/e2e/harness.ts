@@ -526,17 +526,17 @@ export interface SecretStore {
   stop(): Promise<void>;
 }
 
-// A session bus of its own with a keyring daemon whose login collection is unlocked (its
-// password is a newline; without one no login collection is made), keeping its files in
-// `home`. The daemon ends with the bus.
-export async function startSecretStore(home: string): Promise<SecretStore> {
+// A session bus of its own with a keyring daemon whose login collection is unlocked with
+// `password` (a newline unless told; without one no login collection is made), keeping its
+// files in `home`. The daemon ends with the bus.
+export async function startSecretStore(home: string, password = '\n'): Promise<SecretStore> {
   const bus = await startBus();
   const env: NodeJS.ProcessEnv = { ...process.env, ...homeEnv(home), DBUS_SESSION_BUS_ADDRESS: bus.address };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const keyring = spawnSync('gnome-keyring-daemon', ['--unlock', '--components=secrets'], {
     env,
-    input: '\n',
+    input: password,
     // The daemon it leaves behind would hold a pipe open for good.
     stdio: ['pipe', 'ignore', 'ignore'],
   });
