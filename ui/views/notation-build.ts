@@ -233,9 +233,11 @@ function handSegments(hand: HandLetter, onsets: readonly Onset[], context: Spell
   let writing: Onset | undefined;
   let first = 0;
   const write = (tick: number, len: number, value: number, dots: number): void => {
-    let heads: NoteHead[] = [];
-    if (writing === undefined) speller.rest(tick);
-    else if (out.length > first) heads = speller.tiedOn(tick, writing, out[out.length - 1] as NotationSegment);
+    let heads: NoteHead[];
+    if (writing === undefined) {
+      speller.rest(tick);
+      heads = [];
+    } else if (out.length > first) heads = speller.tiedOn(tick, writing, out[out.length - 1] as NotationSegment);
     else heads = speller.heads(tick, writing, out[out.length - 1]);
     out.push({ hand, tick, len, value, dots, rest: writing === undefined, wholeBar: false, heads, stemUp: true });
   };
@@ -261,9 +263,12 @@ function handSegments(hand: HandLetter, onsets: readonly Onset[], context: Spell
     // The last piece ties on to nothing; heads it shares with the piece before get copies.
     if (out.length - first >= 2 && (out[out.length - 2] as NotationSegment).heads === last.heads) last.heads = last.heads.map(untied);
     else for (const head of last.heads) head.tieToNext = false;
-    const articulations = new Set<string>();
-    for (const event of onset.events) for (const a of events[event]?.articulations ?? []) articulations.add(a);
-    if (articulations.size > 0) (out[first] as NotationSegment).articulations = [...articulations];
+    let articulations: Set<string> | undefined;
+    for (const event of onset.events) {
+      const marks = events[event]?.articulations;
+      if (marks !== undefined && marks.length > 0) for (const a of marks) (articulations ??= new Set()).add(a);
+    }
+    if (articulations !== undefined) (out[first] as NotationSegment).articulations = [...articulations];
   };
 
   let cursor = (bars[0] as BarSpan).tick;
