@@ -59,13 +59,28 @@ interface SpellingContext {
   events: readonly NotationEvent[];
 }
 
-/** Notes struck together on one grid tick, with every event merged in. */
+/**
+ * Notes struck together on one grid tick, with every event merged in. Its pitches and
+ * events are ranges of its hand's `Strikes`, as only a hand's last onset ever grows.
+ */
 interface Onset {
   start: number;
   end: number;
-  /** Each note's pitch (no pitch twice) and the event that struck it first. */
+  /** Range of `Strikes.pitches` and `Strikes.pitchEvents`. */
+  pitchFrom: number;
+  pitchTo: number;
+  /** Range of `Strikes.events`. */
+  eventFrom: number;
+  eventTo: number;
+}
+
+/** A hand's onsets and, one after the other, what each of them holds. */
+interface Strikes {
+  onsets: Onset[];
+  /** Each onset's pitches (no pitch twice) and the event that struck each first. */
   pitches: number[];
   pitchEvents: number[];
+  /** Each onset's events. */
   events: number[];
 }
 
@@ -78,7 +93,10 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
 
   const events: NotationEvent[] = [];
   const graces: Record<HandLetter, GraceGroup[]> = { R: [], L: [] };
-  const onsets: Record<HandLetter, Onset[]> = { R: [], L: [] };
+  const strikes: Record<HandLetter, Strikes> = {
+    R: { onsets: [], pitches: [], pitchEvents: [], events: [] },
+    L: { onsets: [], pitches: [], pitchEvents: [], events: [] },
+  };
   let rawEnd = 0;
 
   const sorted = inTickOrder(notes) ? notes : [...notes].sort((a, b) => a.tick - b.tick);
@@ -98,21 +116,23 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
       continue;
     }
     const end = Math.max(start + grid, snap(note.tick + note.dur));
-    const handOnsets = onsets[note.hand];
-    let onset = handOnsets[handOnsets.length - 1];
+    const hand = strikes[note.hand];
+    let onset = hand.onsets[hand.onsets.length - 1];
     if (onset?.start === start) {
       onset.end = Math.max(onset.end, end);
-      onset.events.push(event);
     } else {
-      onset = { start, end, pitches: [], pitchEvents: [], events: [event] };
-      handOnsets.push(onset);
+      onset = { start, end, pitchFrom: hand.pitches.length, pitchTo: hand.pitches.length, eventFrom: hand.events.length, eventTo: 0 };
+      hand.onsets.push(onset);
     }
+    hand.events.push(event);
+    onset.eventTo = hand.events.length;
     for (const pitch of note.pitches) {
-      if (onset.pitches.indexOf(pitch) < 0) {
-        onset.pitches.push(pitch);
-        onset.pitchEvents.push(event);
+      if (!holds(hand.pitches, onset.pitchFrom, pitch)) {
+        hand.pitches.push(pitch);
+        hand.pitchEvents.push(event);
       }
     }
+    onset.pitchTo = hand.pitches.length;
   }
 
   const keys: readonly KeySignature[] =
@@ -124,14 +144,14 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
   // The bars reach past every cleaned end, which rounding can move beyond the raw ones.
   let endTick = rawEnd;
   for (const hand of hands) {
-    cleanLengths(onsets[hand], ppq);
-    for (const onset of onsets[hand]) endTick = Math.max(endTick, onset.end);
+    cleanLengths(strikes[hand].onsets, ppq);
+    for (const onset of strikes[hand].onsets) endTick = Math.max(endTick, onset.end);
   }
   const bars = barSpans(score.timeSignatures, ppq, endTick);
 
   const context: SpellingContext = { fifths, keys, bars, events };
   const segments: Record<HandLetter, NotationSegment[]> = { R: [], L: [] };
-  for (const hand of hands) segments[hand] = handSegments(hand, onsets[hand], context, ppq);
+  for (const hand of hands) segments[hand] = handSegments(hand, strikes[hand], context, ppq);
 
   for (const hand of hands) {
     spellGraces(context, graces[hand]);
@@ -174,6 +194,12 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
     maxSlurTicks,
     maxHairpinTicks,
   };
+}
+
+/** Whether `list` from `from` on holds `value` (strictly equal, so never NaN). */
+function holds(list: readonly number[], from: number, value: number): boolean {
+  for (let i = from; i < list.length; i++) if (list[i] === value) return true;
+  return false;
 }
 
 /** Whether a stable sort by tick would leave the list as it is. */
@@ -222,11 +248,12 @@ function cleanLengths(onsets: Onset[], ppq: number): void {
 }
 
 /** One hand's notes and the rests between them; a hand without notes has neither. */
-function handSegments(hand: HandLetter, onsets: readonly Onset[], context: SpellingContext, ppq: number): NotationSegment[] {
+function handSegments(hand: HandLetter, strikes: Strikes, context: SpellingContext, ppq: number): NotationSegment[] {
   const { bars, events } = context;
+  const onsets = strikes.onsets;
   const out: NotationSegment[] = [];
   if (onsets.length === 0) return out;
-  const speller = new SegmentSpeller(context);
+  const speller = new SegmentSpeller(context, strikes);
 
   // The onset being written (none for a rest) and where its pieces begin in `out`, read
   // by `write` for each written piece.
@@ -264,8 +291,8 @@ function handSegments(hand: HandLetter, onsets: readonly Onset[], context: Spell
     if (out.length - first >= 2 && (out[out.length - 2] as NotationSegment).heads === last.heads) last.heads = last.heads.map(untied);
     else for (const head of last.heads) head.tieToNext = false;
     let articulations: Set<string> | undefined;
-    for (const event of onset.events) {
-      const marks = events[event]?.articulations;
+    for (let i = onset.eventFrom; i < onset.eventTo; i++) {
+      const marks = events[strikes.events[i] as number]?.articulations;
       if (marks !== undefined && marks.length > 0) for (const a of marks) (articulations ??= new Set()).add(a);
     }
     if (articulations !== undefined) (out[first] as NotationSegment).articulations = [...articulations];
@@ -308,7 +335,10 @@ class SegmentSpeller {
   private spelledKey = 0;
   private spelledAccidental = false;
 
-  constructor(private readonly context: SpellingContext) {}
+  constructor(
+    private readonly context: SpellingContext,
+    private readonly strikes: Strikes,
+  ) {}
 
   /** A rest at `tick` shows nothing but may begin a bar. */
   rest(tick: number): void {
@@ -320,20 +350,23 @@ class SegmentSpeller {
     this.enterBar(tick);
     const { memory, spelling, alterations, key } = this;
     const events = this.context.events;
-    const { pitches, pitchEvents } = onset;
+    const { pitches, pitchEvents } = this.strikes;
     let accidental = false;
     // Made to size: the staff of a long piece keeps tens of thousands of these lists.
-    const heads = pitches.map((pitch, i): NoteHead => {
+    const heads = new Array<NoteHead>(onset.pitchTo - onset.pitchFrom);
+    for (let i = onset.pitchFrom; i < onset.pitchTo; i++) {
+      const pitch = pitches[i] as number;
       const event = pitchEvents[i] as number;
       const spelled = spellWithAlter(pitch, key, events[event]?.alter, spelling);
       const shown = memory.get(spelled.step) ?? (alterations[spelled.letter] as number);
       memory.set(spelled.step, spelled.alteration);
       if (spelled.alteration !== shown && !tiedIn(previous, pitch)) {
         accidental = true;
-        return { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true, accidental: spelled.alteration };
+        heads[i - onset.pitchFrom] = { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true, accidental: spelled.alteration };
+      } else {
+        heads[i - onset.pitchFrom] = { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true };
       }
-      return { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true };
-    });
+    }
     sortBySteps(heads);
     this.spelled = heads;
     this.spelledKey = key;
