@@ -467,7 +467,8 @@ function sortBySteps(heads: NoteHead[]): void {
  */
 function beamHand(segments: readonly NotationSegment[], bars: readonly BarSpan[], ppq: number): void {
   let number = 0;
-  let open: NotationSegment[] = [];
+  // One list serves every group in turn.
+  const open: NotationSegment[] = [];
   let openBar = -1;
   let openGroup = -1;
   const close = (): void => {
@@ -475,7 +476,7 @@ function beamHand(segments: readonly NotationSegment[], bars: readonly BarSpan[]
       number++;
       for (const member of open) member.beam = number;
     }
-    open = [];
+    open.length = 0;
   };
   for (const segment of segments) {
     const index = barIndexAt(bars, segment.tick);
