@@ -100,7 +100,10 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
   let rawEnd = 0;
 
   const sorted = inTickOrder(notes) ? notes : [...notes].sort((a, b) => a.tick - b.tick);
-  for (const note of sorted) {
+  // Indexed loops here and below: the engine may run this once-per-piece code before it
+  // optimises it, and an iterator then costs a record for every step.
+  for (let n = 0; n < sorted.length; n++) {
+    const note = sorted[n] as InputNote;
     const event = events.length;
     events.push(notationEvent(note));
     rawEnd = Math.max(rawEnd, note.tick + note.dur);
@@ -112,7 +115,7 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
         group = { hand: note.hand, tick: start, heads: [] };
         handGraces.push(group);
       }
-      for (const pitch of note.pitches) group.heads.push(unspelledHead(pitch, event, false));
+      for (let p = 0; p < note.pitches.length; p++) group.heads.push(unspelledHead(note.pitches[p] as number, event, false));
       continue;
     }
     const end = Math.max(start + grid, snap(note.tick + note.dur));
@@ -126,7 +129,8 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
     }
     hand.events.push(event);
     onset.eventTo = hand.events.length;
-    for (const pitch of note.pitches) {
+    for (let p = 0; p < note.pitches.length; p++) {
+      const pitch = note.pitches[p] as number;
       if (!holds(hand.pitches, onset.pitchFrom, pitch)) {
         hand.pitches.push(pitch);
         hand.pitchEvents.push(event);
@@ -290,12 +294,18 @@ function handSegments(hand: HandLetter, strikes: Strikes, context: SpellingConte
     // The last piece ties on to nothing; heads it shares with the piece before get copies.
     if (out.length - first >= 2 && (out[out.length - 2] as NotationSegment).heads === last.heads) last.heads = last.heads.map(untied);
     else for (const head of last.heads) head.tieToNext = false;
-    let articulations: Set<string> | undefined;
+    // Each articulation once, in the order first met.
+    let articulations: string[] | undefined;
     for (let i = onset.eventFrom; i < onset.eventTo; i++) {
       const marks = events[strikes.events[i] as number]?.articulations;
-      if (marks !== undefined && marks.length > 0) for (const a of marks) (articulations ??= new Set()).add(a);
+      if (marks === undefined) continue;
+      for (let m = 0; m < marks.length; m++) {
+        const mark = marks[m] as string;
+        if (articulations === undefined) articulations = [mark];
+        else if (!articulations.includes(mark)) articulations.push(mark);
+      }
     }
-    if (articulations !== undefined) (out[first] as NotationSegment).articulations = [...articulations];
+    if (articulations !== undefined) (out[first] as NotationSegment).articulations = articulations;
   };
 
   let cursor = (bars[0] as BarSpan).tick;
@@ -474,11 +484,12 @@ function beamHand(segments: readonly NotationSegment[], bars: readonly BarSpan[]
   const close = (): void => {
     if (open.length >= 2) {
       number++;
-      for (const member of open) member.beam = number;
+      for (let m = 0; m < open.length; m++) (open[m] as NotationSegment).beam = number;
     }
     open.length = 0;
   };
-  for (const segment of segments) {
+  for (let s = 0; s < segments.length; s++) {
+    const segment = segments[s] as NotationSegment;
     const index = barIndexAt(bars, segment.tick);
     const bar = bars[index] as BarSpan;
     const groupLength = bar.den === 8 && bar.num % 3 === 0 ? 1.5 * ppq : (4 * ppq) / bar.den;
