@@ -59,13 +59,28 @@ interface SpellingContext {
   events: readonly NotationEvent[];
 }
 
-/** Notes struck together on one grid tick, with every event merged in. */
+/**
+ * Notes struck together on one grid tick, with every event merged in. Its pitches and
+ * events are ranges of its hand's `Strikes`, as only a hand's last onset ever grows.
+ */
 interface Onset {
   start: number;
   end: number;
-  /** Each note's pitch (no pitch twice) and the event that struck it first. */
+  /** Range of `Strikes.pitches` and `Strikes.pitchEvents`. */
+  pitchFrom: number;
+  pitchTo: number;
+  /** Range of `Strikes.events`. */
+  eventFrom: number;
+  eventTo: number;
+}
+
+/** A hand's onsets and, one after the other, what each of them holds. */
+interface Strikes {
+  onsets: Onset[];
+  /** Each onset's pitches (no pitch twice) and the event that struck each first. */
   pitches: number[];
   pitchEvents: number[];
+  /** Each onset's events. */
   events: number[];
 }
 
@@ -78,11 +93,17 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
 
   const events: NotationEvent[] = [];
   const graces: Record<HandLetter, GraceGroup[]> = { R: [], L: [] };
-  const onsets: Record<HandLetter, Onset[]> = { R: [], L: [] };
+  const strikes: Record<HandLetter, Strikes> = {
+    R: { onsets: [], pitches: [], pitchEvents: [], events: [] },
+    L: { onsets: [], pitches: [], pitchEvents: [], events: [] },
+  };
   let rawEnd = 0;
 
   const sorted = inTickOrder(notes) ? notes : [...notes].sort((a, b) => a.tick - b.tick);
-  for (const note of sorted) {
+  // Indexed loops here and below: the engine may run this once-per-piece code before it
+  // optimises it, and an iterator then costs a record for every step.
+  for (let n = 0; n < sorted.length; n++) {
+    const note = sorted[n] as InputNote;
     const event = events.length;
     events.push(notationEvent(note));
     rawEnd = Math.max(rawEnd, note.tick + note.dur);
@@ -94,25 +115,28 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
         group = { hand: note.hand, tick: start, heads: [] };
         handGraces.push(group);
       }
-      for (const pitch of note.pitches) group.heads.push(unspelledHead(pitch, event, false));
+      for (let p = 0; p < note.pitches.length; p++) group.heads.push(unspelledHead(note.pitches[p] as number, event, false));
       continue;
     }
     const end = Math.max(start + grid, snap(note.tick + note.dur));
-    const handOnsets = onsets[note.hand];
-    let onset = handOnsets[handOnsets.length - 1];
+    const hand = strikes[note.hand];
+    let onset = hand.onsets[hand.onsets.length - 1];
     if (onset?.start === start) {
       onset.end = Math.max(onset.end, end);
-      onset.events.push(event);
     } else {
-      onset = { start, end, pitches: [], pitchEvents: [], events: [event] };
-      handOnsets.push(onset);
+      onset = { start, end, pitchFrom: hand.pitches.length, pitchTo: hand.pitches.length, eventFrom: hand.events.length, eventTo: 0 };
+      hand.onsets.push(onset);
     }
-    for (const pitch of note.pitches) {
-      if (onset.pitches.indexOf(pitch) < 0) {
-        onset.pitches.push(pitch);
-        onset.pitchEvents.push(event);
+    hand.events.push(event);
+    onset.eventTo = hand.events.length;
+    for (let p = 0; p < note.pitches.length; p++) {
+      const pitch = note.pitches[p] as number;
+      if (!holds(hand.pitches, onset.pitchFrom, pitch)) {
+        hand.pitches.push(pitch);
+        hand.pitchEvents.push(event);
       }
     }
+    onset.pitchTo = hand.pitches.length;
   }
 
   const keys: readonly KeySignature[] =
@@ -124,14 +148,14 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
   // The bars reach past every cleaned end, which rounding can move beyond the raw ones.
   let endTick = rawEnd;
   for (const hand of hands) {
-    cleanLengths(onsets[hand], ppq);
-    for (const onset of onsets[hand]) endTick = Math.max(endTick, onset.end);
+    cleanLengths(strikes[hand].onsets, ppq);
+    for (const onset of strikes[hand].onsets) endTick = Math.max(endTick, onset.end);
   }
   const bars = barSpans(score.timeSignatures, ppq, endTick);
 
   const context: SpellingContext = { fifths, keys, bars, events };
   const segments: Record<HandLetter, NotationSegment[]> = { R: [], L: [] };
-  for (const hand of hands) segments[hand] = handSegments(hand, onsets[hand], context, ppq);
+  for (const hand of hands) segments[hand] = handSegments(hand, strikes[hand], context, ppq);
 
   for (const hand of hands) {
     spellGraces(context, graces[hand]);
@@ -174,6 +198,12 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
     maxSlurTicks,
     maxHairpinTicks,
   };
+}
+
+/** Whether `list` from `from` on holds `value` (strictly equal, so never NaN). */
+function holds(list: readonly number[], from: number, value: number): boolean {
+  for (let i = from; i < list.length; i++) if (list[i] === value) return true;
+  return false;
 }
 
 /** Whether a stable sort by tick would leave the list as it is. */
@@ -222,20 +252,23 @@ function cleanLengths(onsets: Onset[], ppq: number): void {
 }
 
 /** One hand's notes and the rests between them; a hand without notes has neither. */
-function handSegments(hand: HandLetter, onsets: readonly Onset[], context: SpellingContext, ppq: number): NotationSegment[] {
+function handSegments(hand: HandLetter, strikes: Strikes, context: SpellingContext, ppq: number): NotationSegment[] {
   const { bars, events } = context;
+  const onsets = strikes.onsets;
   const out: NotationSegment[] = [];
   if (onsets.length === 0) return out;
-  const speller = new SegmentSpeller(context);
+  const speller = new SegmentSpeller(context, strikes);
 
   // The onset being written (none for a rest) and where its pieces begin in `out`, read
   // by `write` for each written piece.
   let writing: Onset | undefined;
   let first = 0;
   const write = (tick: number, len: number, value: number, dots: number): void => {
-    let heads: NoteHead[] = [];
-    if (writing === undefined) speller.rest(tick);
-    else if (out.length > first) heads = speller.tiedOn(tick, writing, out[out.length - 1] as NotationSegment);
+    let heads: NoteHead[];
+    if (writing === undefined) {
+      speller.rest(tick);
+      heads = [];
+    } else if (out.length > first) heads = speller.tiedOn(tick, writing, out[out.length - 1] as NotationSegment);
     else heads = speller.heads(tick, writing, out[out.length - 1]);
     out.push({ hand, tick, len, value, dots, rest: writing === undefined, wholeBar: false, heads, stemUp: true });
   };
@@ -261,9 +294,18 @@ function handSegments(hand: HandLetter, onsets: readonly Onset[], context: Spell
     // The last piece ties on to nothing; heads it shares with the piece before get copies.
     if (out.length - first >= 2 && (out[out.length - 2] as NotationSegment).heads === last.heads) last.heads = last.heads.map(untied);
     else for (const head of last.heads) head.tieToNext = false;
-    const articulations = new Set<string>();
-    for (const event of onset.events) for (const a of events[event]?.articulations ?? []) articulations.add(a);
-    if (articulations.size > 0) (out[first]!).articulations = [...articulations];
+    // Each articulation once, in the order first met.
+    let articulations: string[] | undefined;
+    for (let i = onset.eventFrom; i < onset.eventTo; i++) {
+      const marks = events[strikes.events[i] as number]?.articulations;
+      if (marks === undefined) continue;
+      for (let m = 0; m < marks.length; m++) {
+        const mark = marks[m] as string;
+        if (articulations === undefined) articulations = [mark];
+        else if (!articulations.includes(mark)) articulations.push(mark);
+      }
+    }
+    if (articulations !== undefined) (out[first] as NotationSegment).articulations = articulations;
   };
 
   let cursor = (bars[0]!).tick;
@@ -303,7 +345,10 @@ class SegmentSpeller {
   private spelledKey = 0;
   private spelledAccidental = false;
 
-  constructor(private readonly context: SpellingContext) {}
+  constructor(
+    private readonly context: SpellingContext,
+    private readonly strikes: Strikes,
+  ) {}
 
   /** A rest at `tick` shows nothing but may begin a bar. */
   rest(tick: number): void {
@@ -315,20 +360,23 @@ class SegmentSpeller {
     this.enterBar(tick);
     const { memory, spelling, alterations, key } = this;
     const events = this.context.events;
-    const { pitches, pitchEvents } = onset;
+    const { pitches, pitchEvents } = this.strikes;
     let accidental = false;
     // Made to size: the staff of a long piece keeps tens of thousands of these lists.
-    const heads = pitches.map((pitch, i): NoteHead => {
-      const event = pitchEvents[i]!;
+    const heads = new Array<NoteHead>(onset.pitchTo - onset.pitchFrom);
+    for (let i = onset.pitchFrom; i < onset.pitchTo; i++) {
+      const pitch = pitches[i] as number;
+      const event = pitchEvents[i] as number;
       const spelled = spellWithAlter(pitch, key, events[event]?.alter, spelling);
       const shown = memory.get(spelled.step) ?? (alterations[spelled.letter]!);
       memory.set(spelled.step, spelled.alteration);
       if (spelled.alteration !== shown && !tiedIn(previous, pitch)) {
         accidental = true;
-        return { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true, accidental: spelled.alteration };
+        heads[i - onset.pitchFrom] = { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true, accidental: spelled.alteration };
+      } else {
+        heads[i - onset.pitchFrom] = { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true };
       }
-      return { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true };
-    });
+    }
     sortBySteps(heads);
     this.spelled = heads;
     this.spelledKey = key;
@@ -429,17 +477,19 @@ function sortBySteps(heads: NoteHead[]): void {
  */
 function beamHand(segments: readonly NotationSegment[], bars: readonly BarSpan[], ppq: number): void {
   let number = 0;
-  let open: NotationSegment[] = [];
+  // One list serves every group in turn.
+  const open: NotationSegment[] = [];
   let openBar = -1;
   let openGroup = -1;
   const close = (): void => {
     if (open.length >= 2) {
       number++;
-      for (const member of open) member.beam = number;
+      for (let m = 0; m < open.length; m++) (open[m] as NotationSegment).beam = number;
     }
-    open = [];
+    open.length = 0;
   };
-  for (const segment of segments) {
+  for (let s = 0; s < segments.length; s++) {
+    const segment = segments[s] as NotationSegment;
     const index = barIndexAt(bars, segment.tick);
     const bar = bars[index]!;
     const groupLength = bar.den === 8 && bar.num % 3 === 0 ? 1.5 * ppq : (4 * ppq) / bar.den;

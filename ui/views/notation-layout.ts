@@ -4,7 +4,7 @@
 import { buttonSound, findRegister, reedSummary, registersOf } from '../model/instrument';
 import { leftModeAt } from '../model/piece';
 import type { Piece } from '../model/documents';
-import type { HandLetter, Register } from '../model/types';
+import type { HandLetter, Register, Sound } from '../model/types';
 import { addChordLabels } from './chord-labels';
 import type { RecordedChord } from './chord-labels';
 import { buildNotation } from './notation-build';
@@ -20,7 +20,7 @@ import {
   labelsOf,
   registerChangesOf,
 } from './score-marks';
-import { chordRoot, chordTones, chordTypeOf, defaultWriting } from './written-pitches';
+import { chordRoot, chordTones, chordTypeOf, soundWriting } from './written-pitches';
 
 /** "full" writes every chord tone, "single" the root with a type label. */
 export type ChordNotesMode = 'full' | 'single';
@@ -53,6 +53,10 @@ function lay(piece: Piece, mode: ChordNotesMode | undefined): Notation {
   const rightMode = instrument.rightHand.modes[0]?.id ?? '';
   const notes: InputNote[] = [];
   const chords: RecordedChord[] = [];
+  // Thousands of presses share a few dozen sounds: what each sound writes is made once.
+  const writingOf = perSound(soundWriting);
+  const tonesOf = perSound((sound) => chordTones(sound.pitches));
+  const rootOf = perSound((sound) => [chordRoot(sound.root as number)]);
 
   for (const event of score.events) {
     const hand = event.hand;
@@ -62,12 +66,12 @@ function lay(piece: Piece, mode: ChordNotesMode | undefined): Notation {
       hand === 'R'
         ? buttonSound(instrument.rightHand, rightMode, event.button)
         : buttonSound(instrument.leftHand, leftModeAt(piece, event.tick), event.button);
-    let pitches = finitePitches(event.written) ?? defaultWriting(sound, event.pitches);
+    let pitches: readonly number[] = finitePitches(event.written) ?? (sound === undefined ? undefined : writingOf(sound)) ?? event.pitches;
     const chord = hand === 'L' ? chordTypeOf(sound) : undefined;
     if (chord !== undefined && sound !== undefined) {
-      if (mode === 'full') pitches = chordTones(sound.pitches);
+      if (mode === 'full') pitches = tonesOf(sound);
       if (mode === 'single') {
-        if (pitches.length > 1) pitches = [chordRoot(sound.root!)];
+        if (pitches.length > 1) pitches = rootOf(sound);
         chords.push({ tick: event.tick, role: chord });
       }
     }
@@ -114,4 +118,15 @@ function lay(piece: Piece, mode: ChordNotesMode | undefined): Notation {
       registers,
     },
   );
+}
+
+/** `make` remembered for each sound it is asked about. */
+function perSound<T>(make: (sound: Sound) => T): (sound: Sound) => T {
+  const made = new Map<Sound, T>();
+  return (sound) => {
+    if (made.has(sound)) return made.get(sound) as T;
+    const value = make(sound);
+    made.set(sound, value);
+    return value;
+  };
 }

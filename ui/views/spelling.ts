@@ -67,12 +67,14 @@ function correlation(weights: readonly number[], profile: readonly number[], ton
  * sounds; minor keys answer with their relative major. Ties go to the first
  * candidate in the order major 0, minor 0, major 1, …; no sounding notes give 0.
  */
-export function estimateKey(notes: Iterable<KeyEvidence>): number {
+export function estimateKey(notes: readonly KeyEvidence[]): number {
   const weights: number[] = new Array<number>(12).fill(0);
-  for (const note of notes) {
-    for (const pitch of note.pitches) {
-      const c = positiveMod(pitch, 12);
-      weights[c] = (weights[c]!) + note.dur;
+  // Indexed: this runs once per piece, over every note, mostly before the engine optimises it.
+  for (let n = 0; n < notes.length; n++) {
+    const note = notes[n] as KeyEvidence;
+    for (let p = 0; p < note.pitches.length; p++) {
+      const c = positiveMod(note.pitches[p] as number, 12);
+      weights[c] = (weights[c] as number) + note.dur;
     }
   }
   if (!weights.some((w) => w > 0)) return 0;

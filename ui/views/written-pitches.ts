@@ -25,9 +25,9 @@ export function chordTypeOf(sound: Sound | undefined): ChordType | undefined {
   return role === 'major' || role === 'minor' || role === 'seventh' || role === 'diminished' ? role : undefined;
 }
 
-/** The pitches written for a press of a button with this sound, when the score names none (read only: a single note's are the press's own). */
-export function defaultWriting(sound: Sound | undefined, pitches: readonly number[]): readonly number[] {
-  if (sound === undefined || sound.match !== 'pitchClass' || sound.root === undefined) return pitches;
+/** What every press of a bass or chord button writes when the score names nothing; none for a single note. */
+export function soundWriting(sound: Sound): number[] | undefined {
+  if (sound.match !== 'pitchClass' || sound.root === undefined) return undefined;
   if (sound.role === 'bass' || sound.role === 'counterbass') return [pitchAtOrAbove(sound.root, lowestBass)];
   return chordTones(sound.pitches);
 }
