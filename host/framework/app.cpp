@@ -9,6 +9,7 @@
 #include "host/framework/page_guard.hpp"
 #include "host/framework/scheme_response.hpp"
 #include "host/framework/window_plugin.hpp"
+#include "host/framework/window_renderer.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,9 +29,7 @@ std::string label_script(std::string_view window_label, std::string_view webview
 }
 
 // The page is one 2D canvas that gains nothing from the web view's GL compositing, which
-// costs start-up time and memory; the window itself keeps GTK's GL renderer, because its
-// software renderer shows a moving full-window canvas only about ten times a second.
-// A value the user set wins.
+// costs start-up time and memory. A value the user set wins.
 void skip_web_compositing() {
   g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
 }
@@ -94,6 +93,10 @@ void RunningApp::build() {
   g_set_prgname(settings_.identifier.c_str());
   g_set_application_name(settings_.product_name.c_str());
   if (!gtk_init_check()) throw std::runtime_error("cannot open a display");
+  const WindowRenderer renderer = choose_window_renderer(gdk_display_get_default());
+  // A debug line, shown where G_MESSAGES_DEBUG names the program (or "all").
+  if (!g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, settings_.package_name.c_str()))
+    log_.write("window renderer: " + renderer.name + " (" + renderer.reason + ")");
   if (settings_.prefer_dark_theme)
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
 

@@ -134,3 +134,26 @@ describe('the run', () => {
     expect(program.stderr()).not.toContain('session bus');
   });
 });
+
+describe('the window renderer', () => {
+  const quitOnLoad = `addEventListener('load', () => requestAnimationFrame(() => window.velmoraHost.invoke('quit', {})));`;
+  const line = /^velmora-player: window renderer: (.*)$/gm;
+
+  it.each([
+    { asked: 'none', env: { G_MESSAGES_DEBUG: 'velmora-player', GSK_RENDERER: '' }, chosen: /^(gl \((hardware|software) GL \(.+\)|cairo \(no GL context\))/ },
+    { asked: 'GSK_RENDERER=cairo', env: { G_MESSAGES_DEBUG: 'all', GSK_RENDERER: 'cairo' }, chosen: /^cairo \(set by GSK_RENDERER\)$/ },
+    { asked: 'GSK_RENDERER=gl', env: { G_MESSAGES_DEBUG: 'velmora-player', GSK_RENDERER: 'gl' }, chosen: /^gl \(set by GSK_RENDERER\)$/ },
+  ])('is chosen once and said at debug level, asked for $asked', async ({ env, chosen }) => {
+    const program = startPlain(display, home, quitOnLoad, env);
+    expect(await program.exited).toBe(0);
+    const said = [...program.stderr().matchAll(line)].map((found) => found[1]);
+    expect(said).toHaveLength(1);
+    expect(said[0]).toMatch(chosen);
+  });
+
+  it('is not said without debug messages', async () => {
+    const program = startPlain(display, home, quitOnLoad, { G_MESSAGES_DEBUG: '' });
+    expect(await program.exited).toBe(0);
+    expect(program.stderr()).not.toContain('window renderer');
+  });
+});

@@ -1,0 +1,88 @@
+// The window's renderer, measured in the real program while Ode to Joy plays: display frames a
+// second and the memory (PSS) of the window process and of the whole tree, for each of GTK's
+// renderers given by name and for the program's own choice (what it logs is printed).
+// Run: npx tsx tools/bench/renderer-bench.ts [seconds] [renderer ...]   e.g. gl cairo
+import { execSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+
+import { median, treeMemory } from '../../host/bench/process-tree';
+import { launchProgram, openWorkspace } from '../../host/tests/e2e/harness';
+
+const seconds = Number(process.argv[2] ?? 10);
+const named = process.argv.slice(3);
+const choices = [undefined, ...(named.length > 0 ? named : ['gl', 'ngl', 'vulkan', 'cairo'])];
+
+interface Figures {
+  chosen: string;
+  frames: number;
+  longest: number;
+  windowPss: number;
+  treePss: number;
+}
+
+async function measure(renderer: string | undefined): Promise<Figures> {
+  const { display, home, close } = await openWorkspace();
+  const env: NodeJS.ProcessEnv = { G_MESSAGES_DEBUG: 'velmora-player' };
+  if (renderer !== undefined) env.GSK_RENDERER = renderer;
+  const program = await launchProgram(display, home, env);
+  try {
+    const { session } = program;
+    await session.run(`await import('./assets/app-probe.js'); return null;`);
+    await session.run(
+      `const menu = document.querySelector('select.demo');
+       menu.value = 'ode-to-joy';
+       menu.dispatchEvent(new Event('change', { bubbles: true }));
+       while (!document.querySelector('.stage-canvas')) await new Promise((done) => requestAnimationFrame(done));
+       velmoraShell.togglePlay();
+       while (!velmoraShell.playing) await new Promise((done) => setTimeout(done, 20));
+       return null;`,
+    );
+    const root = program.child.pid ?? 0;
+    const windowPss: number[] = [];
+    const treePss: number[] = [];
+    const sampler = setInterval(() => {
+      windowPss.push(processPss(root));
+      treePss.push(treeMemory(root).pss);
+    }, 500);
+    const played = await session.run<{ frames: number; longest: number }>(
+      `let frames = 0, longest = 0, running = true, last = performance.now();
+       const count = () => {
+         const now = performance.now();
+         frames++;
+         longest = Math.max(longest, now - last);
+         last = now;
+         if (running) requestAnimationFrame(count);
+       };
+       requestAnimationFrame(count);
+       await new Promise((done) => setTimeout(done, args[0] * 1000));
+       running = false;
+       return { frames: frames / args[0], longest };`,
+      seconds,
+    );
+    clearInterval(sampler);
+    const chosen = /window renderer: (.*)/.exec(program.stderr())?.[1] ?? '(not logged)';
+    return { chosen, ...played, windowPss: median(windowPss) / 1024, treePss: Math.max(...treePss) / 1024 };
+  } finally {
+    await program.stop();
+    await close();
+  }
+}
+
+/** PSS (kB) of the process itself, without its children. */
+function processPss(pid: number): number {
+  try {
+    return Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+
+console.log(`load: ${execSync('uptime').toString().trim()}`);
+for (const renderer of choices) {
+  const got = await measure(renderer);
+  console.log(
+    `${(renderer ?? 'own choice').padEnd(10)} frames ${got.frames.toFixed(1)}/s (longest gap ${Math.round(got.longest)} ms), ` +
+      `window process PSS ${Math.round(got.windowPss)} MB, tree PSS peak ${Math.round(got.treePss)} MB; logged: ${got.chosen}`,
+  );
+}
+console.log(`load: ${execSync('uptime').toString().trim()}`);
