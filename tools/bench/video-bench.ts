@@ -9,8 +9,7 @@
 import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import type { SceneResult } from '../../ui/app/testing/video-scene';
-import type { StageSceneResult } from '../../ui/app/testing/stage-recording';
+import type { SceneResult } from '../../ui/app/testing/stage-recording';
 import { answerSaveDialog, launchProgram, openWorkspace, waitFor } from '../../host/tests/e2e/harness';
 import { brightOnsets, decodeBrightness, decodeSound, discover, levelOnsets, median, offsetsToNearest, soundOnsets } from '../../host/tests/e2e/media';
 import { videoPackets } from '../../host/tests/e2e/video-packets';
@@ -75,13 +74,9 @@ if (container === 'webm') {
 const program = await launchProgram(workspace.display, workspace.home, env);
 try {
   const pid = program.child.pid ?? 0;
-  const start =
-    scene === 'flat'
-      ? `await import('./assets/app-probe.js'); window.__record = velmoraApp.video.recordScene; window.__save = velmoraApp.video.saveLastVideo;`
-      : `await import('./assets/app-probe.js'); window.__record = velmoraApp.recording.recordStage; window.__save = velmoraApp.recording.saveLastStageVideo;`;
-  await program.session.run(`${start}
-    window.__scene = window.__record({ seconds: args[0], format: args[1], piece: args[2] }).then((r) => (window.__result = r), (e) => (window.__result = { error: String(e) }));
-    return null;`, seconds, format, scene === 'dense' ? 'dense' : 'pulses');
+  await program.session.run(`await import('./assets/app-probe.js');
+    window.__scene = velmoraApp.video.recordScene({ seconds: args[0], format: args[1], scene: args[2] }).then((r) => (window.__result = r), (e) => (window.__result = { error: String(e) }));
+    return null;`, seconds, format, scene);
   const memory: Array<[number, number]> = [];
   const began = Date.now();
   const result = await waitFor(
@@ -91,13 +86,13 @@ try {
       // A line a minute, so a long run shows its course as it goes.
       if (Math.floor(sample[0] / 60) > Math.floor((memory.at(-1)?.[0] ?? -60) / 60)) console.log(`  ${Math.round(sample[0])} s: web process ${sample[1].toFixed(0)} MB`);
       memory.push(sample);
-      return (await program.session.run<SceneResult | StageSceneResult | { error: string } | null>('return window.__result ?? null;')) ?? undefined;
+      return (await program.session.run<SceneResult | { error: string } | null>('return window.__result ?? null;')) ?? undefined;
     },
     (seconds + 60) * 1000,
   );
   if ('error' in result) throw new Error(result.error);
   const path = join(workspace.home, `bench.${result.type.includes('mp4') ? 'mp4' : 'webm'}`);
-  await program.session.run(`window.__saved = window.__save(); return null;`);
+  await program.session.run(`window.__saved = velmoraApp.video.saveLastVideo(); return null;`);
   const answered = Date.now();
   await answerSaveDialog(workspace.display, program, { accept: true, name: path });
   const writeMs = Date.now() - answered;
@@ -108,7 +103,7 @@ try {
   // The dense piece has no pulses to find in the sound.
   const heard = scene === 'dense' ? [] : soundOnsets(decodeSound(path));
   // The stage's pulsed button, cut out of the picture, lights up with each pulse.
-  const button = (result as Partial<StageSceneResult>).button ?? null;
+  const { button } = result;
   const seen =
     scene === 'flat'
       ? brightOnsets(decodeBrightness(path))

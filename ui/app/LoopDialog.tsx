@@ -14,8 +14,14 @@ interface Drag {
   readonly box: Box;
 }
 
+/** What the loop dialog reads of the shell and the actions it uses. */
+export interface LoopDialogActions
+  extends Pick<Shell, 'pickLoopBar' | 'editLoopText' | 'settleLoopText' | 'loopAction' | 'cancelLoopDialog' | 'setDialogOffset'> {
+  readonly state: { readonly dialogOffset: Offset };
+}
+
 export interface LoopDialogProps {
-  readonly shell: Shell;
+  readonly shell: LoopDialogActions;
   readonly loop: LoopState;
   readonly dialog: LoopDialogState;
   readonly lastBar: number;

@@ -99,8 +99,14 @@ function Group({ heading, children }: { heading?: MessageKey; children: Componen
   );
 }
 
+/** The shell's actions the settings panel uses. */
+export type SettingsActions = Pick<
+  Shell,
+  'closeSettings' | 'patchSettings' | 'setCaptionText' | 'setVersion' | 'setZoomArea' | 'showLicence' | 'startZoomChoice'
+>;
+
 export interface SettingsPanelProps {
-  readonly shell: Shell;
+  readonly shell: SettingsActions;
   readonly settings: Settings;
   readonly language: string;
   readonly versions: readonly Piece[];

@@ -4,14 +4,18 @@ import type { PlaybackPlan } from '../model/plan';
 import type { PieceSeconds } from '../model/units';
 import { translate } from './i18n';
 import { Icon } from './icons';
-import { LoopDialog } from './LoopDialog';
+import { LoopDialog, type LoopDialogActions } from './LoopDialog';
 import { RoundButton } from './RoundButton';
 import { type LoopState, loopLabel, loopMarks } from './loop-machine';
 import type { Shell } from './shell';
 import { formatClock, ratePercent, seekBarStyle } from './timeline';
 
+/** The shell's actions the transport bar uses, with those of the loop dialog it holds. */
+export type TransportActions = LoopDialogActions &
+  Pick<Shell, 'togglePlay' | 'seekTo' | 'stepBarBack' | 'stepBarForward' | 'setTempo' | 'toggleMetronome' | 'toggleCountIn'>;
+
 export interface TransportProps {
-  readonly shell: Shell;
+  readonly shell: TransportActions;
   readonly plan: PlaybackPlan;
   readonly lastBar: number;
   readonly position: PieceSeconds;

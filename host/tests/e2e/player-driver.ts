@@ -5,7 +5,19 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 
-import { type Display, type Json, type Program, geometryOf, sendKeys, waitFor, x11 } from './harness';
+import {
+  type Display,
+  type Json,
+  type Program,
+  type Workspace,
+  geometryOf,
+  launchProgram,
+  openWorkspace,
+  sendKeys,
+  waitFor,
+  waitForWindow,
+  x11,
+} from './harness';
 
 /** Where the pictures go, among the test results. */
 export const pictures = resolve(import.meta.dirname, '../../../build/test-results/pictures');
@@ -149,5 +161,34 @@ export class PlayerDriver {
   /** An expression over the live shell (`shell`), in the page. */
   shell<T = Json>(expression: string): Promise<T> {
     return this.run<T>(`const shell = window.velmoraShell; return ${expression};`);
+  }
+}
+
+/** The player started for one test file: its workspace, the program and the driver of its window. */
+export interface OpenPlayer {
+  readonly workspace: Workspace;
+  readonly program: Program;
+  readonly player: PlayerDriver;
+}
+
+/**
+ * Starts the program in a workspace of its own, `prepare` having readied the workspace first,
+ * and waits for its window; the page speaks English, whatever the machine's locale. A start
+ * that fails stops what it had started.
+ */
+export async function openPlayer(prepare?: (workspace: Workspace) => void): Promise<OpenPlayer> {
+  const workspace = await openWorkspace();
+  let program: Program | undefined;
+  try {
+    prepare?.(workspace);
+    program = await launchProgram(workspace.display, workspace.home);
+    const window = await waitForWindow(workspace.display, 'Velmora Player');
+    const player = new PlayerDriver(workspace.display, program, window);
+    await player.run(`await import('./assets/app-probe.js'); velmoraApp.i18n.setLanguage('en'); return null;`);
+    return { workspace, program, player };
+  } catch (error) {
+    await program?.stop();
+    await workspace.close();
+    throw error;
   }
 }

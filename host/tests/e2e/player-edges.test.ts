@@ -10,8 +10,8 @@ import { buildPlan } from '../../../ui/model/plan';
 import { readPiece } from '../../../ui/model/reader';
 import { pieceArchive } from '../../../ui/model/testing/archive';
 import { samplePiece } from '../../../ui/model/testing/pieces';
-import { type Program, type Workspace, geometryOf, launchProgram, openWorkspace, registerTestOpener, sendKeys, waitFor, waitForWindow, x11 } from './harness';
-import { PlayerDriver, picture } from './player-driver';
+import { type Program, type Workspace, geometryOf, registerTestOpener, sendKeys, waitFor, x11 } from './harness';
+import { type PlayerDriver, openPlayer, picture } from './player-driver';
 
 const ode = buildPlan(readPiece(readFileSync(resolve(import.meta.dirname, '../../../build/ui/demo/ode-to-joy.velp'))).doc);
 
@@ -21,12 +21,7 @@ let player: PlayerDriver;
 let openedFile: string;
 
 beforeAll(async () => {
-  workspace = await openWorkspace();
-  openedFile = registerTestOpener(workspace.home, ['http', 'https']);
-  program = await launchProgram(workspace.display, workspace.home);
-  const window = await waitForWindow(workspace.display, 'Velmora Player');
-  player = new PlayerDriver(workspace.display, program, window);
-  await player.run(`await import('./assets/app-probe.js'); velmoraApp.i18n.setLanguage('en'); return null;`);
+  ({ workspace, program, player } = await openPlayer(({ home }) => (openedFile = registerTestOpener(home, ['http', 'https']))));
   await player.choose('select.demo', 'ode-to-joy');
   await player.waitText('.topbar h1', 'Ode to Joy');
 }, 60_000);

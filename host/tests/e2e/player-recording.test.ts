@@ -5,20 +5,16 @@ import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { type Program, type Workspace, answerSaveDialog, launchProgram, openWorkspace, waitFor, waitForWindow } from './harness';
+import { type Program, type Workspace, answerSaveDialog, waitFor } from './harness';
 import { decodeBrightness, decodeSound, discover, rms } from './media';
-import { PlayerDriver } from './player-driver';
+import { type PlayerDriver, openPlayer } from './player-driver';
 
 let workspace: Workspace | undefined;
 let program: Program | undefined;
 let player: PlayerDriver;
 
 beforeAll(async () => {
-  workspace = await openWorkspace();
-  program = await launchProgram(workspace.display, workspace.home);
-  const window = await waitForWindow(workspace.display, 'Velmora Player');
-  player = new PlayerDriver(workspace.display, program, window);
-  await player.run(`await import('./assets/app-probe.js'); velmoraApp.i18n.setLanguage('en'); return null;`);
+  ({ workspace, program, player } = await openPlayer());
 }, 60_000);
 
 afterAll(async () => {

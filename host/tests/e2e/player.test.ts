@@ -12,8 +12,8 @@ import type { Piece } from '../../../ui/model/documents';
 import { localizedName } from '../../../ui/model/names';
 import { buildPlan } from '../../../ui/model/plan';
 import { readPiece } from '../../../ui/model/reader';
-import { type Program, type Workspace, launchProgram, openWorkspace, waitFor, waitForWindow } from './harness';
-import { PlayerDriver, type StagePicture } from './player-driver';
+import { type Program, type Workspace, waitFor } from './harness';
+import { type PlayerDriver, type StagePicture, openPlayer } from './player-driver';
 
 const demoIds = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'] as const;
 const demoPiece = (id: string): Piece => readPiece(readFileSync(resolve(import.meta.dirname, `../../../build/ui/demo/${id}.velp`))).doc;
@@ -24,12 +24,7 @@ let program: Program | undefined;
 let player: PlayerDriver;
 
 beforeAll(async () => {
-  workspace = await openWorkspace();
-  program = await launchProgram(workspace.display, workspace.home);
-  const window = await waitForWindow(workspace.display, 'Velmora Player');
-  player = new PlayerDriver(workspace.display, program, window);
-  // The language a user would have chosen, whatever the machine's locale.
-  await player.run(`await import('./assets/app-probe.js'); velmoraApp.i18n.setLanguage('en'); return null;`);
+  ({ workspace, program, player } = await openPlayer());
 }, 60_000);
 
 afterAll(async () => {

@@ -7,7 +7,6 @@ import * as host from '../../platform/host';
 import * as i18n from '../i18n';
 import * as settings from '../settings';
 import * as site from '../../platform/site';
-import * as recording from './stage-recording';
-import * as video from './video-scene';
+import * as video from './stage-recording';
 
-Object.assign(globalThis, { velmoraApp: { host, i18n, settings, site, video, recording, preact: { h, render, options } } });
+Object.assign(globalThis, { velmoraApp: { host, i18n, settings, site, video, preact: { h, render, options } } });
