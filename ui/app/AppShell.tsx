@@ -28,6 +28,7 @@ import { stageLookOf } from './stage-look';
 import { StatusPills } from './StatusPills';
 import { TopBar } from './TopBar';
 import { Transport } from './Transport';
+import './AppShell.css';
 
 /** The shell's services in the page. */
 function pageServices(): ShellServices<PlaybackEngine> {

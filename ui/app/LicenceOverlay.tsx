@@ -6,6 +6,8 @@ import { useEffect, useState } from 'preact/hooks';
 import { openUrl } from './host';
 import { translate } from './i18n';
 import { Markdown } from './markdown';
+import './overlay.css';
+import './LicenceOverlay.css';
 
 export interface LicenceOverlayProps {
   /** The text, or a promise of it. */

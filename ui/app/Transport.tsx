@@ -9,6 +9,7 @@ import { RoundButton } from './RoundButton';
 import { type LoopState, loopLabel, loopMarks } from './loop-machine';
 import type { Shell } from './shell';
 import { formatClock, ratePercent, seekBarStyle } from './timeline';
+import './Transport.css';
 
 export interface TransportProps {
   readonly shell: Shell;

@@ -14,6 +14,7 @@ import { defaultZoomArea, notationFor, stageLayout, type Caption, type Look } fr
 import { StageLoop, type LoopProps, type PickerLayout } from './stage-loop';
 import { dragPicker, pickerFrame, pressPicker, type Drag, type PickerContext } from './stage-picker';
 import type { ZoomArea } from './zoom-area';
+import './stage.css';
 
 export interface StageProps extends Omit<Look, 'caption' | 'zoom'> {
   readonly doc: Piece;
