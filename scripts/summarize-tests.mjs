@@ -2,11 +2,12 @@
 // failed tests: a log read from its end then tells what failed without the runners' reports.
 // Whatever kept tests from running (a file that does not import, a hook that failed, an error
 // outside any test, a test program that was not built) counts as a failure too, so the line
-// never reads green for a run that was not.
+// never reads green for a run that was not. Any further arguments name checks that failed
+// before the tests ran (the type check, formatting, linting); each counts as a failure.
 import { existsSync, readFileSync } from 'node:fs';
 import { relative } from 'node:path';
 
-const [vitestJson, ctestXml] = process.argv.slice(2);
+const [vitestJson, ctestXml, ...failedChecks] = process.argv.slice(2);
 let passed = 0;
 let failed = 0;
 let skipped = 0;
@@ -16,6 +17,8 @@ const fail = (what) => {
   failed += 1;
   failures.push(what);
 };
+
+for (const check of failedChecks) fail(`check > ${check}`);
 
 if (existsSync(vitestJson)) {
   const report = JSON.parse(readFileSync(vitestJson, 'utf8'));

@@ -6,9 +6,9 @@ import { describe, expect, it } from 'vitest';
 
 const fixture = (name: string) => resolve(import.meta.dirname, 'fixtures', name);
 
-function summarize(vitestJson: string, ctestXml: string): { lines: string[]; code: number | null } {
+function summarize(vitestJson: string, ctestXml: string, ...failedChecks: string[]): { lines: string[]; code: number | null } {
   // Run from the root, so the files are named as repo/...
-  const run = spawnSync(process.execPath, [resolve(import.meta.dirname, 'summarize-tests.mjs'), vitestJson, ctestXml], { cwd: '/', encoding: 'utf8' });
+  const run = spawnSync(process.execPath, [resolve(import.meta.dirname, 'summarize-tests.mjs'), vitestJson, ctestXml, ...failedChecks], { cwd: '/', encoding: 'utf8' });
   return { lines: `${run.stdout}${run.stderr}`.trim().split('\n'), code: run.status };
 }
 
@@ -39,6 +39,13 @@ describe('the test summary', () => {
     const { lines, code } = summarize(fixture('none.json'), fixture('ctest-green.xml'));
     expect(lines).toEqual([`failed: missing ${fixture('none.json')}`, 'tests: 1 passed, 1 failed, 1 skipped']);
     expect(code).toBe(1);
+  });
+
+  it('names and counts each check that failed before the tests, in a run whose tests all passed', () => {
+    expect(summarize(fixture('vitest-green.json'), fixture('ctest-green.xml'), 'type check', 'eslint')).toEqual({
+      lines: ['failed: check > type check', 'failed: check > eslint', 'tests: 2 passed, 2 failed, 2 skipped'],
+      code: 1,
+    });
   });
 
   it('ends green only for a run where nothing failed, skipped tests counted apart', () => {

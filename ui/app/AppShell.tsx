@@ -29,6 +29,7 @@ import { stageLookOf } from './stage-look';
 import { StatusPills } from './StatusPills';
 import { TopBar } from './TopBar';
 import { Transport } from './Transport';
+import './AppShell.css';
 
 let recorderModule: typeof import('./video-recorder') | undefined;
 

@@ -5,6 +5,8 @@ import { useEffect, useState } from 'preact/hooks';
 
 import { openUrl } from '../platform/host';
 import { translate } from './i18n';
+import './overlay.css';
+import './LicenceOverlay.css';
 
 type MarkdownModule = typeof import('./markdown');
 

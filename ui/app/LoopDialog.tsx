@@ -5,6 +5,7 @@ import { useRef } from 'preact/hooks';
 import { translate } from './i18n';
 import { type Box, type LoopDialog as LoopDialogState, type LoopState, type Offset, dragOffset, lowestBar } from './loop-machine';
 import type { Shell } from './shell';
+import './LoopDialog.css';
 
 interface Drag {
   readonly pointer: number;

@@ -6,6 +6,8 @@ import { openUrl } from '../platform/host';
 import { translate } from './i18n';
 import { Icon } from './icons';
 import { siteDomain, siteUrl } from '../platform/site';
+import './overlay.css';
+import './OpenDialog.css';
 
 export interface OpenDialogProps {
   readonly onClose: () => void;

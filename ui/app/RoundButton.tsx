@@ -3,6 +3,7 @@ import { useLayoutEffect, useRef } from 'preact/hooks';
 
 import { type MessageKey, translate } from './i18n';
 import { Icon, type IconName } from './icons';
+import './RoundButton.css';
 
 export interface RoundButtonProps {
   readonly icon: IconName;

@@ -9,6 +9,7 @@ import { type MessageKey, languages, setLanguage, translate } from './i18n';
 import type { Settings } from './settings';
 import type { Shell } from './shell';
 import { cutText } from './shown-text';
+import './SettingsPanel.css';
 
 interface Choice<T extends string> {
   readonly value: T;

@@ -10,6 +10,7 @@ import { RegisterSymbol } from './icons';
 import type { BarLoop } from './loop-machine';
 import { cutText, isolatedText } from './shown-text';
 import { shownBarBeat } from './timeline';
+import './StatusPills.css';
 
 export interface StatusPillsProps {
   readonly plan: PlaybackPlan;

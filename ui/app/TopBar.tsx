@@ -3,6 +3,7 @@
 import { type MessageKey, translate } from './i18n';
 import { Icon } from './icons';
 import { demoIds } from './piece-source';
+import './TopBar.css';
 
 const demoLabels: Readonly<Record<(typeof demoIds)[number], MessageKey>> = {
   'button-accordion-demo': 'demoButton',

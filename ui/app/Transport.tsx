@@ -9,6 +9,7 @@ import { RoundButton } from './RoundButton';
 import { type LoopState, loopLabel, loopMarks } from './loop-machine';
 import type { Shell } from './shell';
 import { formatClock, ratePercent, seekBarStyle } from './timeline';
+import './Transport.css';
 
 /** The shell's actions the transport bar uses, with those of the loop dialog it holds. */
 export type TransportActions = LoopDialogActions &

@@ -14,6 +14,7 @@ import { StageLoop, type LoopProps, type PickerLayout } from './stage-loop';
 import { dragPicker, pickerFrame, pressPicker, type Drag, type PickerContext } from './stage-picker';
 import type { VideoFrames } from './video-target';
 import type { ZoomArea } from './zoom-area';
+import './stage.css';
 
 export interface StageProps extends Omit<Look, 'caption' | 'zoom'> {
   readonly doc: Piece;

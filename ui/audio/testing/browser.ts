@@ -63,8 +63,38 @@ const blankPagePlugin: Plugin = {
       res.statusCode = 204;
       res.end();
     });
+    // A component's style sheet arrives as a module that hands its text to the dev client; the
+    // real client would also dial the update socket this server does not open, and log failures.
+    server.middlewares.use('/@vite/client', (_req, res) => {
+      res.setHeader('Content-Type', 'text/javascript');
+      res.end(devClient);
+    });
   },
 };
+
+const devClient = `
+const sheets = new Map();
+export function updateStyle(id, css) {
+  let sheet = sheets.get(id);
+  if (!sheet) {
+    sheet = document.createElement('style');
+    sheet.dataset.viteDevId = id;
+    document.head.append(sheet);
+    sheets.set(id, sheet);
+  }
+  sheet.textContent = css;
+}
+export function removeStyle(id) {
+  sheets.get(id)?.remove();
+  sheets.delete(id);
+}
+export function createHotContext() {
+  return { data: {}, accept() {}, dispose() {}, prune() {}, decline() {}, invalidate() {}, on() {}, off() {}, send() {} };
+}
+export function injectQuery(url) {
+  return url;
+}
+`;
 
 async function startServer(): Promise<{ server: ViteDevServer; origin: string }> {
   const server = await createServer({
