@@ -2,7 +2,7 @@
 // first painted player beside a bare WebKitGTK window with an empty page, both warm; choosing
 // a demo to its first stage frame; the shell's renders and the display's frames per second
 // while a demo plays; the memory of the process tree with a demo playing.
-// Run: npx tsx tools/bench/player-bench.ts [runs]
+// Run: npx tsx tools/bench/player-bench.ts [runs]   (quieter: taskset -c 6,7 npx tsx ...)
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { resolve } from 'node:path';
@@ -37,8 +37,11 @@ async function bareStart(display: Display, home: string, binary: string): Promis
   return Number(out.trim()) - started;
 }
 
-/** Milliseconds from the start of the player's process until its top bar and stage area were painted. */
-async function playerStart(display: Display, home: string, opened: string): Promise<number> {
+/**
+ * Milliseconds from the start of the player's process until its top bar and stage area were
+ * painted, and of that the page's part: from its navigation to the painted frame.
+ */
+async function playerStart(display: Display, home: string, opened: string): Promise<{ wall: number; page: number }> {
   rmSync(opened, { force: true });
   const started = Date.now();
   const program = startPlain(
@@ -49,12 +52,13 @@ async function playerStart(display: Display, home: string, opened: string): Prom
        while (!(document.querySelector('.topbar') && document.querySelector('.stage-wrap'))) await frame();
        // The first frame that holds them: it is painted right after its animation callbacks.
        await frame();
-       window.velmoraHost.invoke('plugin:opener|open_url', { url: 'https://velmora.kestrune.com/?t=' + Date.now() });
+       window.velmoraHost.invoke('plugin:opener|open_url', { url: 'https://velmora.kestrune.com/?t=' + Date.now() + ',' + Math.round(performance.now()) });
      });`,
   );
   try {
-    await waitFor('the painted player', () => (existsSync(opened) && /t=\d+/.test(readFileSync(opened, 'utf8')) ? true : undefined), 30_000);
-    return Number(/t=(\d+)/.exec(readFileSync(opened, 'utf8'))?.[1]) - started;
+    await waitFor('the painted player', () => (existsSync(opened) && /t=\d+,\d+/.test(readFileSync(opened, 'utf8')) ? true : undefined), 30_000);
+    const [, wall, page] = (/t=(\d+),(\d+)/.exec(readFileSync(opened, 'utf8')) ?? []).map(Number);
+    return { wall: (wall ?? Number.NaN) - started, page: page ?? Number.NaN };
   } finally {
     await program.stop();
   }
@@ -72,13 +76,17 @@ async function main(): Promise<void> {
     await playerStart(display, home, opened);
     const bare: number[] = [];
     const player: number[] = [];
+    const page: number[] = [];
     for (let i = 0; i < runs; i++) {
       bare.push(await bareStart(display, home, binary));
-      player.push(await playerStart(display, home, opened));
+      const started = await playerStart(display, home, opened);
+      player.push(started.wall);
+      page.push(started.page);
     }
     console.log(`start to first painted frame, warm, ${runs} runs each:`);
     console.log(`  bare WebKitGTK window, empty page: ${ms(bare)}`);
     console.log(`  player (top bar and stage area):   ${ms(player)}  = ${((median(player) / median(bare) - 1) * 100).toFixed(0)} % more`);
+    console.log(`    of which the page, navigation to painted: ${ms(page)}`);
 
     const program = await launchProgram(display, home);
     try {
