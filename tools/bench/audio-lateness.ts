@@ -1,18 +1,21 @@
 // How far ahead of the audio clock the engine hands each sound over (sample players,
 // synthesized voices and clicks), whether every press due starts at its time, and how far
 // apart the scheduler's ticks come, while the generated 20,000-press piece plays at 200 %
-// tempo with the metronome on. Three scenes:
+// tempo with the metronome on. Four scenes:
 //   chromium   the engine alone in Chromium on a real AudioContext, the page's thread kept
 //              busy meanwhile (a 10 ms task every 50 ms);
 //   webview    the real program (test build), its stage drawing the piece on the B-griff
 //              button accordion;
-//   minimised  the same with the window minimised after the first seconds.
+//   minimised  the same with the window minimised after the first seconds;
+//   covered    the same with another window over it after the first seconds.
 // A sound handed over at or after the clock's time starts late. Prints figures only.
 // Run: npx tsx tools/bench/audio-lateness.ts [scene ...] [seconds]
-// (default: every scene; 200 s of playing in the web view, 60 s minimised, 20 s in Chromium).
+// (default: every scene; 200 s of playing in the web view, 60 s minimised or covered, 20 s in Chromium;
+// a number given is the seconds of every scene chosen).
 import { loadavg } from 'node:os';
 
-import { importProbe, launchProgram, openWorkspace, waitFor, waitForWindow, x11 } from '../../host/tests/e2e/harness';
+import { cover, denseLateness, importVoiceWatch, minimise, startDenseScene, visibility } from '../../host/tests/e2e/dense-scene';
+import { launchProgram, openWorkspace, waitFor, waitForWindow } from '../../host/tests/e2e/harness';
 import { openAudioPage } from '../../ui/audio/testing/browser';
 import type { Lateness } from '../../ui/audio/testing/voice-watch';
 
@@ -21,11 +24,11 @@ type Plan = typeof import('../../ui/model/plan');
 type Pieces = typeof import('../../ui/model/testing/pieces');
 type Watch = typeof import('../../ui/audio/testing/voice-watch');
 
-const scenes = ['chromium', 'webview', 'minimised'] as const;
+const scenes = ['chromium', 'webview', 'minimised', 'covered'] as const;
 type Scene = (typeof scenes)[number];
 const chosen = process.argv.slice(2).filter((a): a is Scene => (scenes as readonly string[]).includes(a));
 const given = process.argv.slice(2).map(Number).find((n) => n > 0);
-const secondsOf: Record<Scene, number> = { chromium: given ?? 20, webview: given ?? 200, minimised: given ?? 60 };
+const secondsOf: Record<Scene, number> = { chromium: given ?? 20, webview: given ?? 200, minimised: given ?? 60, covered: given ?? 60 };
 
 const ms = (s: number): string => `${(s * 1000).toFixed(1)} ms`;
 
@@ -76,46 +79,37 @@ async function chromium(seconds: number): Promise<void> {
   }
 }
 
-async function webview(seconds: number, minimise: boolean): Promise<void> {
+/** How the window spends the scene after its first seconds of drawing. */
+type Window = 'shown' | 'minimised' | 'covered';
+
+async function webview(seconds: number, shown: Window): Promise<void> {
   const workspace = await openWorkspace();
   try {
     const program = await launchProgram(workspace.display, workspace.home);
     try {
       const window = await waitForWindow(workspace.display, 'Velmora Player');
       const { session } = program;
-      await importProbe(session, './assets/webkit-probe.js', "typeof velmoraProbe?.voices?.watchVoices === 'function'");
-      await session.run(`
-        const shell = velmoraShell;
-        shell.openPiece(velmoraProbe.voices.denseArchive(), 'dense.velp');
-        shell.setTempo(2);
-        if (!shell.settings.metronome) shell.toggleMetronome();
-        // The piece is laid out for the stage once, on its first frames: not while playing.
-        for (let i = 0; i < 10; i++) await new Promise((done) => requestAnimationFrame(done));
-        window.__stopWatch = velmoraProbe.voices.watchVoices();
-        shell.togglePlay();
-        return null;`);
-      await waitFor('playing', async () => ((await session.run<boolean>('return velmoraShell.playing;')) ? true : undefined), 30_000);
+      await importVoiceWatch(session);
+      await startDenseScene(session);
       const clock = () => session.run<number>('return velmoraShell.engineOf().outputTap.context.currentTime;');
       const started = await clock();
       const until = (at: number) => waitFor(`clock ${at}`, async () => ((await clock()) >= at ? true : undefined), (at - started) * 4000 + 60_000);
       let extra = '';
-      if (minimise) {
-        await until(started + 3);
-        x11(workspace.display, 'xdotool', ['windowminimize', window]);
-        await waitFor('a hidden page', async () => ((await session.run<string>('return document.visibilityState;')) === 'hidden' ? true : undefined));
-        await until(started + 3 + seconds);
-        extra = `, the last ${seconds} s minimised`;
-      } else {
+      if (shown === 'shown') {
         await until(started + seconds);
+      } else {
+        await until(started + 3);
+        let uncover: (() => Promise<void>) | undefined;
+        if (shown === 'minimised') await minimise(workspace.display, session, window);
+        else uncover = await cover(workspace.display, window);
+        const from = await clock();
+        await until(from + seconds);
+        extra = `, the last ${seconds} s ${shown} (the page ${await visibility(session)})`;
+        await uncover?.();
       }
-      const f = await session.run<Lateness>(`
-        const shell = velmoraShell;
-        const engine = shell.engineOf();
-        const mapping = velmoraProbe.voices.mappingOf(engine);
-        const overdue = engine.overdue;
-        shell.togglePlay();
-        return velmoraProbe.voices.lateness(window.__stopWatch(), shell.view.plan.presses, mapping, overdue);`);
-      print(minimise ? 'WebKitGTK, the program, minimised' : 'WebKitGTK, the program, stage drawing', minimise ? seconds + 3 : seconds, f, extra);
+      const f = await denseLateness(session);
+      const played = (await clock()) - started;
+      print(`WebKitGTK, the program, ${shown === 'shown' ? 'stage drawing' : shown}`, Math.round(played), f, extra);
     } finally {
       await program.stop();
     }
@@ -127,5 +121,5 @@ async function webview(seconds: number, minimise: boolean): Promise<void> {
 console.log('generated 20,000-press piece, B-griff button accordion, tempo 200 %, metronome on');
 for (const scene of chosen.length > 0 ? chosen : scenes) {
   if (scene === 'chromium') await chromium(secondsOf.chromium);
-  else await webview(secondsOf[scene], scene === 'minimised');
+  else await webview(secondsOf[scene], scene === 'webview' ? 'shown' : scene);
 }

@@ -408,14 +408,16 @@ describe('PlaybackEngine when ticks come late', () => {
   });
 
   // The first oscillator of a shape makes its wave tables, which has taken the web view
-  // 30–60 ms; a first voice can be slow to make for reasons the engine cannot remove. Here
-  // the clock jumps 80 ms while the first of one kind of node is made, on the first start
-  // with the metronome on: a click and a chord of three, both due 0.05 s after the start.
+  // 30–60 ms; the page's thread may be held back while any sound is made. Here the clock
+  // jumps 80 ms while one node is made on the first start with the metronome on: a click
+  // and a chord of three, both due 0.05 s after the start. A sound made late is counted;
+  // a sound found too near its time before it is made makes the start again, later.
   it.each([
-    { slow: 'createOscillator', late: 0 },
-    { slow: 'createBufferSource', late: 3 },
-  ] as const)('with the clock moving on while the first $slow is made, counts as late exactly the sounds handed over late', async (c) => {
-    const got = await page.run(async ({ load }, slow) => {
+    { name: 'the first oscillator', make: 'createOscillator', nth: 1, late: 0, kinds: ['click', 'sample', 'sample', 'sample'] },
+    { name: 'the first recording player', make: 'createBufferSource', nth: 1, late: 3, kinds: ['click', 'sample', 'sample', 'sample'] },
+    { name: "the click's gain", make: 'createGain', nth: 2, late: 1, kinds: ['click', 'click', 'sample', 'sample', 'sample'] },
+  ] as const)('with the clock moving on while $name is made, counts as late exactly the sounds handed over late', async (c) => {
+    const got = await page.run(async ({ load }, { make, nth }) => {
       const { PlaybackEngine } = await load<Engine>('/ui/audio/engine.ts');
       const { ManualTimer, press } = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
       const { watchVoices } = await load<typeof import('./testing/voice-watch')>('/ui/audio/testing/voice-watch.ts');
@@ -424,13 +426,12 @@ describe('PlaybackEngine when ticks come late', () => {
       let lag = 0;
       const clock = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'currentTime')!.get!;
       Object.defineProperty(ctx, 'currentTime', { get: () => (clock.call(ctx) as number) + lag });
-      const make = Reflect.get(ctx, slow) as () => AudioNode;
-      let first = true;
-      Object.defineProperty(ctx, slow, {
+      const original = Reflect.get(ctx, make) as () => AudioNode;
+      let made = 0;
+      Object.defineProperty(ctx, make, {
         value: () => {
-          if (first) lag += 0.08;
-          first = false;
-          return make.call(ctx);
+          if (++made === nth) lag += 0.08;
+          return original.call(ctx);
         },
       });
       const timer = new ManualTimer();
@@ -443,8 +444,8 @@ describe('PlaybackEngine when ticks come late', () => {
       timer.fire();
       const voices = stop().voices;
       return { overdue: e.overdue, kinds: voices.map((v) => v.kind), late: voices.filter((v) => v.lead <= 0).length };
-    }, c.slow);
-    expect(got.kinds).toEqual(['click', 'sample', 'sample', 'sample']);
+    }, { make: c.make, nth: c.nth });
+    expect(got.kinds).toEqual(c.kinds);
     expect(got.late).toBe(c.late);
     expect(got.overdue).toEqual({ late: c.late, lost: 0 });
   });

@@ -27,6 +27,10 @@ const GAP_COVER = 2;
 const GAP_DECAY = 0.01;
 /** Clock seconds between `play` and the first sound. */
 export const START_DELAY = 0.05;
+/** A start is made again later when a first sound is this near its time before it is made … */
+const START_MARGIN = 0.02;
+/** … at most this many times over, each time twice as far ahead. */
+const START_ATTEMPTS = 3;
 /** Piece seconds played past the duration before playing ends by itself. */
 export const END_MARGIN = 0.2;
 export const EXPRESSION_TIME_CONSTANT = 0.03;
@@ -119,6 +123,9 @@ export class PlaybackEngine {
   private dueFrom: ClockSeconds = 0;
   private readonly overdueCount: Overdue = { late: 0, lost: 0 };
   private wavesReady = false;
+  /** While the first tick of a start runs: a sound found too near its time makes the start again later. */
+  private startOpen = false;
+  private startMissed = false;
 
   constructor(options: EngineOptions = {}) {
     this.ctx = options.audio ?? new AudioContext({ latencyHint: 'interactive' });
@@ -136,6 +143,7 @@ export class PlaybackEngine {
       () => false,
     );
     void this.ready.then(() => this.prepareWaves());
+    globalThis.document?.addEventListener('visibilitychange', this.onVisibility);
   }
 
   get isPlaying(): boolean {
@@ -175,23 +183,36 @@ export class PlaybackEngine {
     if (this.playing || this.closed) return;
     if (this.anchorPos >= this.duration) this.anchorPos = this.loop?.start ?? 0;
     this.prepareWaves();
-    const start = this.ctx.currentTime + START_DELAY;
-    let counted = 0;
-    let interval = 0;
-    if (countIn !== undefined) {
-      interval = countIn.interval / this.rate;
-      const group = countIn.barBeats || countIn.beats || 1;
-      for (; counted < countIn.beats; counted++) this.addClick(start + counted * interval, counted % group === 0);
+    const from = this.anchorPos;
+    // A start whose first sounds could not be made in time (the page's thread held back)
+    // is made again a little later, before anything of it is heard.
+    for (let attempt = 1, delay = START_DELAY; ; attempt++, delay *= 2) {
+      const start = this.ctx.currentTime + delay;
+      let counted = 0;
+      let interval = 0;
+      if (countIn !== undefined) {
+        interval = countIn.interval / this.rate;
+        const group = countIn.barBeats || countIn.beats || 1;
+        for (; counted < countIn.beats; counted++) this.addClick(start + counted * interval, counted % group === 0);
+      }
+      this.anchorPos = from;
+      this.anchorCtx = start + counted * interval;
+      this.dueFrom = this.anchorCtx;
+      this.previous = undefined;
+      this.heard = 0;
+      this.lastTick = undefined;
+      this.expectBusyPage();
+      this.restartCursors();
+      this.playing = true;
+      this.startMissed = false;
+      this.startOpen = attempt < START_ATTEMPTS;
+      this.tick();
+      this.startOpen = false;
+      if (!this.startMissed || !this.playing) break;
+      this.playing = false;
+      this.silence();
     }
-    this.anchorCtx = start + counted * interval;
-    this.dueFrom = this.anchorCtx;
-    this.previous = undefined;
-    this.heard = 0;
-    this.lastTick = undefined;
-    this.longestGap = Math.max(this.longestGap, this.timer.startGap ?? 0);
-    this.restartCursors();
-    this.playing = true;
-    this.tick();
+    if (!this.playing) return;
     this.stopTimer = this.timer.start(() => this.tick(), SCHEDULER_PERIOD_MS);
   }
 
@@ -260,6 +281,7 @@ export class PlaybackEngine {
   async close(): Promise<void> {
     this.pause();
     this.closed = true;
+    globalThis.document?.removeEventListener('visibilitychange', this.onVisibility);
     try {
       await this.ctx.close?.();
     } catch {
@@ -353,6 +375,21 @@ export class PlaybackEngine {
     }
   }
 
+  /**
+   * A page shown again draws everything afresh and has been seen to take up no tick for
+   * longer than the look-ahead then: it looks as far ahead as after a start, at once.
+   */
+  private readonly onVisibility = (): void => {
+    if (document.visibilityState !== 'visible' || !this.playing) return;
+    this.expectBusyPage();
+    this.tick();
+  };
+
+  /** Looks ahead far enough for the ticks the page is about to hold back. */
+  private expectBusyPage(): void {
+    this.longestGap = Math.max(this.longestGap, this.timer.startGap ?? 0);
+  }
+
   /** Widens the look-ahead to cover twice the longest recent gap between ticks. */
   private widenLookAhead(t: ClockSeconds): void {
     if (this.lastTick !== undefined) {
@@ -386,6 +423,7 @@ export class PlaybackEngine {
       if (!this.metronome) continue;
       const counted = at >= this.dueFrom;
       const now = this.ctx.currentTime;
+      if (this.missesStart(counted, at, now)) return;
       if (at < now - LATE_CLICK) {
         if (counted) this.overdueCount.lost++;
         continue;
@@ -404,6 +442,7 @@ export class PlaybackEngine {
       const reeds = this.reedOverride[press.hand] ?? press.reeds ?? DEFAULT_REEDS;
       const counted = due >= this.dueFrom;
       const now = this.ctx.currentTime;
+      if (this.missesStart(counted, due, now)) return;
       if (stop <= now) {
         if (counted) this.overdueCount.lost += press.pitches.length * reeds.length;
         continue;
@@ -417,6 +456,12 @@ export class PlaybackEngine {
         }
       }
     }
+  }
+
+  /** Whether a sound due at `at` is too near to be made in time on the first tick of a start that can be made again. */
+  private missesStart(counted: boolean, at: ClockSeconds, now: ClockSeconds): boolean {
+    if (this.startOpen && counted && at < now + START_MARGIN) this.startMissed = true;
+    return this.startMissed;
   }
 
   private startVoice(note: Omit<VoiceRequest, 'ended'>): void {

@@ -7,13 +7,14 @@ import tickWorker from './scheduler-tick.worker.ts?worker&url';
 /** Runs the scheduler tick every period until the returned stop is called. */
 export interface TickTimer {
   start(tick: () => void, periodMs: number): () => void;
-  /** How far apart ticks may come just after a start (seconds); none for ticks that come on time. */
+  /** How far apart ticks may come just after a start or after the page is shown again (seconds); none for ticks that come on time. */
   readonly startGap?: number;
 }
 
 /**
  * The page is busiest just after a start (the shell renders, the stage starts drawing
- * the moving piece): its thread has been seen to take up no tick for 0.4–0.8 s then.
+ * the moving piece) and when it is shown again: its thread has been seen to take up no
+ * tick for 0.4–0.8 s then.
  */
 const PAGE_START_GAP = 0.75;
 
