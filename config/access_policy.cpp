@@ -38,9 +38,9 @@ constexpr std::pair<std::string_view, std::string_view> kGrantedSets[] = {
                 "set_banner_position show_banner show_interstitial show_rewarded"},
     // The link opener's default set (its address scope is below).
     {"opener", "open_url reveal_item_in_dir"},
-    // Saving a video: the save dialog, then writing the chosen file.
+    // Saving a video: the save dialog.
     {"dialog", "save"},
-    {"fs", "write_file open write"},
+    {"fs", "open write"},
     // Recording a video into a file of the host's own that the save dialog then moves.
     {"fs", "create_recording write_recording"},
     // Immersive mode.

@@ -33,7 +33,7 @@ TEST(AccessPolicy, ChecksKeyWindowAndOrigin) {
       {"plugin:dialog|save", "main", "main", local, true},
       {"plugin:dialog|message", "main", "main", local, false},
       {"plugin:dialog|open", "main", "main", local, false},
-      {"plugin:fs|write_file", "main", "main", local, true},
+      {"plugin:fs|write_file", "main", "main", local, false},
       {"plugin:fs|read_file", "main", "main", local, false},
       {"plugin:fs|create_recording", "main", "main", local, true},
       {"plugin:fs|write_recording", "main", "main", local, true},
@@ -84,11 +84,11 @@ TEST(AccessPolicy, GrantsEachOfItsCommandsOnceToTheMainWindow) {
     EXPECT_TRUE(grants[0].webviews.empty()) << key;
     EXPECT_FALSE(grants[0].scope_id) << key;
   }
-  // The framework's and the ad service's 124, the two that keep the account's tokens sealed and
+  // The framework's and the ad service's 123, the two that keep the account's tokens sealed and
   // the two that write a recording as it is made.
-  EXPECT_EQ(policy.allowed_commands().size(), 128u);
+  EXPECT_EQ(policy.allowed_commands().size(), 127u);
   const std::map<std::string, int> expected{
-      {"plinket", 24}, {"app", 8},       {"dialog", 1}, {"event", 4},   {"fs", 5},      {"image", 5},   {"menu", 22},
+      {"plinket", 24}, {"app", 8},       {"dialog", 1}, {"event", 4},   {"fs", 4},      {"image", 5},   {"menu", 22},
       {"opener", 2},   {"path", 8},      {"resources", 1}, {"tray", 12}, {"vault", 2},   {"webview", 4}, {"window", 30},
   };
   EXPECT_EQ(per_plugin, expected);

@@ -1,16 +1,14 @@
 // Figures for the native host: start to the page's first script (warm), peak memory of the
-// whole process tree, an IPC round trip and a 50 MB write_file. Needs the test build
+// whole process tree, an IPC round trip and a 50 MB write_recording. Needs the test build
 // (-DVELMORA_TESTS=ON). Run: npx tsx host/bench/bench.ts [runs]
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 
 import {
   type Display,
   launchProgram,
   openWorkspace,
   registerTestOpener,
-  saveThroughDialog,
   startPlain,
   waitFor,
 } from '../tests/e2e/harness';
@@ -75,16 +73,14 @@ async function main(): Promise<void> {
         return { median: times[150], mean: times.reduce((a, b) => a + b, 0) / times.length };`);
       console.log(`IPC round trip (set_fullscreen, 300 calls): median ${trip.median.toFixed(2)} ms, mean ${trip.mean.toFixed(2)} ms`);
 
-      const folder = join(home, 'bench');
-      mkdirSync(folder, { recursive: true });
-      const path = await saveThroughDialog(display, program, { defaultPath: join(folder, 'take.mp4') });
       const write = await program.session.run<number>(`
         const bytes = new Uint8Array(50 * 1024 * 1024);
         for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 255;
+        const id = await window.velmoraHost.invoke('plugin:fs|create_recording');
         const t = performance.now();
-        await window.velmoraHost.invoke('plugin:fs|write_file', bytes, { headers: { path: encodeURIComponent(args[0]) } });
-        return performance.now() - t;`, path);
-      console.log(`write_file of 50 MB: ${write.toFixed(0)} ms`);
+        await window.velmoraHost.invoke('plugin:fs|write_recording', bytes, { headers: { recording: id, position: '0' } });
+        return performance.now() - t;`);
+      console.log(`write_recording of 50 MB: ${write.toFixed(0)} ms`);
 
       // What a refused body costs the program's own process: WebKit hands the body over whole,
       // so it is copied before the host can refuse it.
@@ -97,8 +93,8 @@ async function main(): Promise<void> {
         const refusal = await program.session.run<string>(`
           const bytes = new Uint8Array(args[1] * 1000 * 1000);
           for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 255;
-          try { await window.velmoraHost.invoke('plugin:fs|write_file', bytes, { headers: { path: encodeURIComponent(args[0]) } }); return 'written'; }
-          catch (error) { return String(error); }`, join(folder, 'never-chosen.mp4'), megabytes);
+          try { await window.velmoraHost.invoke('plugin:fs|write_recording', bytes, { headers: { recording: 'never-made', position: '0' } }); return 'written'; }
+          catch (error) { return String(error); }`, null, megabytes);
         console.log(`a refused body of ${megabytes} MB (${refusal}): the program's process from ${before.toFixed(0)} MB ` +
           `to a peak of ${memory('VmHWM').toFixed(0)} MB, ${memory('VmRSS').toFixed(0)} MB after`);
       }

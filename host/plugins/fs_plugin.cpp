@@ -3,7 +3,6 @@
 #include "config/app_context.hpp"
 #include "host/framework/app.hpp"
 #include "host/framework/ipc_protocol.hpp"
-#include "host/framework/percent_decode.hpp"
 #include "host/plugins/recording_files.hpp"
 #include "host/plugins/write_scope.hpp"
 
@@ -52,7 +51,6 @@ BodyTarget into(UniqueFd fd, std::string what) {
 class FsPlugin final : public Plugin {
  public:
   FsPlugin() : Plugin("fs") {
-    add_streamed_command("write_file", write_file);
     add_command("create_recording", create_recording);
     add_streamed_command("write_recording", write_recording);
   }
@@ -65,20 +63,6 @@ class FsPlugin final : public Plugin {
   }
 
  private:
-  // Everything is checked and the file opened before any of the body is read; the body then
-  // goes straight into the file.
-  static std::variant<BodyTarget, std::string> write_file(Invocation& call) {
-    const auto path_header = header(call, "path");
-    if (!path_header) return std::string("write_file needs the path header");
-    const std::string path = percent_decode(*path_header);
-    const auto file = call.app.state<WriteScope>()->admitted(path);
-    if (!file) return "forbidden path: " + path;
-    if (!has_raw_body(call)) return std::string("write_file takes the file's bytes as the request body");
-    auto opened = WriteScope::open_for_writing(*file);
-    if (const auto* error = std::get_if<std::error_code>(&opened)) return "failed to write " + path + ": " + error->message();
-    return into(std::move(std::get<UniqueFd>(opened)), path);
-  }
-
   // A new file for a recording, in the host's own folder: the page gets its id, never a path.
   static void create_recording(Invocation& call) {
     auto made = call.app.state<RecordingFiles>()->create();

@@ -621,7 +621,7 @@ describe('recording follows playing', () => {
     shell.togglePlay();
     await settle();
     limits[0]!();
-    expect(shell.state.toast?.text).toBe('The video reached its size limit; recording stopped there');
+    expect(shell.state.toast?.text).toBe('The disk is full: recording stopped, and what was recorded is kept');
     expect(finished()).toBe(1);
     await settle();
     expect(shell.state.toast?.text).toBe('Video saved: /home/u/v.mp4');

@@ -133,9 +133,10 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
 
     const writable = new WritableStream<StreamTargetChunk>({ write: (chunk) => this.write(chunk) }, new CountQueuingStrategy({ highWaterMark: WRITES_AHEAD }));
     this.output = new Output({
-      // The samples go to the file as they come and the index follows them at the end, so
-      // players read the exact length (a fragmented file leaves them to guess it).
-      format: kind.container === 'mp4' ? new Mp4OutputFormat({ fastStart: false }) : new WebMOutputFormat(),
+      // In fragments, each indexed as it is written, so a file cut short where the disk
+      // filled up still plays to its last whole fragment; the index of fragments at the end
+      // gives players the exact length of a finished one.
+      format: kind.container === 'mp4' ? new Mp4OutputFormat({ fastStart: 'fragmented' }) : new WebMOutputFormat(),
       target: new StreamTarget(writable),
     });
     const videoTrack = new EncodedVideoPacketSource(kind.video.track);

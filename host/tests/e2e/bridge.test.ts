@@ -72,6 +72,8 @@ describe('IPC refusals', () => {
     ['quit ', 'Command quit  not found'],
     ['plugin:dialog|message', 'Command plugin:dialog|message not allowed by ACL'],
     ['plugin:fs|read_file', 'Command plugin:fs|read_file not allowed by ACL'],
+    // Files are written only as recordings, never to a path the page names.
+    ['plugin:fs|write_file', 'Command plugin:fs|write_file not allowed by ACL'],
     ['plugin:tray|new', 'plugin tray not found'],
     ['plugin:window|title', 'Command title not found'],
   ])('%j is refused', async (command, text) => {
@@ -192,53 +194,41 @@ describe('links', () => {
 });
 
 describe('saving', () => {
-  const writeFrom = (path: string, size: number) =>
-    program.session.run<{ ok: boolean; value: unknown; sha256: string }>(
+  // A recording's bytes go into a file of the host's in blocks at their positions; the save
+  // dialog moves that file where the user chose.
+  const writeRecording = (size: number) =>
+    program.session.run<{ id: string; sha256: string }>(
       `
-      const bytes = new Uint8Array(args[1]);
+      const bytes = new Uint8Array(args[0]);
       let state = 12345;
       for (let i = 0; i < bytes.length; i++) { state = (state * 1103515245 + 12345) >>> 0; bytes[i] = state >>> 24; }
       const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
       const sha256 = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
-      try {
-        const value = await window.velmoraHost.invoke('plugin:fs|write_file', bytes,
-          { headers: { path: encodeURIComponent(args[0]), options: '{not json' } });
-        return { ok: true, value, sha256 };
-      } catch (error) { return { ok: false, value: error, sha256 }; }`,
-      path,
+      const id = await window.velmoraHost.invoke('plugin:fs|create_recording');
+      const block = 4 * 1024 * 1024;
+      for (let at = 0; at < bytes.length; at += block)
+        await window.velmoraHost.invoke('plugin:fs|write_recording', bytes.subarray(at, at + block), { headers: { recording: id, position: String(at) } });
+      return { id, sha256 };`,
       size,
     );
 
-  it('writes exactly the bytes sent to the path chosen in the save dialog', async () => {
+  it('moves exactly the bytes written over the file chosen in the save dialog', async () => {
     const videos = join(home, 'videos');
     mkdirSync(videos);
-    writeFileSync(join(videos, 'take.mp4'), 'an older, longer file that the write must truncate'.repeat(1000));
+    writeFileSync(join(videos, 'take.mp4'), 'an older, longer file that the saved one must replace'.repeat(500_000));
+    const size = 20 * 1024 * 1024;
+    const { id, sha256 } = await writeRecording(size);
     const chosen = await saveThroughDialog(
       display,
       program,
-      { defaultPath: join(videos, 'proposed.mp4'), filters: [{ name: 'Video', extensions: ['mp4'] }] },
+      { defaultPath: join(videos, 'proposed.mp4'), filters: [{ name: 'Video', extensions: ['mp4'] }], recording: id },
       'take.mp4',
     );
     expect(chosen).toBe(join(videos, 'take.mp4'));
-
-    const size = 20 * 1024 * 1024;
-    const result = await writeFrom(join(videos, 'take.mp4'), size);
-    expect(result.ok).toBe(true);
     const written = readFileSync(join(videos, 'take.mp4'));
     expect(written.length).toBe(size);
-    expect(createHash('sha256').update(written).digest('hex')).toBe(result.sha256);
+    expect(createHash('sha256').update(written).digest('hex')).toBe(sha256);
   }, 60_000);
-
-  it.each([
-    ['another file', 'videos/other.mp4'],
-    ['a longer name', 'videos/take.mp4.sh'],
-    ['a dot-dot detour', 'videos/../take.mp4'],
-  ])('refuses %s', async (_, relative) => {
-    const path = `${home}/${relative}`;
-    const result = await writeFrom(path, 16);
-    expect(result).toMatchObject({ ok: false, value: `forbidden path: ${path}` });
-    expect(existsSync(path)).toBe(false);
-  });
 });
 
 describe('the message channel', () => {

@@ -207,13 +207,13 @@ describe('requests', () => {
       channel.postMessage = function (message) { viaChannel += 1; return realPost.call(this, message); };
       let refusal = null;
       try {
-        await window.velmoraHost.invoke('plugin:fs|write_file', new Uint8Array([1]), { headers: { path: '/tmp/take-€.mp4' } });
+        await window.velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array([1]), { headers: { recording: 'take-€', position: '0' } });
       } catch (error) { refusal = String(error?.message ?? error); }
       const after = await window.velmoraHost.invoke('plugin:window|set_fullscreen', { label: 'main', value: false });
       channel.postMessage = realPost;
       return { refusal, after, viaChannel, sameObject: handlers.velmoraIpc === channel };`);
     expect(outcome).toEqual({
-      refusal: 'invalid value of the header path: only Latin-1 text without line breaks',
+      refusal: 'invalid value of the header recording: only Latin-1 text without line breaks',
       after: null,
       viaChannel: 0,
       sameObject: true,

@@ -1,7 +1,8 @@
 // Recording what the player shows and sounds, in the real program as a learner does it: the
 // Video group of the settings panel, a demo played with recording on, the native save
 // dialog when playing stops, and the saved file as GStreamer's own tools read it.
-import { existsSync, readdirSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
@@ -12,6 +13,38 @@ import { type PlayerDriver, openPlayer } from './player-driver';
 let workspace: Workspace | undefined;
 let program: Program | undefined;
 let player: PlayerDriver;
+
+/** Turns recording on in the settings panel and opens the waltz demo. */
+async function recordTheWaltz(player: PlayerDriver): Promise<void> {
+  await player.click('.topbar .icon-button');
+  // The Video group appears once the formats are found.
+  await player.waitText('.settings-group:nth-child(4) h3', 'Video');
+  await player.click('.settings-group:nth-child(4) .check input');
+  await waitFor('recording on', async () => ((await player.shell<boolean>('shell.canRecord')) ? true : undefined));
+  await player.click('.settings-head .icon-button');
+  await player.choose('select.demo', 'piano-accordion-demo');
+  await player.waitText('.topbar h1', 'Piano Accordion Waltz');
+}
+
+const DISK_FULL = 'The disk is full: recording stopped, and what was recorded is kept';
+
+/** Notes, in `window.__saved`, the toast that follows a save: the page's answer to the dialog. */
+async function awaitSavedToast(player: PlayerDriver): Promise<void> {
+  await player.run(`
+    window.__saved = new Promise((done) => {
+      const seen = () => {
+        const toast = document.querySelector('.toast:not(.error)')?.textContent;
+        if (toast && toast !== args[0]) done(toast);
+        else setTimeout(seen, 50);
+      };
+      seen();
+    });
+    return null;`, DISK_FULL);
+}
+
+function recordingsFolder(workspace: Workspace): string {
+  return join(workspace.home, 'cache', 'com.kestrune.player', 'recordings');
+}
 
 beforeAll(async () => {
   ({ workspace, program, player } = await openPlayer());
@@ -24,14 +57,7 @@ afterAll(async () => {
 
 describe('recording while playing', () => {
   it('records the stage and the sound of a demo and saves it through the save dialog when playing stops', { timeout: 150_000 }, async () => {
-    await player.click('.topbar .icon-button');
-    // The Video group appears once the formats are found.
-    await player.waitText('.settings-group:nth-child(4) h3', 'Video');
-    await player.click('.settings-group:nth-child(4) .check input');
-    await waitFor('recording on', async () => ((await player.shell<boolean>('shell.canRecord')) ? true : undefined));
-    await player.click('.settings-head .icon-button');
-    await player.choose('select.demo', 'piano-accordion-demo');
-    await player.waitText('.topbar h1', 'Piano Accordion Waltz');
+    await recordTheWaltz(player);
 
     // The badge shows exactly while a recording runs: the page notes when it comes and goes.
     await player.run(`
@@ -45,17 +71,7 @@ describe('recording while playing', () => {
     await player.waitText('.rec', '● Recording');
     player.picture('recording-1280x800');
     await waitFor('bar 3', async () => (/^Bar ([3-9]|\d\d)/.test((await player.text('.status .pill')) ?? '') ? true : undefined), 40_000);
-    // The toast that follows the save is the page's answer to the dialog.
-    await player.run(`
-      window.__saved = new Promise((done) => {
-        const seen = () => {
-          const toast = document.querySelector('.toast:not(.error)')?.textContent;
-          if (toast) done(toast);
-          else setTimeout(seen, 50);
-        };
-        seen();
-      });
-      return null;`);
+    await awaitSavedToast(player);
     await player.keys('space');
     const path = join(workspace!.home, 'waltz.mp4');
     expect(await answerSaveDialog(workspace!.display, program!, { accept: true, name: path })).toBe(`Video saved: ${path}`);
@@ -65,7 +81,7 @@ describe('recording while playing', () => {
 
     expect(existsSync(path)).toBe(true);
     // The file was written as the piece played, and moved from the host's cache folder.
-    expect(readdirSync(join(workspace!.home, 'cache', 'com.kestrune.player', 'recordings'))).toEqual([]);
+    expect(readdirSync(recordingsFolder(workspace!))).toEqual([]);
     const info = discover(path);
     expect(info.container).toBe('Quicktime');
     expect(info.video).toEqual({ codec: 'H.264', width: 1920, height: 1080 });
@@ -77,5 +93,57 @@ describe('recording while playing', () => {
     const brightness = decodeBrightness(path);
     expect(Math.min(...brightness)).toBeGreaterThan(15);
     expect(Math.max(...brightness) - Math.min(...brightness)).toBeGreaterThan(0.2);
+  });
+});
+
+describe('recording onto a disk that fills up', () => {
+  // The host's cache folder for recordings is a file system of 512 KiB: a few seconds of video,
+  // well within the demo.
+  const ROOM = 512 * 1024;
+  let small: Workspace | undefined;
+  let running: { program: Program; player: PlayerDriver } | undefined;
+  let mounted: string | undefined;
+
+  beforeAll(async () => {
+    const opened = await openPlayer((workspace) => {
+      const folder = recordingsFolder(workspace);
+      mkdirSync(folder, { recursive: true });
+      const mount = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${ROOM},mode=0700`, 'tmpfs', folder], { encoding: 'utf8' });
+      if (mount.status !== 0) throw new Error(`mounting a small file system needs the right to mount: ${mount.stderr}`);
+      mounted = folder;
+    });
+    small = opened.workspace;
+    running = { program: opened.program, player: opened.player };
+  }, 60_000);
+
+  afterAll(async () => {
+    await running?.program.stop();
+    if (mounted) spawnSync('umount', ['-l', mounted]);
+    await small?.close();
+  });
+
+  it('ends the recording with a toast that says why and saves what was written as a file that plays', { timeout: 180_000 }, async () => {
+    const { player, program } = running!;
+    await recordTheWaltz(player);
+    await awaitSavedToast(player);
+    await player.keys('space');
+    await player.waitText('.rec', '● Recording');
+    await player.waitText('.toast', DISK_FULL, 120_000);
+    player.picture('recording-disk-full');
+    // The recording is saved at once.
+    const path = join(small!.home, 'cut.mp4');
+    expect(await answerSaveDialog(small!.display, program, { accept: true, name: path })).toBe(`Video saved: ${path}`);
+    expect(readdirSync(recordingsFolder(small!))).toEqual([]);
+    expect(statSync(path).size).toBeLessThanOrEqual(ROOM);
+
+    const info = discover(path);
+    expect(info.container).toBe('Quicktime');
+    expect(info.video).toEqual({ codec: 'H.264', width: 1920, height: 1080 });
+    expect(info.audio).toEqual({ codec: 'MPEG-4 AAC', rate: 48_000, channels: 2 });
+    // At least a second of picture decodes, each with the stage in it, and a second of sound.
+    const brightness = decodeBrightness(path);
+    expect(brightness.length).toBeGreaterThanOrEqual(30);
+    expect(Math.min(...brightness)).toBeGreaterThan(15);
+    expect(decodeSound(path).length).toBeGreaterThanOrEqual(48_000);
   });
 });
