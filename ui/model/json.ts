@@ -51,48 +51,42 @@ export function isRecord(value: unknown): value is Record<string, unknown> {
 
 /** Compact JSON text: no white space, members in document order, non-ASCII text unescaped. */
 export function compactJson(value: unknown): string {
-  const out: string[] = [];
-  writeValue(value, out, false);
-  return out.join('');
+  return written(value, false);
 }
 
-function writeValue(value: unknown, out: string[], inArray: boolean): void {
-  if (value === null) {
-    out.push('null');
-    return;
-  }
+// Built by joining texts: the instrument's signature writes thousands of small values on
+// every read of a piece.
+function written(value: unknown, inArray: boolean): string {
+  if (value === null) return 'null';
   switch (typeof value) {
-    case 'string':
     case 'number':
+      // Shortest number form (as JSON.stringify writes it), non-finite numbers as null.
+      return Number.isFinite(value) ? String(value) : 'null';
     case 'boolean':
-      // Shortest number form, non-finite numbers as null, only required escapes in text.
-      out.push(JSON.stringify(value));
-      return;
-    case 'object':
+      return value ? 'true' : 'false';
+    case 'string':
+      // Only required escapes in text.
+      return JSON.stringify(value);
+    case 'object': {
       if (Array.isArray(value)) {
-        out.push('[');
-        for (let i = 0; i < value.length; i++) {
-          if (i > 0) out.push(',');
-          writeValue(value[i], out, true);
-        }
-        out.push(']');
-      } else {
-        out.push('{');
-        let first = true;
-        const record = value as Record<string, unknown>;
-        for (const key of memberOrder(record)) {
-          const member = record[key];
-          if (!representable(member)) continue;
-          out.push(first ? '' : ',', JSON.stringify(key), ':');
-          first = false;
-          writeValue(member, out, false);
-        }
-        out.push('}');
+        let text = '[';
+        for (let i = 0; i < value.length; i++) text += (i > 0 ? ',' : '') + written(value[i], true);
+        return text + ']';
       }
-      return;
+      let text = '{';
+      let first = true;
+      const record = value as Record<string, unknown>;
+      for (const key of memberOrder(record)) {
+        const member = record[key];
+        if (!representable(member)) continue;
+        text += (first ? '' : ',') + JSON.stringify(key) + ':' + written(member, false);
+        first = false;
+      }
+      return text + '}';
+    }
     default:
       // undefined, functions and symbols: null inside lists, as JSON.stringify writes them.
-      if (inArray) out.push('null');
+      return inArray ? 'null' : '';
   }
 }
 

@@ -136,6 +136,27 @@ describe('the layout on the cases that decide how a staff reads', () => {
     expect(accidentals(notation)).toEqual([[1], [null], [null]]);
   });
 
+  it('ties every piece of a chord held over bars on but the last, respelling it where the key changes', () => {
+    // C5 and F♯4 (written high first) held 3½ bars, G♭ major from bar 3, then C5 again in bar 4.
+    const notation = engrave([note(0, 3.5 * BAR, [72, 66]), note(3.5 * BAR, 0.5 * BAR, [72])], [[0, 4, 4]], {
+      keys: [
+        [0, 0],
+        [2 * BAR, -6],
+      ],
+    });
+    expect(written(notation)).toBe('w~ w~ w~ h h');
+    const heads = notation.segments.R.map((s) => s.heads.map((h) => [h.pitch, h.step, h.alter, h.tieToNext]));
+    expect(heads).toEqual([
+      [[66, 31, 1, true], [72, 35, 0, true]],
+      [[66, 31, 1, true], [72, 35, 0, true]],
+      [[66, 32, -1, true], [72, 35, 0, true]],
+      [[66, 32, -1, false], [72, 35, 0, false]],
+      [[72, 35, 0, false]],
+    ]);
+    // The held C5 has shown its natural in bar 4, so the next C5 there needs none.
+    expect(accidentals(notation)).toEqual([[1, null], [null, null], [null, null], [null, null], [null]]);
+  });
+
   it('shows a grace note its accidental against the key whatever the bar showed', () => {
     const notation = engrave([note(0, Q, [66]), note(Q, 40, [66]), note(Q, Q, [67]), note(2 * Q, 40, [65]), note(2 * Q, Q, [65])], [[0, 4, 4]], {
       keys: [[0, 0]],
