@@ -7,7 +7,7 @@
 
 namespace velmora {
 
-AppSettings app_settings(std::shared_ptr<const AppContext> context) {
+AppSettings app_settings(const std::shared_ptr<const AppContext>& context) {
   const AppConfig& config = context->config;
   const AppPackageInfo& package = context->package_info;
   AppSettings settings{

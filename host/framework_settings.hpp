@@ -10,6 +10,6 @@ namespace velmora {
 // The framework's settings for this program, drawn from its context: the configured window
 // and policy, names, the embedded assets and the access policy. The settings' callbacks keep
 // the context alive.
-AppSettings app_settings(std::shared_ptr<const AppContext> context);
+AppSettings app_settings(const std::shared_ptr<const AppContext>& context);
 
 }  // namespace velmora

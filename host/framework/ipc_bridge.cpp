@@ -95,7 +95,7 @@ void RunningApp::serve_ipc_request(WebKitURISchemeRequest* request) {
     finish_with_response(request, 404, "text/plain", {{"Access-Control-Allow-Origin", origin_}}, {});
     return;
   }
-  Responder responder([request = SchemeRequestPtr::share(request), origin = origin_](Reply reply) {
+  Responder responder([request = SchemeRequestPtr::share(request), origin = origin_](const Reply& reply) {
     const std::string text = reply.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     finish_with_response(request.get(), 200, "application/json",
                          {{"Access-Control-Allow-Origin", origin},
