@@ -13,7 +13,7 @@
 import { loadavg } from 'node:os';
 
 import { importProbe, launchProgram, openWorkspace, waitFor, waitForWindow, x11 } from '../../host/tests/e2e/harness';
-import { openAudioPage } from '../../ui/audio/testing/browser';
+import { openAudioPage } from '../../ui/testing/browser';
 import type { Lateness } from '../../ui/audio/testing/voice-watch';
 
 type Engine = typeof import('../../ui/audio/engine');

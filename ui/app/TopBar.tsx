@@ -2,7 +2,7 @@
 // and the settings button.
 import { type MessageKey, translate } from './i18n';
 import { Icon } from './icons';
-import { demoIds } from './piece-source';
+import { demoIds } from './shell/piece-source';
 
 const demoLabels: Readonly<Record<(typeof demoIds)[number], MessageKey>> = {
   'button-accordion-demo': 'demoButton',

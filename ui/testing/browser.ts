@@ -1,7 +1,7 @@
 // Real-audio tests in Chromium, for files named `*.browser.test.ts` (run by Vitest in Node).
 // In a test file in ui/audio:
 //
-//   import { useAudioPage } from './testing/browser';
+//   import { useAudioPage } from '../testing/browser';
 //   const page = useAudioPage();              // top level: Vite + Chromium for this file, closed after it
 //
 //   it('plays', async () => {
@@ -32,7 +32,7 @@ import { chromium, type Browser, type Page } from 'playwright-core';
 import { createServer, type Plugin, type ViteDevServer } from 'vite';
 import { afterAll, beforeAll } from 'vitest';
 
-const projectRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+const projectRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const chromiumPath = '/usr/bin/chromium';
 const blankPage = '/__audio-test.html';
 

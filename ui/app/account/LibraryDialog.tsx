@@ -4,7 +4,7 @@
 // A piece already downloading still opens after the dialog closed.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
-import { type MessageKey, translate, useLanguage } from './i18n';
+import { type MessageKey, translate, useLanguage } from '../i18n';
 import { type LibraryItem, type LibraryPage, ServiceError, libraryFile, libraryList } from './library';
 
 import './account.css';

@@ -4,7 +4,7 @@
 // result or error, and a valid sign-in in the record must survive whatever lies beside it.
 import { describe, expect, it } from 'vitest';
 
-import { useAccountEnv } from './testing/account-env';
+import { useAccountEnv } from '../testing/account-env';
 
 const env = useAccountEnv();
 const hex32 = /^[0-9a-f]{32}$/;

@@ -3,9 +3,9 @@
 // and stale answers are checked to the millisecond.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
-import { useAudioPage } from '../audio/testing/browser';
-import type * as ViewsPage from './testing/account-views-page';
-import { type StandInService, startStandInService } from './testing/stand-in-service';
+import { useAudioPage } from '../../testing/browser';
+import type * as ViewsPage from '../testing/account-views-page';
+import { type StandInService, startStandInService } from '../testing/stand-in-service';
 
 const page = useAudioPage();
 let service: StandInService;

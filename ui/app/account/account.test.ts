@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { refusingStorage } from './testing/memory-storage';
-import { useAccountEnv } from './testing/account-env';
+import { refusingStorage } from '../testing/memory-storage';
+import { useAccountEnv } from '../testing/account-env';
 
 const env = useAccountEnv();
 const hex32 = /^[0-9a-f]{32}$/;

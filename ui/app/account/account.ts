@@ -8,7 +8,7 @@
 // sealed token that cannot be opened now stays on disk as it is ("locked"), and a new token
 // that cannot be sealed is held in memory for the run while the disk keeps the sealed one it
 // would have replaced: nothing sealed is lost, and the user stays signed in.
-import { readText, writeText } from './local-store';
+import { readText, writeText } from '../local-store';
 import { isSealed, openToken, sealToken } from './token-vault';
 
 type TokenField = 'refresh' | 'token';

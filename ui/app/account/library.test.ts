@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 
-import { readPiece } from '../model/reader';
-import { maxUnpackedBytes } from '../model/zip';
-import { demoLibrary } from './testing/stand-in-service';
-import { useAccountEnv } from './testing/account-env';
+import { readPiece } from '../../model/reader';
+import { maxUnpackedBytes } from '../../model/zip';
+import { demoLibrary } from '../testing/stand-in-service';
+import { useAccountEnv } from '../testing/account-env';
 
 const env = useAccountEnv();
 const listPath = '/api/app/library/list';

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 
-import { useAccountEnv } from './testing/account-env';
+import { useAccountEnv } from '../testing/account-env';
 
 const env = useAccountEnv();
 const startPath = '/api/app/device/start';

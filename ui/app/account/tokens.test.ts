@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { useAccountEnv } from './testing/account-env';
+import { useAccountEnv } from '../testing/account-env';
 
 const env = useAccountEnv();
 const now = () => Math.floor(Date.now() / 1000);

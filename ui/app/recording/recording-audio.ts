@@ -2,7 +2,7 @@
 // the page, where they are resampled, cut into encoder frames and encoded. Each sample is
 // placed at the moment it is heard, the same moment at which the stage shows its position,
 // so picture and sound stay together.
-import { heardTimeEstimate } from '../audio/heard-time';
+import { heardTimeEstimate } from '../../audio/heard-time';
 import { AudioFramer, StreamResampler, type AudioFrameData } from './audio-frames';
 import type { TapBlock } from './recording-tap.worklet';
 import tapModule from './recording-tap.worklet.ts?worker&url';

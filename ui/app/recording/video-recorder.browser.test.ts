@@ -2,17 +2,17 @@
 // to itself, what it drops, where it stops. The files themselves are checked in the
 // program's own web view (host/tests/e2e/video.test.ts).
 import { beforeAll, describe, expect, it } from 'vitest';
-import { useAudioPage } from '../audio/testing/browser';
+import { useAudioPage } from '../../testing/browser';
 
 type Recorder = typeof import('./video-recorder');
 type Support = typeof import('./video-support');
-type Files = typeof import('./testing/memory-video-file');
+type Files = typeof import('../testing/memory-video-file');
 
 const page = useAudioPage();
 
 beforeAll(async () => {
   const found = await page.run(async ({ load }) => {
-    const support = await load<Support>('/ui/app/video-support.ts');
+    const support = await load<Support>('/ui/app/recording/video-support.ts');
     return (await support.findVideoSupport())?.container ?? null;
   });
   expect(found, page.errors.join('\n')).not.toBeNull();
@@ -21,7 +21,7 @@ beforeAll(async () => {
 describe('a recording', () => {
   it('draws into its own target and leaves nothing active once stopped', async () => {
     const got = await page.run(async ({ load }) => {
-      const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
       const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
       const audio = new AudioContext();
       await audio.resume();
@@ -86,7 +86,7 @@ describe('a recording', () => {
 
   it('keeps everything its own while a second one starts', async () => {
     const got = await page.run(async ({ load }) => {
-      const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
       const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
       const first = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
       const a = recorder.activeVideoFrame()!;
@@ -121,7 +121,7 @@ describe('a recording', () => {
 
   it('drops frames rather than queueing them when the encoder falls behind', async () => {
     const got = await page.run(async ({ load }) => {
-      const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
       const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
       const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
       const target = recorder.activeVideoFrame()!;
@@ -140,7 +140,7 @@ describe('a recording', () => {
 
   it('counts the steps of the frame grid that no frame came in as dropped', async () => {
     const got = await page.run(async ({ load }) => {
-      const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
       const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
       const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
       const target = recorder.activeVideoFrame()!;
@@ -166,7 +166,7 @@ describe('a recording', () => {
 
   it('ends where its file can take no more, says so, and keeps what was written', async () => {
     const got = await page.run(async ({ load }) => {
-      const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
       const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
       // Room for the file's head and some frames, not for everything.
       const file = new MemoryVideoFile(200_000);
@@ -198,7 +198,7 @@ describe('a recording', () => {
 
   it('fails, rather than ending cut short, when its file takes nothing at all', async () => {
     const got = await page.run(async ({ load }) => {
-      const recorder = await load<Recorder>('/ui/app/video-recorder.ts');
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
       const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
       const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile(0));
       let told = 0;

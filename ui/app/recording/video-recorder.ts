@@ -6,8 +6,8 @@
 // blocks on their way there. Everything a recording uses is its own, so a new one may start
 // while the last one's save dialog is still open.
 import { EncodedAudioPacketSource, EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, Output, StreamTarget, WebMOutputFormat, type StreamTargetChunk } from 'mediabunny';
-import { videoSlot } from '../views/video-pacing';
-import type { VideoFrameTarget } from '../views/video-target';
+import { videoSlot } from '../../views/stage/video-pacing';
+import type { VideoFrameTarget } from '../../views/stage/video-target';
 import type { AudioFrameData } from './audio-frames';
 import { RecordingAudio } from './recording-audio';
 import { HostVideoFile, type VideoFile } from './video-file';

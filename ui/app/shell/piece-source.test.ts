@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
-import { pieceArchive, pieceEntries, writeArchive } from '../model/testing/archive';
-import { samplePiece } from '../model/testing/pieces';
+import { pieceArchive, pieceEntries, writeArchive } from '../../model/testing/archive';
+import { samplePiece } from '../../model/testing/pieces';
 import { captionOfName, fetchDemo, looksLikeArchive, openArchive } from './piece-source';
 
 const piece = samplePiece();

@@ -1,9 +1,9 @@
 // Where pieces come from — bytes chosen by the user, the demos shipped with the program —
 // and what a failed opening shows.
-import type { MessageKey } from '../locales/types';
-import type { Piece, PieceLoadResult } from '../model/documents';
-import { PieceError } from '../model/piece';
-import { readPiece } from '../model/reader';
+import type { MessageKey } from '../../locales/types';
+import type { Piece, PieceLoadResult } from '../../model/documents';
+import { PieceError } from '../../model/piece';
+import { readPiece } from '../../model/reader';
 
 export const demoIds = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'] as const;
 export type DemoId = (typeof demoIds)[number];

@@ -2,11 +2,11 @@
 // from it, the last bar, and the version as drawn (without auxiliary duplicate rows
 // unless they are wanted). Rebuilt only when the piece, the version or that choice
 // changes — never per frame.
-import type { Piece } from '../model/documents';
-import { filterDuplicateRows } from '../model/instrument';
-import { pieceVersions } from '../model/piece';
-import { buildPlan } from '../model/plan';
-import type { PlaybackPlan } from '../model/plan';
+import type { Piece } from '../../model/documents';
+import { filterDuplicateRows } from '../../model/instrument';
+import { pieceVersions } from '../../model/piece';
+import { buildPlan } from '../../model/plan';
+import type { PlaybackPlan } from '../../model/plan';
 import { lastBarOf } from './timeline';
 
 export interface PieceView {

@@ -1,8 +1,8 @@
 // The recording that follows playing: with recording on, a recording starts as playing
 // starts and is saved as playing stops, or at once when it can take no more. Each outcome is
 // told to the user as a toast.
-import { translate } from './i18n';
-import type { Settings } from './settings';
+import { translate } from '../i18n';
+import type { Settings } from '../settings';
 
 /** A running video recording, as the shell holds it. */
 export interface RunningRecording {

@@ -1,15 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { demos } from '../../demo';
-import { demoDocuments } from '../../demo/arrange';
-import { pieceArchive, pieceEntries, writeArchive } from '../model/testing/archive';
-import { samplePiece } from '../model/testing/pieces';
-import { setLanguage } from './i18n';
-import { SETTINGS_KEY, SettingsStore, loadSettings } from './settings';
+import { demos } from '../../../demo';
+import { demoDocuments } from '../../../demo/arrange';
+import { pieceArchive, pieceEntries, writeArchive } from '../../model/testing/archive';
+import { samplePiece } from '../../model/testing/pieces';
+import { setLanguage } from '../i18n';
+import { SETTINGS_KEY, SettingsStore, loadSettings } from '../settings';
 import { Shell, type ShellServices } from './shell';
 import type { Recorder, RunningRecording } from './shell-recording';
-import { FakeEngine } from './testing/fake-engine';
-import { MemoryStorage } from './testing/memory-storage';
+import { FakeEngine } from '../testing/fake-engine';
+import { MemoryStorage } from '../testing/memory-storage';
 
 const [buttonDemo, pianoDemo, ode] = demos.map((source) => pieceArchive(demoDocuments(source)) as Uint8Array<ArrayBuffer>) as [
   Uint8Array<ArrayBuffer>,

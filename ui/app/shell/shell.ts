@@ -4,14 +4,14 @@
 // and calls these operations; the order in which changes are answered is fixed in
 // `react`. Services that touch the world (engine, fetch, full screen, timers' clock,
 // recording) are handed in, so the whole shell runs in tests without a page.
-import type { PlaybackEngine } from '../audio/engine';
-import type { Piece } from '../model/documents';
-import { nextBarTime, previousBarTime } from '../model/plan';
-import type { PlaybackPlan } from '../model/plan';
-import type { HandLetter } from '../model/types';
-import type { PieceSeconds } from '../model/units';
-import type { ZoomArea } from '../views/zoom-area';
-import { currentLanguage, localText, translate } from './i18n';
+import type { PlaybackEngine } from '../../audio/engine';
+import type { Piece } from '../../model/documents';
+import { nextBarTime, previousBarTime } from '../../model/plan';
+import type { PlaybackPlan } from '../../model/plan';
+import type { HandLetter } from '../../model/types';
+import type { PieceSeconds } from '../../model/units';
+import type { ZoomArea } from '../../views/stage/zoom-area';
+import { currentLanguage, localText, translate } from '../i18n';
 import {
   type LoopResult,
   type LoopState,
@@ -28,8 +28,8 @@ import {
 import { type OpenFailure, captionOfName, loadFailure, openArchive } from './piece-source';
 import { type PieceView, pieceViewMemo, zoomKeyOf } from './piece-view';
 import { type PlayEffect, type PlayEvent, type PlayPhase, countdownOf, isImmersed, isPlaying, paused, playStep } from './play-machine';
-import type { Settings, SettingsStore } from './settings';
-import { cutText } from './shown-text';
+import type { Settings, SettingsStore } from '../settings';
+import { cutText } from '../shown-text';
 import { type Recorder, RecordingFollower } from './shell-recording';
 import { type KeyActions, type KeyState, listenToKeys } from './shell-keys';
 import { loopRangeOf, shownBarBeat } from './timeline';

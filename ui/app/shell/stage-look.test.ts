@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { defaultSettings } from './settings';
+import { defaultSettings } from '../settings';
 import { type StageFacts, stageLookOf } from './stage-look';
 
 const area = { x: 0.3, y: 0.6, w: 0.25 };

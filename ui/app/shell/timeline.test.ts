@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
-import { buildPlan } from '../model/plan';
-import { samplePiece } from '../model/testing/pieces';
+import { buildPlan } from '../../model/plan';
+import { samplePiece } from '../../model/testing/pieces';
 import { formatClock, lastBarOf, loopRangeOf, ratePercent, seekBarStyle, shownBarBeat } from './timeline';
 
 // Twenty eighth notes in 3/4: three whole bars and a short fourth.

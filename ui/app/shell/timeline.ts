@@ -1,9 +1,9 @@
 // Bar and clock arithmetic of the transport: the last bar, a loop of bars in piece
 // seconds, the clocks' text and the seek bar's marks.
-import type { LoopRange } from '../audio/engine';
-import type { PlaybackPlan } from '../model/plan';
-import type { BarBeat } from '../model/tempo';
-import type { PieceSeconds } from '../model/units';
+import type { LoopRange } from '../../audio/engine';
+import type { PlaybackPlan } from '../../model/plan';
+import type { BarBeat } from '../../model/tempo';
+import type { PieceSeconds } from '../../model/units';
 import type { CompleteLoop } from './loop-machine';
 
 /** The bar that holds the piece's last millisecond; at least 1, and 1 without a plan. */

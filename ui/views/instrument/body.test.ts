@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { builtInInstruments } from '../model/builtins';
+import { builtInInstruments } from '../../model/builtins';
 import { bellowsMeasures } from './body';
 import { instrumentGeometry } from './geometry';
 

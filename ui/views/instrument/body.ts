@@ -2,15 +2,15 @@
 // depends only on the geometry and the view, so it is drawn once into a cached picture
 // and copied on every frame. The player's view is the front picture turned through 180°
 // about the target's centre, shading and shadows included.
-import type { Instrument } from '../model/types';
-import { clearShadow, linearGradient, setShadow } from './canvas';
-import type { Context2D } from './canvas';
+import type { Instrument } from '../../model/types';
+import { clearShadow, linearGradient, setShadow } from '../canvas';
+import type { Context2D } from '../canvas';
 import { instrumentGeometry } from './geometry';
 import type { InstrumentGeometry, View } from './geometry';
-import { cachedLayer, layerKey } from './layers';
-import type { Layer, LayerCache } from './layers';
-import { caseColours, metalColours, roundRectPath } from './theme';
-import type { Rect } from './theme';
+import { cachedLayer, layerKey } from '../layers';
+import type { Layer, LayerCache } from '../layers';
+import { caseColours, metalColours, roundRectPath } from '../theme';
+import type { Rect } from '../theme';
 
 const bodyCache: LayerCache = new WeakMap();
 

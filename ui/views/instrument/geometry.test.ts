@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { builtInInstruments } from '../model/builtins';
-import type { Button, Hand } from '../model/types';
+import { builtInInstruments } from '../../model/builtins';
+import type { Button, Hand } from '../../model/types';
 import {
   boardGeometry,
   boardSize,
@@ -11,7 +11,7 @@ import {
   keyRect,
   mirrorRect,
 } from './geometry';
-import type { Rect } from './theme';
+import type { Rect } from '../theme';
 
 const bGriff = builtInInstruments['button-accordion-b']();
 const piano = builtInInstruments['piano-accordion']();

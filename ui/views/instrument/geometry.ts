@@ -3,8 +3,8 @@
 // uniformly into the rectangle it is given; the renderer, the lanes and the stage all
 // take their positions from here, which is why the lanes line up with the buttons.
 // Everything here is pure.
-import type { Button, Hand, HandLetter } from '../model/types';
-import type { Rect } from './theme';
+import type { Button, Hand, HandLetter } from '../../model/types';
+import type { Rect } from '../theme';
 
 /** "front": as the audience sees the player; "player": the whole instrument turned through 180°. */
 export type View = 'front' | 'player';

@@ -1,21 +1,21 @@
 // One hand of the drawn instrument: its board with buttons or keys and their labels,
 // cached as a picture per hand record, and over it the states of the moment (active,
 // upcoming, duplicate), coloured by finger.
-import type { ButtonState } from '../model/button-states';
-import { findMode } from '../model/instrument';
-import type { Button, Hand, Sound } from '../model/types';
-import { pixelRatioOf } from './canvas';
-import type { Context2D } from './canvas';
+import type { ButtonState } from '../../model/button-states';
+import { findMode } from '../../model/instrument';
+import type { Button, Hand, Sound } from '../../model/types';
+import { pixelRatioOf } from '../canvas';
+import type { Context2D } from '../canvas';
 import { boardGeometry, intersectRect, isPianoHand, keyRect } from './geometry';
 import type { BoardGeometry, Flip } from './geometry';
 import { buttonLabel, isDarkButton } from './labels';
 import type { LabelMode, NameStyles } from './labels';
-import { cachedLayer, copyLayer, layerKey } from './layers';
-import type { Layer, LayerCache } from './layers';
+import { cachedLayer, copyLayer, layerKey } from '../layers';
+import type { Layer, LayerCache } from '../layers';
 import { drawBoard, drawFingerBadge, drawKey, drawLabel, drawRoundButton, keyLabelBox } from './primitives';
-import { drawSprite } from './sprites';
-import { fingerColour, mixColour, roundRectPath } from './theme';
-import type { Rect, Theme } from './theme';
+import { drawSprite } from '../sprites';
+import { fingerColour, mixColour, roundRectPath } from '../theme';
+import type { Rect, Theme } from '../theme';
 
 export interface HandDrawOptions extends NameStyles {
   labels: LabelMode;

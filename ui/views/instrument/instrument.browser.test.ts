@@ -1,9 +1,9 @@
 // The drawn instrument and the lanes in a real canvas in Chromium; the same checks run in
 // the program's own WebKitGTK web view (host/tests/e2e/views.test.ts).
 import { describe, expect, it } from 'vitest';
-import { useAudioPage } from '../audio/testing/browser';
-import { instrumentTests } from './testing/instrument-expect';
-import type { CheckRunner } from './testing/instrument-expect';
+import { useAudioPage } from '../../testing/browser';
+import { instrumentTests } from '../testing/instrument-expect';
+import type { CheckRunner } from '../testing/instrument-expect';
 
 const page = useAudioPage();
 

@@ -1,18 +1,18 @@
 // The whole drawn instrument for one frame: the body and both hands from their cached
 // pictures, and the button states of the moment over them.
-import type { ButtonStates } from '../model/button-states';
-import type { Instrument } from '../model/types';
+import type { ButtonStates } from '../../model/button-states';
+import type { Instrument } from '../../model/types';
 import { bodyLayer } from './body';
-import { pixelRatioOf } from './canvas';
-import type { Context2D } from './canvas';
+import { pixelRatioOf } from '../canvas';
+import type { Context2D } from '../canvas';
 import { handFlip, instrumentGeometry, intersectRect } from './geometry';
 import type { View } from './geometry';
 import { drawHand } from './hand';
 import type { HandDrawOptions } from './hand';
 import type { LabelMode, NameStyles } from './labels';
-import { copyLayer } from './layers';
-import { theme } from './theme';
-import type { Rect } from './theme';
+import { copyLayer } from '../layers';
+import { theme } from '../theme';
+import type { Rect } from '../theme';
 
 export interface InstrumentDrawOptions extends NameStyles {
   labels: LabelMode;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { ChordStyle, NoteNameStyle, OctaveStyle } from '../model/names';
-import type { Button, Sound } from '../model/types';
+import type { ChordStyle, NoteNameStyle, OctaveStyle } from '../../model/names';
+import type { Button, Sound } from '../../model/types';
 import { buttonLabel, isDarkButton } from './labels';
 
 const exact = (pitch: number): Sound => ({ pitches: [pitch], match: 'exact', role: 'note' });

@@ -1,10 +1,10 @@
 // What a button or key says and whether it is drawn dark. Names come from the model;
 // a naming style that is not one of the known names is read as the default, so a stray
 // stored setting can never break the drawing.
-import { positiveMod } from '../model/instrument';
-import { chordSuffix, musicNames, noteName, noteNameWithOctave } from '../model/names';
-import type { ChordRole, ChordStyle, NoteNameStyle, OctaveStyle } from '../model/names';
-import type { Button, Sound } from '../model/types';
+import { positiveMod } from '../../model/instrument';
+import { chordSuffix, musicNames, noteName, noteNameWithOctave } from '../../model/names';
+import type { ChordRole, ChordStyle, NoteNameStyle, OctaveStyle } from '../../model/names';
+import type { Button, Sound } from '../../model/types';
 import { blackPitchClasses } from './geometry';
 
 /** What the instrument writes on its buttons and keys. */

@@ -1,11 +1,11 @@
 // The drawn parts of a hand: its board, round buttons, piano keys, labels and finger
 // badges. Each routine draws one thing at a given place and size in logical pixels and
 // leaves the context's state as it found it.
-import { circlePath, clearShadow, linearGradient, setShadow } from './canvas';
-import type { Context2D } from './canvas';
+import { circlePath, clearShadow, linearGradient, setShadow } from '../canvas';
+import type { Context2D } from '../canvas';
 import type { BoardGeometry, KeyRect } from './geometry';
-import { mixColour, roundRectPath } from './theme';
-import type { FaceColours, Theme } from './theme';
+import { mixColour, roundRectPath } from '../theme';
+import type { FaceColours, Theme } from '../theme';
 
 export const labelFont = 'system-ui, -apple-system, sans-serif';
 /** Smaller labels are not drawn: they could not be read. */

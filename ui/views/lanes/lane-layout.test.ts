@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { builtInInstruments } from '../model/builtins';
+import { builtInInstruments } from '../../model/builtins';
 import { barSpan, firstPressFrom, laneLayout } from './lane-layout';
 
 const bGriff = builtInInstruments['button-accordion-b']();

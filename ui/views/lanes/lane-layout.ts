@@ -2,11 +2,11 @@
 // hand's lane runs from the outer edge of its board to the edge of the stage, on the
 // instrument geometry of the area the instrument is fitted into, so the bars line up
 // with the buttons. Pure arithmetic, apart from the drawing in lanes.ts.
-import type { HandLetter, Instrument } from '../model/types';
-import type { PieceSeconds } from '../model/units';
-import { boardGeometry, handFlip, instrumentGeometry } from './geometry';
-import type { BoardGeometry, View } from './geometry';
-import type { Rect } from './theme';
+import type { HandLetter, Instrument } from '../../model/types';
+import type { PieceSeconds } from '../../model/units';
+import { boardGeometry, handFlip, instrumentGeometry } from '../instrument/geometry';
+import type { BoardGeometry, View } from '../instrument/geometry';
+import type { Rect } from '../theme';
 
 /** A lane shorter than this is left out. */
 export const minLaneLength = 24;

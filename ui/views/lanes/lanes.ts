@@ -5,22 +5,22 @@
 // bars together where the canvas draws in software (as in the program's web view), so they
 // are drawn once into a picture that hangs on the instrument record, like its body. The bars'
 // labels are stamped from small pictures for the same reason.
-import { buttonSound } from '../model/instrument';
-import type { Press } from '../model/plan';
-import type { Button, Hand, HandLetter, Instrument } from '../model/types';
-import type { PieceSeconds } from '../model/units';
-import type { Context2D } from './canvas';
-import { linearGradient, pixelRatioOf, textWidth } from './canvas';
-import type { View } from './geometry';
-import { buttonLabel } from './labels';
-import type { LabelMode, NameStyles } from './labels';
+import { buttonSound } from '../../model/instrument';
+import type { Press } from '../../model/plan';
+import type { Button, Hand, HandLetter, Instrument } from '../../model/types';
+import type { PieceSeconds } from '../../model/units';
+import type { Context2D } from '../canvas';
+import { linearGradient, pixelRatioOf, textWidth } from '../canvas';
+import type { View } from '../instrument/geometry';
+import { buttonLabel } from '../instrument/labels';
+import type { LabelMode, NameStyles } from '../instrument/labels';
 import { barSpan, firstPressFrom, laneLayout } from './lane-layout';
 import type { Lane } from './lane-layout';
-import { cachedLayer, copyLayer, layerKey } from './layers';
-import type { LayerCache } from './layers';
-import { drawSprite } from './sprites';
-import { roundRectPath } from './theme';
-import type { Rect } from './theme';
+import { cachedLayer, copyLayer, layerKey } from '../layers';
+import type { LayerCache } from '../layers';
+import { drawSprite } from '../sprites';
+import { roundRectPath } from '../theme';
+import type { Rect } from '../theme';
 
 export interface LaneOptions extends NameStyles {
   view: View;

@@ -1,8 +1,8 @@
 // In the chord mode that writes a Stradella chord as its root alone, the chord's type
 // goes above the bass staff as a label ("M", "m", "7", "d") wherever the type in
 // force changes. Labels the piece already has count when they name a type.
-import type { Score, ScoreLabel } from '../model/documents';
-import { lastAtOrBefore } from '../model/tempo';
+import type { Score, ScoreLabel } from '../../model/documents';
+import { lastAtOrBefore } from '../../model/tempo';
 import { barAt, barSpans } from './notation-bars';
 
 export type ChordType = 'major' | 'minor' | 'seventh' | 'diminished';

@@ -2,7 +2,7 @@
 // register circles, labels and dynamics, in that order. Every list of the notation is
 // in tick order, so each is searched for what may reach between the view's left and
 // right tick (./music-reach; marks set as text from the view's marks range) instead of scanned.
-import { lastAtOrBefore } from '../model/tempo';
+import { lastAtOrBefore } from '../../model/tempo';
 import { bellowsPoints, hairpinPoints, hintX, labelY, registerCentre, registerDots, registerRadius, slurCurve, accidentalRoom } from './mark-geometry';
 import type { Point } from './mark-geometry';
 import { dynamicText, musicFont, musicGlyphs } from './music-font';

@@ -3,7 +3,7 @@
 // whose look follows the playing position can be told (./staff-live). Lengths are in staff
 // spaces; a space is a fixed number of ticks (a quarter note is 7.5 spaces), so reaches in
 // ticks depend on the notation alone and are worked out once per notation.
-import type { HandLetter } from '../model/types';
+import type { HandLetter } from '../../model/types';
 import { accidentalRoom } from './mark-geometry';
 import { hands } from './notation-model';
 import type { Notation } from './notation-model';

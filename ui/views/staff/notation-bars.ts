@@ -3,8 +3,8 @@
 // governing) and those without a usable bar length are skipped, so the list is
 // always ascending and finite; a piece of absurdly short bars is cut off at
 // `MAX_BARS`, as the metronome's beats are.
-import type { TimeSignature } from '../model/documents';
-import { lastAtOrBefore } from '../model/tempo';
+import type { TimeSignature } from '../../model/documents';
+import { lastAtOrBefore } from '../../model/tempo';
 import type { BarSpan } from './notation-model';
 
 /** More bars than any piece is written in; beyond it the staff shows nothing. */

@@ -1,9 +1,9 @@
 // Engraving a list of timed notes for the grand staff: onsets on a thirty-second grid,
 // cleaned lengths, notes and rests cut into written values bar by bar with ties,
 // spelling and accidentals, beams, stems, and the marks placed beside them.
-import type { BellowsMark, Dynamic, EventId, Hint, KeySignature, Score, ScoreLabel, Slur } from '../model/documents';
-import { TempoMap } from '../model/tempo';
-import type { HandLetter } from '../model/types';
+import type { BellowsMark, Dynamic, EventId, Hint, KeySignature, Score, ScoreLabel, Slur } from '../../model/documents';
+import { TempoMap } from '../../model/tempo';
+import type { HandLetter } from '../../model/types';
 import { barAt, barIndexAt, barSpans } from './notation-bars';
 import { hands, middleLineStep } from './notation-model';
 import type {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Piece } from '../model/documents';
+import type { Piece } from '../../model/documents';
 import { keyChangeAt } from './key-change';
 import { barAt, barSpans, MAX_BARS } from './notation-bars';
 import { layoutNotation } from './notation-layout';
@@ -7,8 +7,8 @@ import type { Notation } from './notation-model';
 import { splitDuration } from './note-values';
 import { spellInKey } from './spelling';
 import { staffExtents } from './staff-extents';
-import { pieceOf, press } from '../model/testing/pieces';
-import { PPQ, engrave, note, rightButton, stradellaButton, written } from './testing/notation-fixture';
+import { pieceOf, press } from '../../model/testing/pieces';
+import { PPQ, engrave, note, rightButton, stradellaButton, written } from '../testing/notation-fixture';
 
 const Q = PPQ;
 const BAR = 4 * Q;

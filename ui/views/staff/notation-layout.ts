@@ -1,10 +1,10 @@
 // The grand-staff notation of a loaded piece: which pitches each press writes in the
 // chosen chord-notes mode, the register marks and chord labels, then the engraving.
 // Built once per piece and mode; the piece never changes once loaded.
-import { buttonSound, findRegister, reedSummary, registersOf } from '../model/instrument';
-import { leftModeAt } from '../model/piece';
-import type { Piece } from '../model/documents';
-import type { HandLetter, Register } from '../model/types';
+import { buttonSound, findRegister, reedSummary, registersOf } from '../../model/instrument';
+import { leftModeAt } from '../../model/piece';
+import type { Piece } from '../../model/documents';
+import type { HandLetter, Register } from '../../model/types';
 import { addChordLabels } from './chord-labels';
 import type { RecordedChord } from './chord-labels';
 import { buildNotation } from './notation-build';

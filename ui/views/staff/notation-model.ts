@@ -2,9 +2,9 @@
 // piece and chord-notes mode and the staff renderer reads on every frame. Staff
 // positions are diatonic steps (7 × octave + letter, MIDI 60 = C4 = step 28); times
 // are ticks; note values are in quarter notes.
-import type { BellowsMark, Dynamic, EventId, KeySignature, ScoreLabel } from '../model/documents';
-import type { TempoMap } from '../model/tempo';
-import type { HandLetter, ReedSummary } from '../model/types';
+import type { BellowsMark, Dynamic, EventId, KeySignature, ScoreLabel } from '../../model/documents';
+import type { TempoMap } from '../../model/tempo';
+import type { HandLetter, ReedSummary } from '../../model/types';
 
 /** Treble staff for the right hand, bass staff for the left. */
 export const topLineStep: Readonly<Record<HandLetter, number>> = { R: 38, L: 26 };

@@ -3,8 +3,8 @@
 // registers, laid out in all three chord-notes modes. Findings are gathered as text so
 // that one failing seed names everything wrong with it.
 import { describe, expect, it } from 'vitest';
-import { randomPiece } from '../model/testing/pieces';
-import type { HandLetter } from '../model/types';
+import { randomPiece } from '../../model/testing/pieces';
+import type { HandLetter } from '../../model/types';
 import { barAt } from './notation-bars';
 import { layoutNotation } from './notation-layout';
 import type { Notation } from './notation-model';

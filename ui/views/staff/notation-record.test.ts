@@ -4,8 +4,8 @@
 // meant to alter the staff updates the digests here with a word on why.
 import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
-import type { Piece } from '../model/documents';
-import { randomPiece, samplePiece } from '../model/testing/pieces';
+import type { Piece } from '../../model/documents';
+import { randomPiece, samplePiece } from '../../model/testing/pieces';
 import { layoutNotation } from './notation-layout';
 
 /** JSON with every object's members in name order, so the digest reads values only. */

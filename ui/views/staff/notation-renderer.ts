@@ -4,8 +4,8 @@
 // view are visited, found by binary search; the scrolling music comes from kept pictures
 // where it looks as it did before the playing reached it or as it will once played
 // (./staff-tiles), and is drawn afresh only around the playhead.
-import type { HandLetter } from '../model/types';
-import type { Context2D } from './canvas';
+import type { HandLetter } from '../../model/types';
+import type { Context2D } from '../canvas';
 import { keyChangeAt, signAdvance } from './key-change';
 import { flatSteps, musicFont, musicFontLoaded, musicGlyphs, sharpSteps, timeSignatureDigits } from './music-font';
 import { hands, middleLineStep } from './notation-model';
@@ -17,7 +17,7 @@ import { drawMusic } from './staff-music';
 import { drawKeptMusic } from './staff-tiles';
 import type { StaffView } from './staff-view';
 import { playheadColour, stampGlyph, staffPalette, staffView } from './staff-view';
-import type { Rect } from './theme';
+import type { Rect } from '../theme';
 
 export interface NotationOptions {
   /** Hands whose notes and marks are left out; their staves stay. */

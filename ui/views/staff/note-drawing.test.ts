@@ -1,7 +1,7 @@
 // The drawing routines on a recording context: which glyphs are drawn, where, and in
 // which colour and opacity.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import type { HandLetter } from '../model/types';
+import type { HandLetter } from '../../model/types';
 import { drawMarks } from './mark-drawing';
 import { flagGlyph, flagGlyphs, musicFont, musicGlyphs, restGlyphs } from './music-font';
 import type { Notation } from './notation-model';
@@ -10,9 +10,9 @@ import { staffExtents } from './staff-extents';
 import { staffFrame } from './staff-frame';
 import { staffPalette, staffView } from './staff-view';
 import type { StaffView } from './staff-view';
-import { PPQ, engrave, note } from './testing/notation-fixture';
-import { RecordingCanvas, RecordingContext } from './testing/recording-context';
-import { theme } from './theme';
+import { PPQ, engrave, note } from '../testing/notation-fixture';
+import { RecordingCanvas, RecordingContext } from '../testing/recording-context';
+import { theme } from '../theme';
 
 const Q = PPQ;
 

@@ -1,7 +1,7 @@
 // Drawing the notes of one hand: a beam group (or a lone segment) with its rests,
 // heads, ledger lines, accidentals, dots, ties, articulations, stems, flags and beams;
 // grace notes; ties. Geometry comes from ./note-geometry; this module only paints.
-import type { HandLetter } from '../model/types';
+import type { HandLetter } from '../../model/types';
 import { accidentalGlyphs, articulationGlyphs, flagGlyph, musicFont, musicGlyphs, restGlyph } from './music-font';
 import { middleLineStep } from './notation-model';
 import type { GraceGroup, NotationSegment, NoteHead } from './notation-model';

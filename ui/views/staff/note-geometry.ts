@@ -2,8 +2,8 @@
 // be tested: which heads sit on the other side of the stem, accidental columns, ledger
 // lines, dots, stems, beams and their stubs, ties. Lengths are staff spaces unless a
 // parameter says pixels.
-import { positiveMod } from '../model/instrument';
-import type { HandLetter } from '../model/types';
+import { positiveMod } from '../../model/instrument';
+import type { HandLetter } from '../../model/types';
 import { accidentalGlyphs } from './music-font';
 import { bottomLineStep } from './notation-model';
 import type { NoteHead } from './notation-model';

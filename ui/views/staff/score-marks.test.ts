@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { ScoreLabel } from '../model/documents';
-import { randomPiece } from '../model/testing/pieces';
+import type { ScoreLabel } from '../../model/documents';
+import { randomPiece } from '../../model/testing/pieces';
 import { layoutNotation } from './notation-layout';
 import { labelsOf } from './score-marks';
 import { staffExtents } from './staff-extents';

@@ -2,7 +2,7 @@
 // validation does not judge their values, so a tick may be NaN or infinite, a key out
 // of range, an alteration that no sign can show. Each filter keeps what the staff can
 // place and drops the rest: a damaged piece loses a mark or a spelling, never the staff.
-import type { BellowsMark, Dynamic, Hint, KeySignature, RegisterChange, Score, ScoreLabel } from '../model/documents';
+import type { BellowsMark, Dynamic, Hint, KeySignature, RegisterChange, Score, ScoreLabel } from '../../model/documents';
 
 const finite = (value: number): boolean => Number.isFinite(value);
 const atFiniteTick = (entry: { tick: number }): boolean => finite(entry.tick);

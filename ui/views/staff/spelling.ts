@@ -2,9 +2,9 @@
 // spelling of MIDI pitches as a staff letter with an alteration. Pure functions;
 // every pitch-class step goes through a non-negative modulo so that C♭, B♯ and
 // pitches below 0 land on the right letter.
-import { positiveMod } from '../model/instrument';
-import type { KeySignature } from '../model/documents';
-import { lastAtOrBefore } from '../model/tempo';
+import { positiveMod } from '../../model/instrument';
+import type { KeySignature } from '../../model/documents';
+import { lastAtOrBefore } from '../../model/tempo';
 
 /** Semitones above C of the letters C D E F G A B (numbered 0..6). */
 export const letterSemitones: readonly number[] = [0, 2, 4, 5, 7, 9, 11];

@@ -1,6 +1,6 @@
 // The room the whole piece needs above, between and below the two staves, so that the
 // staff keeps one height while it scrolls. Cached per notation.
-import type { HandLetter } from '../model/types';
+import type { HandLetter } from '../../model/types';
 import { bottomLineStep, hands, topLineStep } from './notation-model';
 import type { Notation, StaffExtents } from './notation-model';
 

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { keyChangeAt } from './key-change';
 import { staffExtents } from './staff-extents';
 import { barLineShown, barLineX, barRange, currentBarIndex, headerSpaces, marksReach, musicOffset, musicWindow, staffFrame, xOfTick, yOfStep } from './staff-frame';
-import { PPQ, engrave, note } from './testing/notation-fixture';
+import { PPQ, engrave, note } from '../testing/notation-fixture';
 
 const Q = PPQ;
 const BAR = 4 * Q;

@@ -2,13 +2,13 @@
 // space, the lines of both staves, the fixed header, and the window of ticks that
 // scrolls under a playhead which walks in from the header and then stays at 22 % of
 // the music area. Pure arithmetic, so every figure can be tested.
-import type { KeySignature } from '../model/documents';
-import { lastAtOrBefore } from '../model/tempo';
-import type { HandLetter } from '../model/types';
+import type { KeySignature } from '../../model/documents';
+import { lastAtOrBefore } from '../../model/tempo';
+import type { HandLetter } from '../../model/types';
 import { signAdvance } from './key-change';
 import { bottomLineStep } from './notation-model';
 import type { BarSpan, KeyChange, Notation, StaffExtents } from './notation-model';
-import type { Rect } from './theme';
+import type { Rect } from '../theme';
 
 /** The staff stops growing here however tall its band. */
 export const maxStaffSpace = 12;

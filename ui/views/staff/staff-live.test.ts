@@ -4,7 +4,7 @@ import type { Notation } from './notation-model';
 import { musicWindow, staffFrame } from './staff-frame';
 import { liveSpan } from './staff-live';
 import { segmentRange } from './staff-music';
-import { PPQ, engrave, note } from './testing/notation-fixture';
+import { PPQ, engrave, note } from '../testing/notation-fixture';
 
 const Q = PPQ;
 // 19 spaces in 190 pixels: a space of 10 pixels, a quarter note 75 pixels, tick 0 at x = 0.

@@ -5,8 +5,8 @@
 // stems, a slur still open). `liveSpan` finds the stretch of the music that holds all of
 // that, so the rest can be copied from pictures of the two looks. Pure arithmetic over
 // the notation, so every rule can be tested with numbers.
-import { lastAtOrBefore } from '../model/tempo';
-import type { HandLetter } from '../model/types';
+import { lastAtOrBefore } from '../../model/tempo';
+import type { HandLetter } from '../../model/types';
 import { insertionIndex, musicIndex, reach } from './music-reach';
 import { hands } from './notation-model';
 import type { Notation, NotationSegment } from './notation-model';

@@ -2,7 +2,7 @@
 // scrolls and fades with the playing position but the bar lines (the renderer's, like the
 // header and the playhead). Only what reaches between the view's left and right tick is
 // visited; the caller clips.
-import type { HandLetter } from '../model/types';
+import type { HandLetter } from '../../model/types';
 import { drawMarks } from './mark-drawing';
 import { hands } from './notation-model';
 import type { NotationSegment } from './notation-model';

@@ -6,9 +6,9 @@
 // played look left of the live stretch, the unplayed look right of it, and draws only the
 // live stretch afresh. The music is drawn in its own frame, moved to a whole device pixel
 // (`musicOffset`), so a copied tile lands pixel for pixel where its music would be drawn.
-import type { Context2D } from './canvas';
-import { textWidth } from './canvas';
-import { newSurface, type Surface } from './layers';
+import type { Context2D } from '../canvas';
+import { textWidth } from '../canvas';
+import { newSurface, type Surface } from '../layers';
 import { labelFont } from './mark-drawing';
 import { dynamicText } from './music-font';
 import type { Notation } from './notation-model';
@@ -17,7 +17,7 @@ import { insertionIndex, musicIndex } from './music-reach';
 import { liveSpan, type TextReach } from './staff-live';
 import { staffView } from './staff-view';
 import type { StaffView } from './staff-view';
-import type { Rect } from './theme';
+import type { Rect } from '../theme';
 
 /** Draws the scrolling music (bar lines, notes, marks) in a view's window. */
 export type PaintMusic = (view: StaffView) => void;

@@ -1,16 +1,16 @@
 // What the staff's drawing routines share for one picture: the frame, the context, the
 // notation, the palette, and small helpers for the colour and opacity rules.
-import type { HandLetter } from '../model/types';
-import type { Context2D } from './canvas';
-import { pixelRatioOf } from './canvas';
+import type { HandLetter } from '../../model/types';
+import type { Context2D } from '../canvas';
+import { pixelRatioOf } from '../canvas';
 import { flagGlyphs, musicFont, musicGlyphs, restGlyphs } from './music-font';
 import type { Notation, NotationEvent } from './notation-model';
 import type { Bar, Crescent } from './note-geometry';
 import { fadedAlpha } from './note-geometry';
 import type { StaffFrame } from './staff-frame';
 import { xOfTick, yOfStep } from './staff-frame';
-import { drawSprite } from './sprites';
-import { fingerColour, theme } from './theme';
+import { drawSprite } from '../sprites';
+import { fingerColour, theme } from '../theme';
 
 export const staffPalette = {
   /** Glyphs, stems, beams, text. */

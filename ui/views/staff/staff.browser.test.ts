@@ -1,9 +1,9 @@
 // The grand staff in a real canvas in Chromium; the same checks run in the program's own
 // WebKitGTK web view (host/tests/e2e/views.test.ts).
 import { describe, expect, it } from 'vitest';
-import { useAudioPage } from '../audio/testing/browser';
-import { staffTests } from './testing/staff-expect';
-import type { StaffCheckRunner } from './testing/staff-expect';
+import { useAudioPage } from '../../testing/browser';
+import { staffTests } from '../testing/staff-expect';
+import type { StaffCheckRunner } from '../testing/staff-expect';
 
 const page = useAudioPage();
 

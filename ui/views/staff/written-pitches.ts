@@ -1,8 +1,8 @@
 // What the staff writes for a button press. A single note is written as it sounds; a
 // Stradella bass or chord button sounds pitch classes over several octaves, so it is
 // written in one octave chosen for the bass staff: basses from G2, chord tones from G3.
-import { pitchAtOrAbove, positiveMod } from '../model/instrument';
-import type { Sound } from '../model/types';
+import { pitchAtOrAbove, positiveMod } from '../../model/instrument';
+import type { Sound } from '../../model/types';
 import type { ChordType } from './chord-labels';
 
 const lowestBass = 43;

@@ -3,17 +3,17 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { useAudioPage } from '../audio/testing/browser';
-import { stageTests, type StageCheckRunner } from './testing/stage-expect';
+import { useAudioPage } from '../../testing/browser';
+import { stageTests, type StageCheckRunner } from '../testing/stage-expect';
 
 const page = useAudioPage();
-const results = join(import.meta.dirname, '../../build/test-results/stage');
+const results = join(import.meta.dirname, '../../../build/test-results/stage');
 
 type Frame = typeof import('./stage-frame');
 type Layout = typeof import('./stage-layout');
-type Pieces = typeof import('../model/testing/pieces');
-type Plans = typeof import('../model/plan');
-type Looks = typeof import('./testing/looks');
+type Pieces = typeof import('../../model/testing/pieces');
+type Plans = typeof import('../../model/plan');
+type Looks = typeof import('../testing/looks');
 
 interface Drawn {
   png: string;
@@ -26,8 +26,8 @@ interface Drawn {
 function compose(W: number, H: number, scale: number, options: { video?: boolean; compact?: boolean; zoom?: unknown; caption?: unknown; staff?: boolean }) {
   return page.run(
     async ({ load }, [W, H, scale, options]) => {
-      const frame = await load<Frame>('/ui/views/stage-frame.ts');
-      const layout = await load<Layout>('/ui/views/stage-layout.ts');
+      const frame = await load<Frame>('/ui/views/stage/stage-frame.ts');
+      const layout = await load<Layout>('/ui/views/stage/stage-layout.ts');
       const { randomPiece } = await load<Pieces>('/ui/model/testing/pieces.ts');
       const { buildPlan } = await load<Plans>('/ui/model/plan.ts');
       const doc = randomPiece(5, { pressesPerHand: 80, instrument: 'button-accordion-b', chord: 2 });

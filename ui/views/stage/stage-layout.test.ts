@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { buttonAccordion, pianoAccordion } from '../model/builtins';
-import { instrumentGeometry } from './geometry';
-import type { Rect } from './theme';
+import { buttonAccordion, pianoAccordion } from '../../model/builtins';
+import { instrumentGeometry } from '../instrument/geometry';
+import type { Rect } from '../theme';
 import {
   captionHeight,
   captionSize,

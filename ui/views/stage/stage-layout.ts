@@ -2,17 +2,17 @@
 // foot, the staff band above it, and the instrument with the lanes in what is left; and the
 // arithmetic of the zoom area, which shows part of the instrument enlarged. Pure, so every
 // figure is tested with numbers; drawing is elsewhere.
-import type { HiddenHands } from '../model/button-states';
-import type { Piece } from '../model/documents';
-import type { ChordStyle, NoteNameStyle, OctaveStyle } from '../model/names';
-import type { PlaybackPlan } from '../model/plan';
-import type { Instrument } from '../model/types';
-import { instrumentGeometry, type View } from './geometry';
-import type { LabelMode } from './labels';
-import { layoutNotation } from './notation-layout';
-import type { Notation } from './notation-model';
-import { staffExtents } from './staff-extents';
-import type { Rect } from './theme';
+import type { HiddenHands } from '../../model/button-states';
+import type { Piece } from '../../model/documents';
+import type { ChordStyle, NoteNameStyle, OctaveStyle } from '../../model/names';
+import type { PlaybackPlan } from '../../model/plan';
+import type { Instrument } from '../../model/types';
+import { instrumentGeometry, type View } from '../instrument/geometry';
+import type { LabelMode } from '../instrument/labels';
+import { layoutNotation } from '../staff/notation-layout';
+import type { Notation } from '../staff/notation-model';
+import { staffExtents } from '../staff/staff-extents';
+import type { Rect } from '../theme';
 import type { ZoomArea } from './zoom-area';
 
 /** Margin around the free area, px. */

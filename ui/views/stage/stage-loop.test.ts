@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { VideoFrameTarget } from './video-target';
-import type { Piece } from '../model/documents';
-import type { PlaybackPlan } from '../model/plan';
+import type { Piece } from '../../model/documents';
+import type { PlaybackPlan } from '../../model/plan';
 import type { FrameInput, StageLayout } from './stage-layout';
 import { StageLoop, redrawKey, type LoopHost, type LoopProps } from './stage-loop';
-import { plainLook } from './testing/looks';
+import { plainLook } from '../testing/looks';
 
 interface Composed {
   W: number;

@@ -1,10 +1,10 @@
 // The stage's animation-frame loop: reads the playing position once a frame, composes a
 // video frame at the video pace while a recording runs, and composes the screen only when
 // what it shows has changed, so a paused player costs one key comparison a frame.
-import type { Piece } from '../model/documents';
-import { modeAt, type PlaybackPlan } from '../model/plan';
+import type { Piece } from '../../model/documents';
+import { modeAt, type PlaybackPlan } from '../../model/plan';
 import type { FrameInput, Look, StageLayout } from './stage-layout';
-import type { Rect } from './theme';
+import type { Rect } from '../theme';
 import { takesVideoFrame } from './video-pacing';
 import type { VideoFrames, VideoFrameTarget } from './video-target';
 

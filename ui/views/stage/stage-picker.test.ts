@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Rect } from './theme';
+import type { Rect } from '../theme';
 import { dragPicker, pickerFrame, pressPicker, type PickerContext } from './stage-picker';
 
 const inst: Rect = { x: 100, y: 50, w: 800, h: 400 };

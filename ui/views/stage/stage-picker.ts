@@ -1,7 +1,7 @@
 // The zoom-area picker's pointer arithmetic: a press inside the frame keeps its grip, a press
 // outside moves the frame's centre to the pointer, the corner handle grows the frame about
 // its centre. Pure; the view feeds it pointer positions relative to the stage's corner.
-import type { Rect } from './theme';
+import type { Rect } from '../theme';
 import type { ZoomArea } from './zoom-area';
 import { clampZoomArea, zoomFrame } from './stage-layout';
 

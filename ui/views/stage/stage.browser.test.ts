@@ -2,7 +2,7 @@
 // real pointer input (a drag inside the frame keeps its grip; a press on the corner handle
 // without a move reports nothing).
 import { describe, expect, it } from 'vitest';
-import { useAudioPage } from '../audio/testing/browser';
+import { useAudioPage } from '../../testing/browser';
 
 const page = useAudioPage();
 
@@ -13,10 +13,10 @@ async function mountStage(): Promise<{ frame: Box; handle: Box; inst: Box; canva
     // Preact as the page's own modules resolve it (one copy, so the hooks find their renderer).
     await load('/ui/app/testing/app-probe.ts');
     const { h, render } = (globalThis as unknown as { velmoraApp: { preact: typeof import('preact') } }).velmoraApp.preact;
-    const { Stage } = await load<typeof import('./stage')>('/ui/views/stage.tsx');
-    const { randomPiece } = await load<typeof import('../model/testing/pieces')>('/ui/model/testing/pieces.ts');
-    const { buildPlan } = await load<typeof import('../model/plan')>('/ui/model/plan.ts');
-    const { plainLook } = await load<typeof import('./testing/looks')>('/ui/views/testing/looks.ts');
+    const { Stage } = await load<typeof import('./stage')>('/ui/views/stage/stage.tsx');
+    const { randomPiece } = await load<typeof import('../../model/testing/pieces')>('/ui/model/testing/pieces.ts');
+    const { buildPlan } = await load<typeof import('../../model/plan')>('/ui/model/plan.ts');
+    const { plainLook } = await load<typeof import('../testing/looks')>('/ui/views/testing/looks.ts');
     const style = document.createElement('style');
     style.textContent = `
       .host { position: absolute; left: 0; top: 0; width: 1000px; height: 600px; }
@@ -54,7 +54,7 @@ async function mountStage(): Promise<{ frame: Box; handle: Box; inst: Box; canva
       return { x: r.left, y: r.top, w: r.width, h: r.height };
     };
     const canvas = host.querySelector('canvas')!;
-    const { stageLayout, notationFor } = await load<typeof import('./stage-layout')>('/ui/views/stage-layout.ts');
+    const { stageLayout, notationFor } = await load<typeof import('./stage-layout')>('/ui/views/stage/stage-layout.ts');
     const L = stageLayout(1000, 600, { doc, plan, notation: notationFor(doc, 'file'), look: { ...props, zoom: undefined }, compact: false, link: false } as never);
     return { frame: box('.zoom-frame'), handle: box('.zoom-handle'), inst: L.inst!, canvas: [canvas.width, canvas.height] };
   }) as never;
