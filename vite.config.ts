@@ -15,7 +15,7 @@ const probes: Record<string, string> =
 // The page lives in assets/ beside the style sheet; the demo archives are
 // assembled into build/public/ by tools/demos and copied verbatim under /demo/.
 export default defineConfig({
-  // Test builds may steer a few choices from a test's page script (see ui/app/video-support.ts)
+  // Test builds may steer a few choices from a test's page script (see ui/app/recording/video-support.ts)
   // and talk to a stand-in account service (ui/platform/site.ts); the tests reach the live shell.
   define: { 'import.meta.env.VELMORA_TEST_BUILD': JSON.stringify(testBuild) },
   root: 'assets',

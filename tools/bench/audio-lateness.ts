@@ -16,7 +16,7 @@ import { loadavg } from 'node:os';
 
 import { cover, denseLateness, importVoiceWatch, minimise, startDenseScene, visibility } from '../../host/tests/e2e/dense-scene';
 import { launchProgram, openWorkspace, waitFor, waitForWindow } from '../../host/tests/e2e/harness';
-import { openAudioPage } from '../../ui/audio/testing/browser';
+import { openAudioPage } from '../../ui/testing/browser';
 import type { Lateness } from '../../ui/audio/testing/voice-watch';
 
 type Engine = typeof import('../../ui/audio/engine');

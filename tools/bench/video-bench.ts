@@ -9,7 +9,7 @@
 import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import type { SceneResult } from '../../ui/app/testing/stage-recording';
+import type { SceneResult } from '../../ui/app/testing/recording-scene';
 import { answerSaveDialog, launchProgram, openWorkspace, waitFor } from '../../host/tests/e2e/harness';
 import { brightOnsets, decodeBrightness, decodeSound, discover, levelOnsets, median, offsetsToNearest, soundOnsets } from '../../host/tests/e2e/media';
 import { videoPackets } from '../../host/tests/e2e/video-packets';

@@ -6,7 +6,7 @@
 // Run: npx tsx tools/bench/views-bench.ts [frames]
 import { cpus, loadavg } from 'node:os';
 import { launchProgram, importProbe, openWorkspace } from '../../host/tests/e2e/harness';
-import { openAudioPage } from '../../ui/audio/testing/browser';
+import { openAudioPage } from '../../ui/testing/browser';
 import type * as Bench from '../../ui/views/testing/instrument-bench';
 
 type Cost = ReturnType<typeof Bench.frameCost>;

@@ -4,37 +4,37 @@ import { useEffect, useReducer, useState } from 'preact/hooks';
 
 import { WebBanner, adsEnabled, setBannerShown, webAdsConfigured } from '../../plugins/plinket/placement';
 import { PlaybackEngine } from '../audio/engine';
-import { musicFontLicenceUrl } from '../views/music-font';
-import { Stage } from '../views/stage';
-import type { VideoFrames } from '../views/video-target';
+import { musicFontLicenceUrl } from '../views/staff/music-font';
+import { Stage } from '../views/stage/stage';
+import type { VideoFrames } from '../views/stage/video-target';
 import { soundLicenceText } from '../audio/sound-licence';
 import { localizedName } from '../model/names';
-import { AccountPanel } from './AccountPanel';
+import { AccountPanel } from './account/AccountPanel';
 import { setFullScreen } from '../platform/host';
 import { localText, translate, useLanguage } from './i18n';
-import { useLibraryAccess } from './library-access';
-import { LibraryDialog } from './LibraryDialog';
+import { useLibraryAccess } from './account/library-access';
+import { LibraryDialog } from './account/LibraryDialog';
 import { LicenceOverlay } from './LicenceOverlay';
 import { OpenDialog } from './OpenDialog';
 import { RoundButton } from './RoundButton';
-import { fetchDemo } from './piece-source';
-import { activeVideoFrame, pushVideoFrame } from './video-frames';
-import { saveVideo } from './video-save';
-import { canRecordVideo, findVideoSupport } from './video-support';
+import { fetchDemo } from './shell/piece-source';
+import { activeVideoFrame, pushVideoFrame } from './recording/video-frames';
+import { saveVideo } from './recording/video-save';
+import { canRecordVideo, findVideoSupport } from './recording/video-support';
 import { largeScreen, useSettingsStore } from './settings';
 import { SettingsPanel } from './SettingsPanel';
 import { cutText } from './shown-text';
-import { type LicenceName, Shell, type ShellServices } from './shell';
-import { stageLookOf } from './stage-look';
+import { type LicenceName, Shell, type ShellServices } from './shell/shell';
+import { stageLookOf } from './shell/stage-look';
 import { StatusPills } from './StatusPills';
 import { TopBar } from './TopBar';
 import { Transport } from './Transport';
 import './AppShell.css';
 
-let recorderModule: typeof import('./video-recorder') | undefined;
+let recorderModule: typeof import('./recording/video-recorder') | undefined;
 
 function loadRecorder(): Promise<unknown> {
-  return import('./video-recorder').then((loaded) => (recorderModule = loaded));
+  return import('./recording/video-recorder').then((loaded) => (recorderModule = loaded));
 }
 
 /** The shell's services in the page. */

@@ -3,8 +3,8 @@
 import { useRef } from 'preact/hooks';
 
 import { translate } from './i18n';
-import { type Box, type LoopDialog as LoopDialogState, type LoopState, type Offset, dragOffset, lowestBar } from './loop-machine';
-import type { Shell } from './shell';
+import { type Box, type LoopDialog as LoopDialogState, type LoopState, type Offset, dragOffset, lowestBar } from './shell/loop-machine';
+import type { Shell } from './shell/shell';
 import './LoopDialog.css';
 
 interface Drag {

@@ -5,8 +5,8 @@
 import { useEffect, useState } from 'preact/hooks';
 
 import type { HandLetter } from '../model/types';
-import type { View } from '../views/geometry';
-import type { ZoomArea } from '../views/zoom-area';
+import type { View } from '../views/instrument/geometry';
+import type { ZoomArea } from '../views/stage/zoom-area';
 import { isMobile } from '../platform/host';
 import { type TextStorage, pageStorage, readText, writeText } from './local-store';
 

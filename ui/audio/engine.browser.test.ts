@@ -5,7 +5,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { midiToHz as hz } from '../model/units';
 import { sampleZones } from './sampler';
-import { useAudioPage } from './testing/browser';
+import { useAudioPage } from '../testing/browser';
 import { wavBytes } from './testing/analysis';
 import {
   commandCases,

@@ -2,7 +2,7 @@
 // graph and measured from the rendered samples.
 import { describe, expect, it } from 'vitest';
 import type * as Analysis from './testing/analysis';
-import { useAudioPage } from './testing/browser';
+import { useAudioPage } from '../testing/browser';
 import type * as SamplerModule from './sampler';
 
 const page = useAudioPage();

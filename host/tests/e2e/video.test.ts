@@ -7,7 +7,7 @@ import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from '
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import type { SceneResult } from '../../../ui/app/testing/stage-recording';
+import type { SceneResult } from '../../../ui/app/testing/recording-scene';
 import { type Program, type Workspace, answerSaveDialog, launchProgram, openWorkspace, waitFor, windowsOfProcess } from './harness';
 import { brightOnsets, decodeBrightness, decodeSound, discover, median, offsetsToNearest, rms, soundOnsets } from './media';
 import { videoPackets } from './video-packets';

@@ -81,10 +81,10 @@ function fakeHost(): FakeHost {
 async function loadModules() {
   vi.resetModules();
   return {
-    account: await import('../account'),
-    tokens: await import('../tokens'),
-    pairing: await import('../pairing'),
-    library: await import('../library'),
+    account: await import('../account/account'),
+    tokens: await import('../account/tokens'),
+    pairing: await import('../account/pairing'),
+    library: await import('../account/library'),
   };
 }
 

@@ -2,11 +2,11 @@
 // dialog as the shell would, records what they hand back, and drives them as a user does.
 import { render } from 'preact';
 
-import type { AccountInfo } from '../account';
-import { AccountPanel } from '../AccountPanel';
-import { LibraryDialog } from '../LibraryDialog';
-import { type LibraryAccess, useLibraryAccess } from '../library-access';
-import { type Pairing, pollPairing, startPairing } from '../pairing';
+import type { AccountInfo } from '../account/account';
+import { AccountPanel } from '../account/AccountPanel';
+import { LibraryDialog } from '../account/LibraryDialog';
+import { type LibraryAccess, useLibraryAccess } from '../account/library-access';
+import { type Pairing, pollPairing, startPairing } from '../account/pairing';
 
 export interface Recorded {
   changes: number;

@@ -7,6 +7,6 @@ import * as host from '../../platform/host';
 import * as i18n from '../i18n';
 import * as settings from '../settings';
 import * as site from '../../platform/site';
-import * as video from './stage-recording';
+import * as video from './recording-scene';
 
 Object.assign(globalThis, { velmoraApp: { host, i18n, settings, site, video, preact: { h, render, options } } });

@@ -6,8 +6,8 @@
 // (the layout is cached per record).
 import type { Piece } from '../../model/documents';
 import { randomPiece, samplePiece } from '../../model/testing/pieces';
-import { layoutNotation } from '../notation-layout';
-import type { ChordNotesMode } from '../notation-layout';
+import { layoutNotation } from '../staff/notation-layout';
+import type { ChordNotesMode } from '../staff/notation-layout';
 
 export interface LayoutTime {
   piece: string;

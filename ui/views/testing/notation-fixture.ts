@@ -3,9 +3,9 @@
 import { builtInInstruments } from '../../model/builtins';
 import { buttonsWithPitch } from '../../model/instrument';
 import type { HandLetter, SoundRole } from '../../model/types';
-import { buildNotation } from '../notation-build';
-import type { InputNote, NotationExtras } from '../notation-build';
-import type { Notation, NotationSegment } from '../notation-model';
+import { buildNotation } from '../staff/notation-build';
+import type { InputNote, NotationExtras } from '../staff/notation-build';
+import type { Notation, NotationSegment } from '../staff/notation-model';
 
 export const PPQ = 960;
 

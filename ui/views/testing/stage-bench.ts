@@ -7,10 +7,10 @@ import type { BuiltInId } from '../../model/builtins';
 import { buildPlan, modeAt } from '../../model/plan';
 import { TempoMap } from '../../model/tempo';
 import { randomPiece } from '../../model/testing/pieces';
-import { loadMusicFont, musicFontUrl } from '../music-font';
-import { composeFrame } from '../stage-frame';
-import { notationFor, stageLayout, type Look } from '../stage-layout';
-import { StageLoop, type LoopProps } from '../stage-loop';
+import { loadMusicFont, musicFontUrl } from '../staff/music-font';
+import { composeFrame } from '../stage/stage-frame';
+import { notationFor, stageLayout, type Look } from '../stage/stage-layout';
+import { StageLoop, type LoopProps } from '../stage/stage-loop';
 import { plainLook } from './looks';
 
 const window = 3;
@@ -109,12 +109,12 @@ export async function composeCost(width: number, height: number, ratio: number, 
 export async function composeParts(width: number, height: number, ratio: number, video: boolean, passes = 4) {
   const all = { staff: true, lanes: true };
   const { context, doc, plan, input, look, perPass, at, leftMode } = await scene(width, height, ratio, video, all);
-  const { drawBackground, drawCaption, drawSiteLine } = await import('../stage-frame');
-  const { drawNotation } = await import('../notation-renderer');
-  const { drawLanes } = await import('../lanes');
-  const { drawInstrument } = await import('../instrument');
+  const { drawBackground, drawCaption, drawSiteLine } = await import('../stage/stage-frame');
+  const { drawNotation } = await import('../staff/notation-renderer');
+  const { drawLanes } = await import('../lanes/lanes');
+  const { drawInstrument } = await import('../instrument/instrument');
   const { buttonStatesAt } = await import('../../model/plan');
-  const { stageLayout, upcomingWindow, lanesWindow } = await import('../stage-layout');
+  const { stageLayout, upcomingWindow, lanesWindow } = await import('../stage/stage-layout');
   const L = stageLayout(width, height, input);
   const styles = { view: look.view, labels: look.labels, octaves: look.octaves, names: look.names, chords: look.chords };
   const states = (t: number) => buttonStatesAt(plan, t, upcomingWindow, look.hidden, { R: doc.instrument.rightHand.modes[0]?.id ?? '', L: leftMode(t) });

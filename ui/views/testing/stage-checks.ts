@@ -5,13 +5,13 @@
 // where it is bright.
 import { buildPlan } from '../../model/plan';
 import { readPiece } from '../../model/reader';
-import { instrumentGeometry } from '../geometry';
-import { laneLayout } from '../lane-layout';
-import { loadMusicFont, musicFontUrl } from '../music-font';
-import { staffExtents } from '../staff-extents';
-import { staffFrame } from '../staff-frame';
-import { composeFrame } from '../stage-frame';
-import { notationFor, stageLayout, type Look } from '../stage-layout';
+import { instrumentGeometry } from '../instrument/geometry';
+import { laneLayout } from '../lanes/lane-layout';
+import { loadMusicFont, musicFontUrl } from '../staff/music-font';
+import { staffExtents } from '../staff/staff-extents';
+import { staffFrame } from '../staff/staff-frame';
+import { composeFrame } from '../stage/stage-frame';
+import { notationFor, stageLayout, type Look } from '../stage/stage-layout';
 import { plainLook } from './looks';
 
 export type RGB = [number, number, number];

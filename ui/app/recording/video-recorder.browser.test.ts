@@ -1,0 +1,224 @@
+// The recorder on the web platform's real encoders, in Chromium: what one recording keeps
+// to itself, what it drops, where it stops. The files themselves are checked in the
+// program's own web view (host/tests/e2e/video.test.ts).
+import { beforeAll, describe, expect, it } from 'vitest';
+import { useAudioPage } from '../../testing/browser';
+
+type Recorder = typeof import('./video-recorder');
+type Frames = typeof import('./video-frames');
+type Support = typeof import('./video-support');
+type Files = typeof import('../testing/memory-video-file');
+
+const page = useAudioPage();
+
+beforeAll(async () => {
+  const found = await page.run(async ({ load }) => {
+    const support = await load<Support>('/ui/app/recording/video-support.ts');
+    return (await support.findVideoSupport())?.container ?? null;
+  });
+  expect(found, page.errors.join('\n')).not.toBeNull();
+});
+
+describe('a recording', () => {
+  it('draws into its own target and leaves nothing active once stopped', async () => {
+    const got = await page.run(async ({ load }) => {
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/recording/video-frames.ts');
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      const audio = new AudioContext();
+      await audio.resume();
+      const tone = new OscillatorNode(audio, { frequency: 440 });
+      const level = new GainNode(audio, { gain: 0.3 });
+      tone.connect(level);
+      tone.start();
+      const file = new MemoryVideoFile();
+      const recording = recorder.startRecording('portrait', level, file);
+      const target = handover.activeVideoFrame()!;
+      const shape = { width: target.width, height: target.height, scale: target.scale, canvas: [target.canvas.width, target.canvas.height] };
+      // The canvas starts out cleared to the background colour.
+      const corner = Array.from(target.ctx.getImageData(0, 0, 1, 1).data);
+      for (let i = 0; i < 10; i++) {
+        target.ctx.fillStyle = `hsl(${i * 36} 80% 50%)`;
+        target.ctx.fillRect(0, 0, target.canvas.width, target.canvas.height);
+        // One frame in each step of the frame grid.
+        handover.pushVideoFrame(target.canvas, target.start + i * (1000 / 30));
+        await new Promise((done) => setTimeout(done, 40));
+        // The output renders nothing for a while, as a busy machine's may: the picture goes
+        // on by the wall clock, and the sound that follows must still be placed in time.
+        if (i === 5) {
+          await audio.suspend();
+          await new Promise((done) => setTimeout(done, 1500));
+          await audio.resume();
+        }
+      }
+      // Stopped at once, as the player stops it when playing stops.
+      const stopping = recording.stop();
+      const again = recording.stop();
+      const video = await stopping;
+      handover.pushVideoFrame(target.canvas);
+      await audio.close();
+      return {
+        shape,
+        corner,
+        same: again === stopping,
+        size: video.size,
+        written: file.bytes.length,
+        sameFile: video.file === file,
+        type: video.type,
+        cut: video.cut,
+        stats: recording.stats,
+        activeAfter: handover.activeVideoFrame() ?? null,
+      };
+    });
+    expect(got.shape).toEqual({ width: 540, height: 960, scale: 2, canvas: [1080, 1920] });
+    expect(got.corner).toEqual([0x0d, 0x0b, 0x0a, 255]);
+    expect(got.same).toBe(true);
+    expect(got.size).toBeGreaterThan(1000);
+    expect(got.written).toBeGreaterThanOrEqual(got.size);
+    expect(got.sameFile).toBe(true);
+    expect(got.type).toMatch(/^video\/(mp4|webm)/);
+    expect(got.cut).toBe(false);
+    // Each frame handed over is encoded or dropped; the steps after the last frame up to the
+    // stop are missed.
+    expect(got.stats.framesEncoded + got.stats.framesDropped - got.stats.framesMissed).toBe(10);
+    // The sound reaches the end of the last frame, give or take the wait for its last block.
+    expect(got.stats.lastAudioUs).toBeGreaterThan(got.stats.lastVideoUs);
+    expect(got.activeAfter).toBeNull();
+  });
+
+  it('keeps everything its own while a second one starts', async () => {
+    const got = await page.run(async ({ load }) => {
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/recording/video-frames.ts');
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      const first = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
+      const a = handover.activeVideoFrame()!;
+      handover.pushVideoFrame(a.canvas);
+      const second = recorder.startRecording('portrait', undefined, new MemoryVideoFile());
+      const b = handover.activeVideoFrame()!;
+      // The first recording still takes frames drawn into its own canvas.
+      await new Promise((done) => setTimeout(done, 50));
+      handover.pushVideoFrame(a.canvas);
+      handover.pushVideoFrame(b.canvas);
+      const firstVideo = await first.stop();
+      const activeAfterFirst = handover.activeVideoFrame() === b;
+      const secondVideo = await second.stop();
+      return {
+        distinct: a.canvas !== b.canvas,
+        formats: [a.format, b.format],
+        frames: [first.stats.framesEncoded, second.stats.framesEncoded],
+        sizes: [firstVideo.size, secondVideo.size],
+        files: firstVideo.file !== secondVideo.file,
+        activeAfterFirst,
+        activeAfterBoth: handover.activeVideoFrame() ?? null,
+      };
+    });
+    expect(got.distinct).toBe(true);
+    expect(got.formats).toEqual(['landscape', 'portrait']);
+    expect(got.frames).toEqual([2, 1]);
+    expect(got.sizes.every((n) => n > 0)).toBe(true);
+    expect(got.files).toBe(true);
+    expect(got.activeAfterFirst).toBe(true);
+    expect(got.activeAfterBoth).toBeNull();
+  });
+
+  it('drops frames rather than queueing them when the encoder falls behind', async () => {
+    const got = await page.run(async ({ load }) => {
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/recording/video-frames.ts');
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
+      const target = handover.activeVideoFrame()!;
+      // Twelve frames at once, in one step of the frame grid: the encoder cannot finish one
+      // before the next comes.
+      for (let i = 0; i < 12; i++) handover.pushVideoFrame(target.canvas, target.start);
+      const stats = { ...recording.stats };
+      await recording.stop();
+      return { stats, limit: recorder.MAX_QUEUED_FRAMES };
+    });
+    expect(got.stats.framesEncoded + got.stats.framesDropped).toBe(12);
+    expect(got.stats.framesDropped).toBeGreaterThan(0);
+    expect(got.stats.framesMissed).toBe(0);
+    expect(got.stats.longestQueue).toBeLessThanOrEqual(got.limit);
+  });
+
+  it('counts the steps of the frame grid that no frame came in as dropped', async () => {
+    const got = await page.run(async ({ load }) => {
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/recording/video-frames.ts');
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
+      const target = handover.activeVideoFrame()!;
+      const step = 1000 / 30;
+      // Frames in steps 0, 1 and 5: steps 2 to 4 had none.
+      for (const slot of [0, 1, 5]) {
+        handover.pushVideoFrame(target.canvas, target.start + slot * step + 1);
+        await new Promise((done) => setTimeout(done, 50));
+      }
+      const stats = { ...recording.stats };
+      await recording.stop();
+      return { stats, after: { ...recording.stats }, stoppedAt: performance.now() - target.start };
+    });
+    expect(got.stats.framesMissed).toBe(3);
+    expect(got.stats.framesEncoded + got.stats.framesDropped).toBe(6);
+    // At the stop every whole step since the last frame is missed too: each step that passed
+    // is a frame taken or dropped, and none is counted twice.
+    const counted = got.after.framesEncoded + got.after.framesDropped;
+    expect(got.after.framesMissed).toBe(counted - 3);
+    expect(counted).toBeGreaterThan(6);
+    expect(counted).toBeLessThanOrEqual(Math.floor(got.stoppedAt / (1000 / 30)));
+  });
+
+  it('ends where its file can take no more, says so, and keeps what was written', async () => {
+    const got = await page.run(async ({ load }) => {
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/recording/video-frames.ts');
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      // Room for the file's head and some frames, not for everything.
+      const file = new MemoryVideoFile(200_000);
+      const recording = recorder.startRecording('landscape', undefined, file);
+      let told = 0;
+      recording.onLimit = () => told++;
+      const target = handover.activeVideoFrame()!;
+      const deadline = performance.now() + 20_000;
+      for (let i = 0; handover.activeVideoFrame() === target && performance.now() < deadline; i++) {
+        // Noise encodes large, so the room is filled soon.
+        const noise = target.ctx.createImageData(target.canvas.width, 64);
+        crypto.getRandomValues(noise.data.subarray(0, 65536));
+        target.ctx.putImageData(noise, 0, (i * 64) % target.canvas.height);
+        handover.pushVideoFrame(target.canvas);
+        await new Promise((done) => setTimeout(done, 34));
+      }
+      const activeAtEnd = handover.activeVideoFrame() ?? null;
+      const frames = recording.stats.framesEncoded;
+      handover.pushVideoFrame(target.canvas);
+      const video = await recording.stop();
+      return { told, activeAtEnd, frames, framesAfter: recording.stats.framesEncoded, cut: video.cut, size: video.size, writes: file.writes };
+    });
+    expect(got).toMatchObject({ told: 1, activeAtEnd: null, cut: true });
+    expect(got.framesAfter).toBe(got.frames);
+    expect(got.size).toBeGreaterThan(0);
+    expect(got.size).toBeLessThanOrEqual(200_000);
+    expect(got.writes).toBeGreaterThan(1);
+  });
+
+  it('fails, rather than ending cut short, when its file takes nothing at all', async () => {
+    const got = await page.run(async ({ load }) => {
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/recording/video-frames.ts');
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile(0));
+      let told = 0;
+      recording.onLimit = () => told++;
+      const target = handover.activeVideoFrame()!;
+      handover.pushVideoFrame(target.canvas);
+      try {
+        await recording.stop();
+        return { told, error: null };
+      } catch (error) {
+        return { told, error: String(error) };
+      }
+    });
+    expect(got).toEqual({ told: 0, error: 'Error: failed to write the recording: No space left on device' });
+  });
+});

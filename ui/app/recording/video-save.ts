@@ -1,0 +1,32 @@
+// Offers a finished video for saving through the host's native save dialog. The video is
+// already in a file of the host's; the dialog moves it to the path the user chose, or removes
+// it when the user cancels.
+import { invokeHost } from '../../platform/host';
+import type { HostVideoFile } from './video-file';
+import type { Video } from './video-recorder';
+
+const two = (n: number): string => String(n).padStart(2, '0');
+
+/** "Velmora Player 2026-03-05 14-07-09.mp4": the product, the UTC date and time, the type's extension. */
+export function videoFileName(type: string, at: Date): string {
+  const date = `${at.getUTCFullYear()}-${two(at.getUTCMonth() + 1)}-${two(at.getUTCDate())}`;
+  const time = `${two(at.getUTCHours())}-${two(at.getUTCMinutes())}-${two(at.getUTCSeconds())}`;
+  return `Velmora Player ${date} ${time}.${videoExtension(type)}`;
+}
+
+export function videoExtension(type: string): 'mp4' | 'webm' {
+  return type.includes('mp4') ? 'mp4' : 'webm';
+}
+
+/** The saved path; none when the user cancelled the dialog. Rejects with the host's error. */
+export async function saveVideo(video: Video<HostVideoFile>): Promise<string | undefined> {
+  const extension = videoExtension(video.type);
+  const path = await invokeHost('plugin:dialog|save', {
+    options: {
+      defaultPath: videoFileName(video.type, new Date()),
+      filters: [{ name: 'Video', extensions: [extension] }],
+      recording: await video.file.id,
+    },
+  });
+  return typeof path === 'string' ? path : undefined;
+}

@@ -1,0 +1,80 @@
+// The recording that follows playing: with recording on, a recording starts as playing
+// starts and is saved as playing stops, or at once when it can take no more. Each outcome is
+// told to the user as a toast.
+import { translate } from '../i18n';
+import type { Settings } from '../settings';
+
+/** A running video recording, as the shell holds it. */
+export interface RunningRecording {
+  /** Ends the recording; answers what the save answered: the path, or none when cancelled. */
+  finish(): Promise<string | undefined>;
+}
+
+/** Video recording, where the platform can do it. */
+export interface Recorder<E> {
+  /** Finds out, once, how this platform records; asked once the engine exists. */
+  findSupport(): Promise<unknown>;
+  canRecordVideo(): boolean;
+  /** Starts a recording of what plays; `onLimit` is called once when it can take no more. */
+  start(format: Settings['recordFormat'], engine: E, onLimit: () => void): RunningRecording;
+}
+
+/** What the recording asks of the shell when it follows playing. */
+export interface RecordingWish<E> {
+  readonly playing: boolean;
+  readonly record: boolean;
+  readonly format: Settings['recordFormat'];
+  engine(): E;
+}
+
+export class RecordingFollower<E> {
+  private recording: RunningRecording | undefined = undefined;
+
+  constructor(
+    private readonly recorder: Recorder<E> | undefined,
+    private readonly showToast: (text: string, error?: boolean) => void,
+  ) {}
+
+  /** Whether this platform can record video (false until its formats are found). */
+  get canRecord(): boolean {
+    return this.recorder?.canRecordVideo() ?? false;
+  }
+
+  /** Starts or saves a recording as playing and the wish to record say. */
+  follow({ playing, record, format, engine }: RecordingWish<E>): void {
+    const recorder = this.recorder;
+    if (recorder === undefined) return;
+    if (playing && record && this.recording === undefined && recorder.canRecordVideo()) {
+      try {
+        const recording: RunningRecording = recorder.start(format, engine(), () => this.recordingFull(recording));
+        this.recording = recording;
+      } catch (error) {
+        this.recordingFailed(error);
+      }
+    } else if (!playing && this.recording !== undefined) {
+      const recording = this.recording;
+      this.recording = undefined;
+      this.saveRecording(recording);
+    }
+  }
+
+  /** A recording that can take no more is saved at once; playing goes on without one. */
+  private recordingFull(recording: RunningRecording): void {
+    if (this.recording !== recording) return;
+    this.recording = undefined;
+    this.showToast(translate('recordLimit'));
+    this.saveRecording(recording);
+  }
+
+  private saveRecording(recording: RunningRecording): void {
+    recording.finish().then(
+      (path) => this.showToast(path === undefined ? translate('recordCancelled') : translate('recordSaved', { where: path })),
+      (error: unknown) => this.recordingFailed(error),
+    );
+  }
+
+  private recordingFailed(error: unknown): void {
+    const message = error instanceof Error ? error.message : String(error);
+    this.showToast(`${translate('recordFailed')}: ${message}`, true);
+  }
+}

@@ -1,0 +1,666 @@
+// The player's state and everything that acts on it: the open piece and its plan, the one
+// playback engine, play and pause with the immersive countdown, the A–B loop, the panels,
+// messages and the recording that follows playing. The view (AppShell) renders the state
+// and calls these operations; the order in which changes are answered is fixed in
+// `react`. Services that touch the world (engine, fetch, full screen, timers' clock,
+// recording) are handed in, so the whole shell runs in tests without a page.
+import type { PlaybackEngine } from '../../audio/engine';
+import type { Piece } from '../../model/documents';
+import { nextBarTime, previousBarTime } from '../../model/plan';
+import type { PlaybackPlan } from '../../model/plan';
+import type { HandLetter } from '../../model/types';
+import type { PieceSeconds } from '../../model/units';
+import type { ZoomArea } from '../../views/stage/zoom-area';
+import { currentLanguage, localText, translate } from '../i18n';
+import {
+  type LoopResult,
+  type LoopState,
+  type LoopStep,
+  type Offset,
+  cancelLoopDialog,
+  editLoopText,
+  isComplete,
+  loopAction,
+  noLoop,
+  pickLoopBar,
+  settleLoopText,
+} from './loop-machine';
+import { type OpenFailure, captionOfName, loadFailure, openArchive } from './piece-source';
+import { type PieceView, pieceViewMemo, zoomKeyOf } from './piece-view';
+import { type PlayEffect, type PlayEvent, type PlayPhase, countdownOf, isImmersed, isPlaying, paused, playStep } from './play-machine';
+import type { Settings, SettingsStore } from '../settings';
+import { cutText } from '../shown-text';
+import { type Recorder, RecordingFollower } from './shell-recording';
+import { type KeyActions, type KeyState, listenToKeys } from './shell-keys';
+import { loopRangeOf, shownBarBeat } from './timeline';
+
+/** What the shell asks of a playback engine. */
+export type ShellEngine = Pick<
+  PlaybackEngine,
+  | 'load'
+  | 'setLoop'
+  | 'play'
+  | 'pause'
+  | 'seek'
+  | 'setRate'
+  | 'setMuted'
+  | 'setReeds'
+  | 'wake'
+  | 'close'
+  | 'position'
+  | 'isPlaying'
+  | 'ready'
+  | 'onEnded'
+  | 'metronome'
+>;
+
+export interface ShellServices<E extends ShellEngine = ShellEngine> {
+  makeEngine(): E;
+  fetchDemo(id: string): Promise<Uint8Array | undefined>;
+  setFullScreen(on: boolean): void;
+  /** The page's monotonic clock in milliseconds. */
+  now(): number;
+  recorder?: Recorder<E>;
+  /** The wish for an ad banner (never true on the desktop). */
+  banner?: { readonly enabled: boolean; show(wanted: boolean): void };
+  /** Where the audio output devices are watched for changes. */
+  devices?: EventTarget;
+  /** Where the shortcuts are heard. */
+  keys?: EventTarget;
+}
+
+export interface Toast {
+  readonly text: string;
+  readonly error: boolean;
+  /** Tells one toast from the next with the same text. */
+  readonly serial: number;
+}
+
+/** The licence texts the settings panel can show: the recordings' and the music font's. */
+export type LicenceName = 'sound' | 'font';
+
+export interface ShellState<E extends ShellEngine = ShellEngine> {
+  readonly piece?: Piece;
+  readonly versionIndex: number;
+  readonly errorText?: string;
+  readonly warningCount: number;
+  readonly phase: PlayPhase;
+  readonly rate: number;
+  readonly loop: LoopState;
+  readonly dialogOffset: Offset;
+  readonly settingsOpen: boolean;
+  readonly openDialogOpen: boolean;
+  readonly libraryOpen: boolean;
+  readonly licence?: LicenceName;
+  readonly selectingZoom: boolean;
+  readonly shownPosition: PieceSeconds;
+  readonly shownMode: string;
+  readonly captionText: string;
+  readonly toast?: Toast;
+  /** The engine the stage reads; made at mount, replaced by `ensureEngine`. */
+  readonly engine?: E;
+}
+
+export const TOAST_MS = 5000;
+export const ERROR_TOAST_MS = 8000;
+/** The least time between two position updates that the shell takes. */
+export const FRAME_UPDATE_MS = 1000 / 12;
+export const WAKE_LIMIT_MS = 600;
+
+const initialState: ShellState<never> = {
+  versionIndex: 0,
+  warningCount: 0,
+  phase: paused,
+  rate: 1,
+  loop: noLoop,
+  dialogOffset: { x: 0, y: 0 },
+  settingsOpen: false,
+  openDialogOpen: false,
+  libraryOpen: false,
+  selectingZoom: false,
+  shownPosition: 0,
+  shownMode: '',
+  captionText: '',
+};
+
+/** The values whose changes the shell answers, in `react`. */
+interface Watched {
+  readonly playing: boolean;
+  readonly shownPiece: Piece | undefined;
+  readonly immersive: boolean;
+  readonly plan: PlaybackPlan | undefined;
+  readonly silent: Settings['silent'];
+  readonly metronome: boolean;
+  readonly immersed: boolean;
+  readonly record: boolean;
+  readonly recordFormat: Settings['recordFormat'];
+  readonly bannerWanted: boolean;
+}
+
+const hands: readonly HandLetter[] = ['R', 'L'];
+
+export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
+  private current: ShellState<E> = initialState;
+  private settings: Settings;
+  private readonly pieceView = pieceViewMemo();
+  private readonly listeners = new Set<() => void>();
+  private seen: Watched | undefined = undefined;
+  private reacting = false;
+  private changedWhileReacting = false;
+  private countdownTimer: ReturnType<typeof setInterval> | undefined = undefined;
+  private toastTimer: ReturnType<typeof setTimeout> | undefined = undefined;
+  private toastSerial = 0;
+  private lastFrameUpdate = -Infinity;
+  private deviceChanged = false;
+  private startUnderway = false;
+  private readonly recording: RecordingFollower<E>;
+  private readonly unmounts: (() => void)[] = [];
+
+  constructor(
+    private readonly store: SettingsStore,
+    private readonly services: ShellServices<E>,
+  ) {
+    this.settings = store.current;
+    this.recording = new RecordingFollower(services.recorder, (text, error) => this.showToast(text, error));
+  }
+
+  get state(): ShellState<E> {
+    return this.current;
+  }
+
+  /** The piece view of the current state and settings (memoised on its inputs). */
+  get view(): PieceView {
+    return this.pieceView(this.current.piece, this.current.versionIndex, this.settings.duplicates);
+  }
+
+  get playing(): boolean {
+    return isPlaying(this.current.phase);
+  }
+
+  get countdown(): number | undefined {
+    return countdownOf(this.current.phase);
+  }
+
+  get immersed(): boolean {
+    return isImmersed(this.settings.immersive, this.current.phase);
+  }
+
+  /** The key of the zoom area of what is shown. */
+  get zoomKey(): string {
+    return zoomKeyOf(this.view.shownPiece, this.settings.view);
+  }
+
+  get chosenZoom(): ZoomArea | undefined {
+    const key = this.zoomKey;
+    return key === '' ? undefined : this.settings.zoomAreas[key];
+  }
+
+  /** An ad banner is wanted: ads are on and nothing plays, counts down or covers the screen. */
+  get bannerWanted(): boolean {
+    const { settingsOpen, openDialogOpen, libraryOpen } = this.current;
+    return (
+      (this.services.banner?.enabled ?? false) &&
+      this.current.phase.kind === 'paused' &&
+      !settingsOpen &&
+      !openDialogOpen &&
+      !libraryOpen
+    );
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  /** Starts the shell's life in the page: the handlers that run at mount, the listeners. */
+  mount(): void {
+    this.unmounts.push(this.store.subscribe((settings) => this.settingsChanged(settings)));
+    const devices = this.services.devices;
+    if (devices !== undefined) {
+      const seeChange = () => (this.deviceChanged = true);
+      devices.addEventListener('devicechange', seeChange);
+      this.unmounts.push(() => devices.removeEventListener('devicechange', seeChange));
+    }
+    const keys = this.services.keys;
+    if (keys !== undefined) this.unmounts.push(listenToKeys(keys, this));
+    // The handlers that take effect at mount, in their order: the banner wish, the engine's
+    // mutes (which make the engine, so the samples load before any piece is open), the
+    // metronome, and leaving full screen once.
+    this.services.banner?.show(this.bannerWanted);
+    this.applyMutes();
+    this.engineOf().metronome = this.settings.metronome;
+    this.services.setFullScreen(this.immersed);
+    this.seen = this.watch();
+    // The video formats are probed after the engine exists: the probe needs the page's
+    // media stack started, which the engine's audio output does.
+    this.services.recorder?.findSupport().then(
+      () => this.notify(),
+      () => undefined,
+    );
+  }
+
+  unmount(): void {
+    for (const stop of this.unmounts.splice(0)) stop();
+    this.stopCountdown();
+    clearTimeout(this.toastTimer);
+  }
+
+  // ---- Opening pieces ----
+
+  /** Reads and shows a piece; a failure leaves the open piece as it was and shows why. */
+  openPiece(bytes: Uint8Array, name?: string): void {
+    const opened = openArchive(bytes);
+    if (!opened.ok) {
+      this.fail(opened.failure);
+      return;
+    }
+    const { doc, warningCount } = opened;
+    const captionText = cutText(name !== undefined ? captionOfName(name) : localText(doc.manifest.meta?.title, currentLanguage()));
+    this.update({ piece: doc, captionText, versionIndex: 0, warningCount, errorText: undefined });
+  }
+
+  async openDemo(id: string): Promise<void> {
+    const bytes = await this.services.fetchDemo(id);
+    if (bytes === undefined) this.fail(loadFailure);
+    else this.openPiece(bytes);
+  }
+
+  /** The open dialog's choice: the dialog closes first, then the file opens under its name. */
+  async openChosenFile(file: Blob & { readonly name: string }): Promise<void> {
+    this.update({ openDialogOpen: false });
+    let bytes: Uint8Array;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch {
+      this.fail(loadFailure);
+      return;
+    }
+    this.openPiece(bytes, file.name);
+  }
+
+  setVersion(index: number): void {
+    this.update({ versionIndex: index });
+  }
+
+  private fail({ key, count }: OpenFailure): void {
+    this.update({ errorText: translate(key, { count }) });
+  }
+
+  // ---- The engine ----
+
+  /** The current engine, made on first use. */
+  engineOf(): E {
+    let engine = this.current.engine;
+    if (engine === undefined) {
+      engine = this.services.makeEngine();
+      this.current = { ...this.current, engine };
+    }
+    return engine;
+  }
+
+  /**
+   * The engine to start playing with: the current one while its output wakes in time and
+   * no device change was seen; otherwise a fresh one that carries position, tempo,
+   * metronome, mutes and loop over.
+   */
+  async ensureEngine(): Promise<E> {
+    const old = this.engineOf();
+    if (!this.deviceChanged && (await old.wake(WAKE_LIMIT_MS))) return old;
+    this.deviceChanged = false;
+    const position = old.position;
+    void old.close();
+    const engine = this.services.makeEngine();
+    engine.onEnded = () => this.engineEnded(engine);
+    engine.metronome = this.settings.metronome;
+    engine.setRate(this.current.rate);
+    for (const hand of hands) engine.setMuted(hand, this.settings.silent[hand]);
+    const plan = this.view.plan;
+    if (plan !== undefined) {
+      engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
+      engine.seek(position);
+      const loop = this.current.loop.loop;
+      if (isComplete(loop)) engine.setLoop(loopRangeOf(plan, loop));
+    }
+    this.update({ engine });
+    await engine.ready;
+    return engine;
+  }
+
+  private engineEnded(engine: E): void {
+    if (engine === this.current.engine) this.play({ type: 'ended' });
+  }
+
+  private applyMutes(): void {
+    const engine = this.engineOf();
+    for (const hand of hands) engine.setMuted(hand, this.settings.silent[hand]);
+  }
+
+  // ---- Play and pause ----
+
+  togglePlay(): void {
+    const engine = this.engineOf();
+    this.play({ type: 'press', immersive: this.settings.immersive, delay: this.settings.immersiveDelay, enginePlaying: engine.isPlaying });
+  }
+
+  stopCountdown(): void {
+    clearInterval(this.countdownTimer);
+    this.countdownTimer = undefined;
+  }
+
+  private play(event: PlayEvent): void {
+    const step = playStep(this.current.phase, event);
+    this.update({ phase: step.phase });
+    for (const effect of step.effects) this.playEffect(effect);
+  }
+
+  private playEffect(effect: PlayEffect): void {
+    switch (effect) {
+      case 'startCountdown':
+        this.stopCountdown();
+        this.countdownTimer = setInterval(() => this.play({ type: 'second' }), 1000);
+        return;
+      case 'stopCountdown':
+        this.stopCountdown();
+        return;
+      case 'startPlaying':
+        void this.startPlaying();
+        return;
+      case 'pauseEngine':
+        this.engineOf().pause();
+        return;
+    }
+  }
+
+  /** Wakes or replaces the engine, then plays from its position, after a bar of clicks when asked. */
+  private async startPlaying(): Promise<void> {
+    // A start that is still waiting for the engine covers a further one.
+    if (this.startUnderway) return;
+    this.startUnderway = true;
+    try {
+      const engine = await this.ensureEngine();
+      const plan = this.view.plan;
+      const countIn = this.settings.countIn && plan !== undefined ? plan.countIn(engine.position) : undefined;
+      await engine.play(countIn);
+      this.play({ type: engine === this.current.engine && engine.isPlaying ? 'started' : 'startFailed' });
+    } catch {
+      this.play({ type: 'startFailed' });
+    } finally {
+      this.startUnderway = false;
+    }
+  }
+
+  // ---- Position, tempo, bars ----
+
+  seekTo(seconds: PieceSeconds): void {
+    this.engineOf().seek(seconds);
+    this.update({ shownPosition: seconds });
+  }
+
+  stepBarBack(): void {
+    const plan = this.view.plan;
+    if (plan !== undefined) this.seekTo(previousBarTime(plan, this.engineOf().position));
+  }
+
+  stepBarForward(): void {
+    const plan = this.view.plan;
+    if (plan !== undefined) this.seekTo(nextBarTime(plan, this.engineOf().position));
+  }
+
+  setTempo(rate: number): void {
+    this.update({ rate });
+    this.engineOf().setRate(rate);
+  }
+
+  /** The stage's report of each display frame, taken at most 12 times a second. */
+  frameUpdate(position: PieceSeconds, mode: string): void {
+    const now = this.services.now();
+    if (now - this.lastFrameUpdate < FRAME_UPDATE_MS) return;
+    this.lastFrameUpdate = now;
+    if (position !== this.current.shownPosition || mode !== this.current.shownMode) {
+      this.update({ shownPosition: position, shownMode: mode });
+    }
+  }
+
+  // ---- The A–B loop ----
+
+  loopAction(): void {
+    const plan = this.view.plan;
+    if (plan === undefined) return;
+    const engine = this.engineOf();
+    const active = engine.isPlaying || this.countdown !== undefined;
+    // The bar the pill shows: at the very end that is the last bar, not the one after it.
+    const current = shownBarBeat(plan, engine.position).bar;
+    this.applyLoop(loopAction(this.current.loop, { active, current, lastBar: this.view.lastBar }));
+  }
+
+  pickLoopBar(step: LoopStep, bar: number): void {
+    this.applyLoop(pickLoopBar(this.current.loop, step, bar));
+  }
+
+  editLoopText(text: string): void {
+    this.applyLoop(editLoopText(this.current.loop, text, this.view.lastBar));
+  }
+
+  settleLoopText(): void {
+    this.update({ loop: settleLoopText(this.current.loop) });
+  }
+
+  cancelLoopDialog(): void {
+    this.applyLoop(cancelLoopDialog(this.current.loop));
+  }
+
+  setDialogOffset(dialogOffset: Offset): void {
+    this.update({ dialogOffset });
+  }
+
+  private applyLoop({ state, effects }: LoopResult): void {
+    this.update({ loop: state });
+    const plan = this.view.plan;
+    if (plan === undefined) return;
+    for (const effect of effects) {
+      if (effect.kind === 'seekBar') this.seekTo(plan.barTime(effect.bar));
+      else this.engineOf().setLoop(effect.loop === undefined ? undefined : loopRangeOf(plan, effect.loop));
+    }
+  }
+
+  // ---- Settings and panels ----
+
+  patchSettings(changes: Partial<Settings>): void {
+    this.store.patch(changes);
+  }
+
+  toggleMetronome(): void {
+    this.store.patch({ metronome: !this.settings.metronome });
+  }
+
+  toggleCountIn(): void {
+    this.store.patch({ countIn: !this.settings.countIn });
+  }
+
+  toggleLanes(): void {
+    this.store.patch({ lanes: !this.settings.lanes });
+  }
+
+  /** Stores the zoom area of what is shown, or removes it when given none. */
+  setZoomArea(area: ZoomArea | undefined): void {
+    const key = this.zoomKey;
+    if (key !== '') this.store.setZoomArea(key, area);
+  }
+
+  setCaptionText(captionText: string): void {
+    this.update({ captionText });
+  }
+
+  toggleSettings(): void {
+    this.update({ settingsOpen: !this.current.settingsOpen });
+  }
+
+  closeSettings(): void {
+    this.update({ settingsOpen: false });
+  }
+
+  showOpenDialog(): void {
+    this.update({ openDialogOpen: true });
+  }
+
+  closeOpenDialog(): void {
+    this.update({ openDialogOpen: false });
+  }
+
+  showLibrary(): void {
+    this.update({ libraryOpen: true });
+  }
+
+  closeLibrary(): void {
+    this.update({ libraryOpen: false });
+  }
+
+  showLicence(licence: LicenceName): void {
+    this.update({ licence });
+  }
+
+  closeLicence(): void {
+    this.update({ licence: undefined });
+  }
+
+  /** The settings panel's "choose area": the panel closes and the stage shows its picker. */
+  startZoomChoice(): void {
+    this.update({ settingsOpen: false, selectingZoom: true });
+  }
+
+  endZoomChoice(): void {
+    this.update({ selectingZoom: false });
+  }
+
+  // ---- Messages ----
+
+  /** Shows a toast in place of the one shown, for 5 s (an error for 8 s). */
+  showToast(text: string, error = false): void {
+    const serial = ++this.toastSerial;
+    this.update({ toast: { text, error, serial } });
+    clearTimeout(this.toastTimer);
+    this.toastTimer = setTimeout(() => this.dismissToast(serial), error ? ERROR_TOAST_MS : TOAST_MS);
+  }
+
+  dismissToast(serial = this.current.toast?.serial): void {
+    if (this.current.toast === undefined || this.current.toast.serial !== serial) return;
+    clearTimeout(this.toastTimer);
+    this.update({ toast: undefined });
+  }
+
+  // ---- Keys ----
+
+  /** What decides what a key does now. */
+  get keyState(): KeyState {
+    const { openDialogOpen, libraryOpen, licence, loop } = this.current;
+    return {
+      pieceOpen: this.view.plan !== undefined,
+      blockingDialog: openDialogOpen || libraryOpen || licence !== undefined,
+      licenceShown: licence !== undefined,
+      openDialogShown: openDialogOpen,
+      loopDialogShown: loop.dialog !== undefined,
+    };
+  }
+
+  // ---- Changes and their handlers ----
+
+  private update(changes: Partial<ShellState<E>>): void {
+    this.current = { ...this.current, ...changes };
+    this.react();
+  }
+
+  private settingsChanged(settings: Settings): void {
+    this.settings = settings;
+    this.react();
+  }
+
+  private watch(): Watched {
+    const { silent, metronome, immersive, record, recordFormat } = this.settings;
+    const view = this.view;
+    return {
+      playing: this.playing,
+      shownPiece: view.shownPiece,
+      immersive,
+      plan: view.plan,
+      silent,
+      metronome,
+      immersed: this.immersed,
+      record,
+      recordFormat,
+      bannerWanted: this.bannerWanted,
+    };
+  }
+
+  /**
+   * Answers what changed since the last answer, handler by handler in a fixed order; a
+   * handler's own change is answered in a further round. Listeners hear once at the end.
+   */
+  private react(): void {
+    if (this.reacting) {
+      this.changedWhileReacting = true;
+      return;
+    }
+    this.reacting = true;
+    try {
+      // Before mount nothing is answered: mount runs the first handlers itself.
+      while (this.seen !== undefined) {
+        this.changedWhileReacting = false;
+        const before = this.seen;
+        const now = this.watch();
+        this.seen = now;
+        this.handle(before, now);
+        if (!this.changedWhileReacting) break;
+      }
+    } finally {
+      this.reacting = false;
+    }
+    this.notify();
+  }
+
+  private notify(): void {
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  private handle(before: Watched, now: Watched): void {
+    const startedPlaying = now.playing && !before.playing;
+    if (now.bannerWanted !== before.bannerWanted) this.services.banner?.show(now.bannerWanted);
+    if (startedPlaying || now.shownPiece !== before.shownPiece || (before.immersive && !now.immersive)) {
+      if (this.current.selectingZoom) this.update({ selectingZoom: false });
+    }
+    if (now.plan !== before.plan && now.plan !== undefined) this.loadPlan(now.plan);
+    if (now.silent !== before.silent) this.applyMutes();
+    if (now.metronome !== before.metronome) this.engineOf().metronome = now.metronome;
+    if (startedPlaying && this.current.loop.dialog !== undefined) this.cancelLoopDialog();
+    if (now.immersed !== before.immersed) this.services.setFullScreen(now.immersed);
+    if (now.playing !== before.playing || now.record !== before.record || now.recordFormat !== before.recordFormat) {
+      this.recordingFollowsPlaying();
+    }
+  }
+
+  /** A new plan: the engine takes it, playing stops, the position returns to 0 and the loop goes. */
+  private loadPlan(plan: PlaybackPlan): void {
+    const engine = this.engineOf();
+    engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
+    engine.onEnded = () => this.engineEnded(engine);
+    this.play({ type: 'newPlan' });
+    this.update({ shownPosition: 0, loop: noLoop });
+    for (const hand of hands) engine.setReeds(hand, undefined);
+  }
+
+  // ---- Recording ----
+
+  /** Whether this platform can record video (false until its formats are found). */
+  get canRecord(): boolean {
+    return this.recording.canRecord;
+  }
+
+  /** While playing with recording on, the stage area shows the recording badge. */
+  get recordingShown(): boolean {
+    return this.playing && this.settings.record && this.canRecord;
+  }
+
+  private recordingFollowsPlaying(): void {
+    const { record, recordFormat: format } = this.settings;
+    this.recording.follow({ playing: this.playing, record, format, engine: () => this.engineOf() });
+  }
+}
