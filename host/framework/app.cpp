@@ -264,19 +264,29 @@ void RunningApp::exit_now(int code) {
   std::exit(code);
 }
 
-void RunningApp::emit(std::string_view event, const nlohmann::ordered_json& payload) {
+bool RunningApp::emit(std::string_view event, const nlohmann::ordered_json& payload) {
   nlohmann::ordered_json message{{"event", event}, {"payload", payload}};
-  auto deliver = [this, message = std::move(message)] {
+  auto deliver = [this](const nlohmann::ordered_json& message) {
+    bool delivered = true;
     for (const auto& record : views_) {
-      record->events.push_back(message);
+      if (!record->events.push(message)) {
+        delivered = false;
+        log_.write_throttled("events unread", "dropped the event " + message["event"].get<std::string>() + " for the view " +
+                                                  record->label + ": its page has not fetched the " +
+                                                  std::to_string(record->events.size()) + " events before it");
+        continue;
+      }
       if (record->woken) continue;
       record->woken = true;
       static constexpr std::string_view wake = "window.__velmoraWake && window.__velmoraWake();";
       webkit_web_view_evaluate_javascript(record->view, wake.data(), static_cast<gssize>(wake.size()), nullptr,
                                           nullptr, nullptr, nullptr, nullptr);
     }
+    return delivered;
   };
-  run_on_main(std::move(deliver));
+  if (on_main_thread()) return deliver(message);
+  run_on_main([deliver, message = std::move(message)] { deliver(message); });
+  return true;
 }
 
 void RunningApp::serve_asset_request(WebKitURISchemeRequest* request) {

@@ -71,8 +71,10 @@ class App {
     return found == states_.end() ? nullptr : std::static_pointer_cast<T>(found->second);
   }
 
-  // Delivers an event to the listeners of every web view.
-  virtual void emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
+  // Delivers an event to the listeners of every web view. False when a page has left so many
+  // events unfetched that this one was dropped for it (known at once on the main thread; from
+  // another thread the drop is only written to the error stream).
+  virtual bool emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
   // Posts an exit with this code to the event loop; false when the loop is already gone.
   virtual bool request_exit(int code) = 0;
   // Releases what the application holds and ends the process at once.

@@ -18,8 +18,10 @@ class EventPlugin final : public Plugin {
       return;
     }
     const EmitArguments& arguments = std::get<EmitArguments>(read);
-    call.app.emit(arguments.event, arguments.payload);
-    call.responder.resolve(nullptr);
+    if (call.app.emit(arguments.event, arguments.payload))
+      call.responder.resolve(nullptr);
+    else
+      call.responder.reject("the event " + arguments.event + " was dropped: a page has not fetched the events before it");
   }
 };
 

@@ -257,10 +257,7 @@ void RunningApp::answer_channel_data(Invocation& invocation) {
   nlohmann::ordered_json events = nlohmann::ordered_json::array();
   for (const auto& record : views_) {
     if (record->label != invocation.request.webview_label) continue;
-    while (!record->events.empty()) {
-      events.push_back(std::move(record->events.front()));
-      record->events.pop_front();
-    }
+    for (auto& event : record->events.take_all()) events.push_back(std::move(event));
     record->woken = false;
   }
   invocation.responder.resolve(std::move(events));

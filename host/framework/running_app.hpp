@@ -6,6 +6,7 @@
 #include "host/framework/app.hpp"
 #include "host/framework/dispatcher.hpp"
 #include "host/framework/error_log.hpp"
+#include "host/framework/event_queue.hpp"
 #include "host/framework/gobject_ref.hpp"
 
 #include <webkit/webkit.h>
@@ -41,7 +42,7 @@ struct WebViewRecord {
   std::string label;
   GtkWindow* window = nullptr;  // null once the window is gone
   WebKitWebView* view = nullptr;
-  std::deque<nlohmann::ordered_json> events;  // waiting for the page to fetch them
+  EventQueue events;  // waiting for the page to fetch them
   bool woken = false;
   HeldRequests wrong_key;
 };
@@ -54,7 +55,7 @@ class RunningApp final : public App {
   void build();
   [[noreturn]] void run();
 
-  void emit(std::string_view event, const nlohmann::ordered_json& payload) override;
+  bool emit(std::string_view event, const nlohmann::ordered_json& payload) override;
   bool request_exit(int code) override;
   [[noreturn]] void exit_now(int code) override;
   void spawn(std::function<void()> task) override { tasks_.spawn(std::move(task)); }

@@ -4,6 +4,7 @@
 #include "host/framework/gobject_ref.hpp"
 #include "host/plugins/plugin_scripts.hpp"
 #include "host/plugins/recording_files.hpp"
+#include "host/plugins/save_options.hpp"
 #include "host/plugins/write_scope.hpp"
 
 #include <deque>
@@ -16,9 +17,8 @@ namespace {
 
 struct SaveRequest {
   Responder responder;
-  nlohmann::json options;
+  SaveOptions options;
   std::string window_label;
-  std::optional<std::string> recording;  // the recording whose file the chosen path receives
 };
 
 // One save dialog at a time: a request made while one is open waits for it to be answered, so
@@ -74,10 +74,9 @@ void hand_over_recording(App& app, const PendingSave& pending, const char* chose
 
 // The proposed folder and name. The page's text may name anything (too long, a loop of links,
 // an unreadable folder): a folder that cannot be used is left to the dialog's own choice.
-void apply_options(GtkFileChooser* chooser, const nlohmann::json& options) {
-  if (!options.is_object()) return;
-  if (const auto path = options.value("defaultPath", nlohmann::json()); path.is_string()) {
-    const std::filesystem::path proposed(path.get<std::string>());
+void apply_options(GtkFileChooser* chooser, const SaveOptions& options) {
+  if (options.default_path) {
+    const std::filesystem::path proposed(*options.default_path);
     std::error_code error;
     if (proposed.is_absolute() && std::filesystem::is_directory(proposed.parent_path(), error)) {
       const auto folder = GRef<GFile>::adopt(g_file_new_for_path(proposed.parent_path().c_str()));
@@ -85,17 +84,11 @@ void apply_options(GtkFileChooser* chooser, const nlohmann::json& options) {
     }
     if (proposed.has_filename()) gtk_file_chooser_set_current_name(chooser, proposed.filename().c_str());
   }
-  if (const auto filters = options.value("filters", nlohmann::json()); filters.is_array()) {
-    for (const auto& item : filters) {
-      if (!item.is_object()) continue;
-      const auto filter = GRef<GtkFileFilter>::adopt(gtk_file_filter_new());
-      if (const auto name = item.value("name", nlohmann::json()); name.is_string())
-        gtk_file_filter_set_name(filter.get(), name.get<std::string>().c_str());
-      if (const auto extensions = item.value("extensions", nlohmann::json()); extensions.is_array())
-        for (const auto& extension : extensions)
-          if (extension.is_string()) gtk_file_filter_add_suffix(filter.get(), extension.get<std::string>().c_str());
-      gtk_file_chooser_add_filter(chooser, filter.get());
-    }
+  for (const SaveFilter& item : options.filters) {
+    const auto filter = GRef<GtkFileFilter>::adopt(gtk_file_filter_new());
+    if (item.name) gtk_file_filter_set_name(filter.get(), item.name->c_str());
+    for (const std::string& extension : item.extensions) gtk_file_filter_add_suffix(filter.get(), extension.c_str());
+    gtk_file_chooser_add_filter(chooser, filter.get());
   }
 }
 
@@ -121,10 +114,9 @@ void SaveDialogs::show_next(App& app) {
   SaveRequest save = std::move(waiting_.front());
   waiting_.pop_front();
   showing_ = true;
-  const nlohmann::json& options = save.options;
-  const nlohmann::json title = options.is_object() ? options.value("title", nlohmann::json()) : nlohmann::json();
+  const SaveOptions& options = save.options;
   auto chooser = GRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
-      title.is_string() ? title.get<std::string>().c_str() : "Save File", app.window(save.window_label),
+      options.title ? options.title->c_str() : "Save File", app.window(save.window_label),
       GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
   GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(chooser.get());
   gtk_native_dialog_set_modal(dialog, TRUE);
@@ -132,7 +124,7 @@ void SaveDialogs::show_next(App& app) {
   g_signal_connect(dialog, "response", G_CALLBACK(on_save_response),
                    give_to_glib(std::make_unique<PendingSave>(PendingSave{std::move(chooser), std::move(save.responder),
                                                                           &app, app.state<SaveDialogs>(),
-                                                                          std::move(save.recording)})));
+                                                                          std::move(save.options.recording)})));
   gtk_native_dialog_show(dialog);
 }
 
@@ -149,20 +141,21 @@ class DialogPlugin final : public Plugin {
   // Shown without blocking the event loop; the answer follows the user's choice. With the
   // option `recording`, that recording's file is what the chosen path receives.
   static void save(Invocation& call) {
-    const nlohmann::json& args = call.request.arguments.json;
-    nlohmann::json options = args.is_object() ? args.value("options", nlohmann::json::object()) : nlohmann::json();
-    std::optional<std::string> recording;
-    if (const auto id = options.is_object() ? options.value("recording", nlohmann::json()) : nlohmann::json();
-        !id.is_null()) {
+    auto read = read_save_arguments(call.request.arguments.json);
+    if (auto* refusal = std::get_if<std::string>(&read)) {
+      call.responder.reject(std::move(*refusal));
+      return;
+    }
+    SaveOptions& options = std::get<SaveOptions>(read);
+    if (options.recording) {
       const auto files = call.app.state<RecordingFiles>();
-      if (!id.is_string() || !files || !files->contains(id.get_ref<const std::string&>())) {
-        call.responder.reject("no recording " + id.dump());
+      if (!files || !files->contains(*options.recording)) {
+        call.responder.reject("no recording " + nlohmann::json(*options.recording).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         return;
       }
-      recording = id.get<std::string>();
     }
-    call.app.state<SaveDialogs>()->request(
-        call.app, SaveRequest{call.responder, std::move(options), call.request.window_label, std::move(recording)});
+    call.app.state<SaveDialogs>()->request(call.app,
+                                           SaveRequest{call.responder, std::move(options), call.request.window_label});
   }
 };
 

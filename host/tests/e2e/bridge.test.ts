@@ -137,6 +137,45 @@ describe('events', () => {
     expect(got).toEqual([{ bar: 1 }, { bar: 2, text: 'ä' }]);
   });
 
+  it('holds at most 1,024 events for a page that does not fetch them, refusing the rest to their emitter and saying so', async () => {
+    const got = await program.session.run(`
+      const pageFetch = window.fetch;
+      let release;
+      const released = new Promise((done) => (release = done));
+      // The page's fetch of queued events waits: as a page that is busy or hung.
+      window.fetch = async (input, init) => {
+        if (String(input).includes('fetch_channel_data')) await released;
+        return pageFetch(input, init);
+      };
+      const heard = [];
+      const stop = await window.velmoraHost.listen('practice://flood', (payload) => heard.push(payload));
+      const refused = [];
+      for (let n = 0; n < 1100; n++) {
+        try {
+          await window.velmoraHost.invoke('plugin:event|emit', { event: 'practice://flood', payload: n });
+        } catch (error) {
+          refused.push({ n, error: String(error) });
+        }
+      }
+      release();
+      window.fetch = pageFetch;
+      // Once fetched, the page hears what was held, and new events flow again.
+      await new Promise((done) => {
+        const poll = () => (heard.length >= 1024 ? done() : setTimeout(poll, 20));
+        poll();
+      });
+      const marked = new Promise((done) => window.velmoraHost.listen('practice://after', done));
+      await window.velmoraHost.invoke('plugin:event|emit', { event: 'practice://after', payload: null });
+      await marked;
+      await stop();
+      return { heard, refused };`);
+    const { heard, refused } = got as { heard: number[]; refused: { n: number; error: string }[] };
+    expect(heard).toEqual(Array.from({ length: 1024 }, (_, n) => n));
+    expect(refused.map((r) => r.n)).toEqual(Array.from({ length: 76 }, (_, n) => 1024 + n));
+    expect(refused[0]!.error).toBe('the event practice://flood was dropped: a page has not fetched the events before it');
+    expect(program.stderr()).toContain('dropped the event practice://flood for the view main');
+  });
+
   it('refuses an event without a name', async () => {
     expect(await program.session.invoke('plugin:event|emit', { payload: 1 })).toEqual({
       ok: false,

@@ -14,7 +14,7 @@ namespace {
 class FakeApp final : public App {
  public:
   FakeApp() : App({}) {}
-  void emit(std::string_view, const nlohmann::ordered_json&) override {}
+  bool emit(std::string_view, const nlohmann::ordered_json&) override { return true; }
   bool request_exit(int) override { return true; }
   [[noreturn]] void exit_now(int) override { std::abort(); }
   void spawn(std::function<void()> task) override { tasks.push_back(std::move(task)); }

@@ -331,32 +331,37 @@ TEST(WithASlowStore, AnUnlockSlowerThanTheCallLimitSucceedsWithinTheUnlockLimit)
   EXPECT_EQ(load(*hasty).failure, "the secret store did not answer in time");
 }
 
+constexpr std::string_view kTimedOut = "the secret store did not answer in time";
+
 TEST(WithoutKeyring, AStoreThatNeverAnswersFailsAtTheTimeLimit) {
   SilentStore silent;
   auto store = SecretKeyStore::create({.call = milliseconds(300), .unlock = milliseconds(300)});
   for (int attempt = 0; attempt < 2; ++attempt) {
     const Answer answer = load(*store);
     EXPECT_FALSE(answer.key);
-    EXPECT_EQ(answer.failure, "the secret store did not answer in time");
+    // Our own limit ended it, not the bus's far longer one.
+    EXPECT_EQ(answer.failure, kTimedOut);
     EXPECT_GE(answer.took, milliseconds(290));
-    EXPECT_LT(answer.took, milliseconds(3000));
   }
-  // The main loop stays free while the store is silent: a timer set now fires on time.
+  // The main loop stays free while the store is silent: under a limit only a hang reaches, a
+  // timer set now fires while the load still waits.
+  auto patient = SecretKeyStore::create({.call = milliseconds(600'000), .unlock = milliseconds(600'000)});
+  bool answered = false;
+  patient->with_key([&](const SecretKey*, std::string_view) { answered = true; });
   bool fired = false;
-  store->with_key([](const SecretKey*, std::string_view) {});
-  const auto start = Clock::now();
   g_timeout_add(20, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &fired);
   while (!fired) g_main_context_iteration(nullptr, TRUE);
-  EXPECT_LT(Clock::now() - start, milliseconds(200));
+  EXPECT_FALSE(answered);
 }
 
 TEST(WithoutBus, FailsAtOnceAndTriesAgainNextTime) {
-  auto store = SecretKeyStore::create();
+  // Limits only a hang reaches: the failure comes from the missing bus, not from a limit.
+  auto store = SecretKeyStore::create({.call = milliseconds(600'000), .unlock = milliseconds(600'000)});
   for (int attempt = 0; attempt < 2; ++attempt) {
     const Answer answer = load(*store);
     EXPECT_FALSE(answer.key);
     EXPECT_FALSE(answer.failure.empty());
-    EXPECT_LT(answer.took, milliseconds(1000));
+    EXPECT_NE(answer.failure, kTimedOut);
   }
 }
 

@@ -21,8 +21,9 @@ using plinket::SharedState;
 class FakeApp final : public App {
  public:
   FakeApp() : App({}) {}
-  void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
+  bool emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     events.push_back(std::string(event) + " " + payload.dump());
+    return true;
   }
   bool request_exit(int) override { return false; }
   [[noreturn]] void exit_now(int) override { std::abort(); }

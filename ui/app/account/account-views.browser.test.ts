@@ -40,10 +40,12 @@ async function showDialog(): Promise<void> {
   await advance(100);
 }
 const polls = () => service.count('/api/app/device/poll');
-/** Waits until the service has seen `count` polls and the page has had time to take the answer. */
+/** Waits until the service has seen `count` polls. */
+const sent = (count: number) => until(`poll ${count}`, async () => polls() === count);
+/** Waits until the service has seen `count` polls and the page has taken the last one's outcome. */
 async function polled(count: number): Promise<void> {
-  await until(`poll ${count}`, async () => polls() === count);
-  await new Promise((done) => setTimeout(done, 200));
+  await sent(count);
+  await until(`the outcome of poll ${count}`, async () => (await recorded()).pollsTaken === count);
 }
 const lists = () => service.count('/api/app/library/list');
 
@@ -153,7 +155,7 @@ describe('the account group', () => {
     // Never answered: the request gives up at its limit, which lies past the deadline.
     service.misbehave('/api/app/device/poll', 'stall');
     await advance(1000);
-    await polled(3);
+    await sent(3);
     await advance(19_000);
     expect(await views('texts')).toContain('Cancel');
     await advance(1000);

@@ -16,9 +16,38 @@ export interface Recorded {
   pieces: { title: string; size: number }[];
   /** Addresses handed to the host's opener. */
   opened: string[];
+  /** Polls whose answer the page has read to its end, or that failed to reach the service. */
+  pollsTaken: number;
 }
 
-export const recorded: Recorded = { changes: 0, signOuts: 0, closes: 0, locks: 0, pieces: [], opened: [] };
+const nothingRecorded = (): Recorded => ({ changes: 0, signOuts: 0, closes: 0, locks: 0, pieces: [], opened: [], pollsTaken: 0 });
+export const recorded: Recorded = nothingRecorded();
+
+// Counts each poll once the page has taken its outcome: what the page does with it follows in
+// the same task, so the test's next call into the page finds it done.
+const pageFetch = globalThis.fetch.bind(globalThis);
+globalThis.fetch = async (input: RequestInfo | URL, init?: RequestInit): Promise<Response> => {
+  if (!String(input instanceof Request ? input.url : input).endsWith('/api/app/device/poll')) return pageFetch(input, init);
+  let response: Response;
+  try {
+    response = await pageFetch(input, init);
+  } catch (error) {
+    recorded.pollsTaken++;
+    throw error;
+  }
+  const reader = response.body?.getReader();
+  const body = new ReadableStream<Uint8Array>({
+    async pull(controller) {
+      const read = reader ? await reader.read() : { done: true as const, value: undefined };
+      if (read.done) {
+        controller.close();
+        recorded.pollsTaken++;
+      } else controller.enqueue(read.value);
+    },
+    cancel: (reason) => reader?.cancel(reason),
+  });
+  return new Response(body, { status: response.status, statusText: response.statusText, headers: response.headers });
+};
 
 // The host as the page sees it: an opener that notes what it opens and no secret store.
 Object.assign(globalThis, {
@@ -41,7 +70,7 @@ const root = document.body.appendChild(document.createElement('div'));
 
 export function reset(): void {
   render(null, root);
-  Object.assign(recorded, { changes: 0, signOuts: 0, closes: 0, locks: 0, pieces: [], opened: [] });
+  Object.assign(recorded, nothingRecorded());
   localStorage.clear();
 }
 
