@@ -7,7 +7,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { type MessageKey, translate, useLanguage } from '../i18n';
 import { type LibraryItem, type LibraryPage, ServiceError, libraryFile, libraryList } from './library';
 
-import './overlay.css';
+import '../overlay.css';
 import './account.css';
 
 export interface LibraryDialogProps {
