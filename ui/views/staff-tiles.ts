@@ -158,7 +158,7 @@ export function drawKeptMusic(view: StaffView, columns: { from: number; to: numb
 
   // Every picture first, so that nothing is drawn when one cannot be made.
   const shown = shownTiles(left, right, playedTo, liveTo);
-  const draw = tilesToDraw(shown, tilesAhead(right, playedTo), ({ k, played }) => {
+  const draw = tilesToDraw(shown, tilesAhead(right, playedTo, liveTo), ({ k, played }) => {
     const tile = set.tiles.get(k);
     return (played ? tile?.played : tile?.unplayed) !== undefined;
   });

@@ -17,14 +17,19 @@ describe('the kept tiles of the scrolling music', () => {
   it('draws ahead the tiles within two tiles of scrolling, nearest first, the incoming look first on a tie', () => {
     expect(aheadColumns).toBe(2 * W);
     // Right edge at 1380: tiles 6 (156 columns away) and 7 (412) come in; played to 400: tiles 2 (112) and 3 (368).
-    expect(tilesAhead(1380, 400).map(name)).toEqual(['2p', '6u', '3p', '7u']);
+    expect(tilesAhead(1380, 400, 400).map(name)).toEqual(['2p', '6u', '3p', '7u']);
     // Both on a tile edge: the tile there is needed at once, the one after a tile later.
-    expect(tilesAhead(1536, 512).map(name)).toEqual(['6u', '2p', '7u', '3p']);
+    expect(tilesAhead(1536, 512, 512).map(name)).toEqual(['6u', '2p', '7u', '3p']);
+    // A live stretch from 400 to 900 may be played all at once: the played look reaches 512 beyond its end.
+    expect(tilesAhead(1380, 400, 900).map(name)).toEqual(['2p', '6u', '3p', '7u', '4p', '5p']);
+    // Never further than the tiles kept: to 512 beyond the right edge.
+    expect(tilesAhead(1380, 1300, 1536).filter((t) => t.played).map(name)).toEqual(['6p', '7p']);
+    expect([6, 7, 8].map((k) => keepsTile(k, 100, 1380))).toEqual([true, true, false]);
   });
 
   it('draws every shown tile not kept at once, and ahead only one, only on a frame that drew none it shows', () => {
     const shown = shownTiles(100, 1380, 400, 700);
-    const ahead = tilesAhead(1380, 400);
+    const ahead = tilesAhead(1380, 400, 700);
     // After a jump nothing is kept: all six shown tiles are drawn now, none ahead.
     const jump = tilesToDraw(shown, ahead, () => false);
     expect(jump.now.map(name)).toEqual(['0p', '1p', '2u', '3u', '4u', '5u']);
@@ -57,7 +62,7 @@ describe('the kept tiles of the scrolling music', () => {
         const right = left + 1280;
         const playedTo = left + 282 - 60;
         const shown = shownTiles(left, right, playedTo, playedTo + 120);
-        const draw = tilesToDraw(shown, tilesAhead(right, playedTo), (t) => kept.has(name(t)));
+        const draw = tilesToDraw(shown, tilesAhead(right, playedTo, playedTo + 120), (t) => kept.has(name(t)));
         for (const t of [...draw.now, ...draw.ahead]) kept.add(name(t));
         perFrame.push(draw.now.length + draw.ahead.length);
         if (frame > 0) expect(draw.now.map(name), `${speed} columns a frame, frame ${frame}`).toEqual([]);

@@ -45,12 +45,16 @@ export function shownTiles(left: number, right: number, playedTo: number, liveTo
 /**
  * The tiles the music needs within `aheadColumns` more of scrolling and does not show yet,
  * nearest first: the unplayed look of tiles coming in at the right edge, and the played look
- * of tiles the playing moves into. Ties go to the unplayed look, which comes into sight.
+ * of tiles the playing moves into, the whole live stretch among them (it ends at `liveTo`,
+ * and a long note ending can play it all at once). Ties go to the unplayed look, which comes
+ * into sight.
  */
-export function tilesAhead(right: number, playedTo: number): TileLook[] {
+export function tilesAhead(right: number, playedTo: number, liveTo: number): TileLook[] {
   const needs: Array<TileLook & { distance: number }> = [];
   for (let k = Math.ceil(right / tileWidth); k * tileWidth < right + aheadColumns; k++) needs.push({ k, played: false, distance: k * tileWidth - right });
-  for (let k = Math.ceil(playedTo / tileWidth); k * tileWidth < playedTo + aheadColumns; k++) needs.push({ k, played: true, distance: k * tileWidth - playedTo });
+  // Not beyond the tiles kept (`keepsTile`), which would be dropped and drawn again.
+  const playedEnd = Math.min(Math.max(playedTo, liveTo), right) + aheadColumns;
+  for (let k = Math.ceil(playedTo / tileWidth); k * tileWidth < playedEnd; k++) needs.push({ k, played: true, distance: k * tileWidth - playedTo });
   needs.sort((a, b) => a.distance - b.distance || Number(a.played) - Number(b.played));
   return needs.map(({ k, played }) => ({ k, played }));
 }
