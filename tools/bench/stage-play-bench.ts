@@ -2,7 +2,8 @@
 // the stage's frame loop on a canvas where the player's stage lies, the generated 20,000-press
 // piece at its densest, at 200 % tempo; the window at 1280 × 800 and 1920 × 1080; everything
 // shown, then without the staff, then without staff and lanes. Prints display frames a second,
-// the loop's script ms a frame and the longest gap between two frames.
+// the loop's script ms a frame, the longest gap between two frames, the most staff tiles drawn
+// on one frame and how many tiles frames drew only because they showed them (late).
 // Needs the test build. Run: npx tsx tools/bench/stage-play-bench.ts [seconds]
 import { cpus, loadavg } from 'node:os';
 import { importProbe, launchProgram, openWorkspace, waitForWindow, x11 } from '../../host/tests/e2e/harness';
@@ -20,6 +21,8 @@ interface Figures {
   scriptMedian: number;
   scriptP95: number;
   longest: number;
+  tilesMost: number;
+  tilesShownMissing: number;
 }
 
 const variants: Array<[string, { staff: boolean; lanes: boolean }]> = [
@@ -36,14 +39,14 @@ try {
     await program.session.setScriptTimeout(600_000);
     const window = await waitForWindow(workspace.display, 'Velmora Player');
     console.log(`the stage's loop in the WebKitGTK web view, ${seconds} s of the densest part at 200 % (the first second left out)`);
-    console.log(`${'window'.padEnd(12)} ${'shown'.padEnd(11)} ${'fps'.padStart(6)} ${'script median'.padStart(14)} ${'p95'.padStart(6)} ${'longest gap'.padStart(12)}  load`);
+    console.log(`${'window'.padEnd(12)} ${'shown'.padEnd(11)} ${'fps'.padStart(6)} ${'script median'.padStart(14)} ${'p95'.padStart(6)} ${'longest gap'.padStart(12)} ${'tiles/frame'.padStart(11)} ${'shown late'.padStart(10)}  load`);
     for (const [w, h] of sizes) {
       x11(workspace.display, 'xdotool', ['windowsize', '--sync', window, String(w), String(h)]);
       await program.session.run('while (innerWidth !== args[0] || innerHeight !== args[1]) await new Promise((done) => requestAnimationFrame(done)); return null;', w, h);
       for (const [name, layers] of variants) {
         const got = await program.session.run<Figures>('return await velmoraViews.stage.playCost(...args);', w, h - top, top, seconds, 2, layers);
         console.log(
-          `${`${w}×${h}`.padEnd(12)} ${name.padEnd(11)} ${got.fps.toFixed(1).padStart(6)} ${`${got.scriptMedian.toFixed(1)} ms`.padStart(14)} ${got.scriptP95.toFixed(1).padStart(6)} ${`${got.longest.toFixed(0)} ms`.padStart(12)}  ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores`,
+          `${`${w}×${h}`.padEnd(12)} ${name.padEnd(11)} ${got.fps.toFixed(1).padStart(6)} ${`${got.scriptMedian.toFixed(1)} ms`.padStart(14)} ${got.scriptP95.toFixed(1).padStart(6)} ${`${got.longest.toFixed(0)} ms`.padStart(12)} ${String(got.tilesMost).padStart(11)} ${String(got.tilesShownMissing).padStart(10)}  ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores`,
         );
       }
     }

@@ -18,12 +18,10 @@ import { liveSpan, type TextReach } from './staff-live';
 import { staffView } from './staff-view';
 import type { StaffView } from './staff-view';
 import type { Rect } from '../theme';
+import { keepsTile, shownTiles, tilesAhead, tilesToDraw, tileWidth } from './tile-plan';
 
 /** Draws the scrolling music (bar lines, notes, marks) in a view's window. */
 export type PaintMusic = (view: StaffView) => void;
-
-/** A tile's width in device pixels. */
-const tileWidth = 256;
 
 interface Tile {
   played?: Surface;
@@ -46,8 +44,8 @@ interface TileSet {
 const setsPerNotation = 2;
 const sets = new WeakMap<Notation, TileSet[]>();
 
-/** Tiles made over the whole run (a steady frame makes at most one, ahead of need). */
-export const tileStats = { drawn: 0 };
+/** Tiles made over the whole run, and how many of them a frame had to make to show them. */
+export const tileStats = { drawn: 0, now: 0 };
 
 function textReach(context: Context2D, notation: Notation, view: StaffView): TextReach {
   const labelStyle = `${1.7 * view.space}px ${labelFont}`;
@@ -159,18 +157,17 @@ export function drawKeptMusic(view: StaffView, columns: { from: number; to: numb
   const playedTo = Math.min(liveFrom, liveTo);
 
   // Every picture first, so that nothing is drawn when one cannot be made.
+  const shown = shownTiles(left, right, playedTo, liveTo);
+  const draw = tilesToDraw(shown, tilesAhead(right, playedTo, liveTo), ({ k, played }) => {
+    const tile = set.tiles.get(k);
+    return (played ? tile?.played : tile?.unplayed) !== undefined;
+  });
+  tileStats.now += draw.now.length;
   const pictures: Array<{ surface: Surface; at: number; width: number; clip: [from: number, to: number] | null }> = [];
-  const made = tileStats.drawn;
-  for (const [from, to, played] of [
-    [left, Math.min(right, playedTo), true],
-    [Math.max(left, liveTo), right, false],
-  ] as const) {
-    for (let k = Math.floor(from / tileWidth); from < to && k * tileWidth < to; k++) {
-      const surface = tileOf(set, view, k, played, paint);
-      if (surface === null) return false;
-      const at = k * tileWidth;
-      pictures.push({ surface, at, width: tileWidth, clip: at < from || at + tileWidth > to ? [from, to] : null });
-    }
+  for (const { k, played, clip } of shown) {
+    const surface = tileOf(set, view, k, played, paint);
+    if (surface === null) return false;
+    pictures.push({ surface, at: k * tileWidth, width: tileWidth, clip });
   }
   if (liveTo > liveFrom) {
     const surface = liveOf(set, view, liveFrom, liveTo, paint);
@@ -184,19 +181,13 @@ export function drawKeptMusic(view: StaffView, columns: { from: number; to: numb
     context.restore();
   }
 
-  // Tiles that fall out of view go. On a frame that made none, the next one the playing
-  // will need is made ahead: the unplayed look coming in at the right, else the played
-  // look of the tile the live stretch moves into.
+  // Tiles that fall out of view go; the ones the playing reaches next are drawn ahead.
   for (const [k, tile] of set.tiles) {
-    if (k >= first - 1 && k <= last + 1) continue;
+    if (keepsTile(k, left, right)) continue;
     if (tile.played) set.spare.push(tile.played);
     if (tile.unplayed) set.spare.push(tile.unplayed);
     set.tiles.delete(k);
   }
-  if (tileStats.drawn === made) {
-    const next = Math.floor(playedTo / tileWidth) + 1;
-    if (set.tiles.get(last + 1)?.unplayed === undefined) tileOf(set, view, last + 1, false, paint);
-    else if (next <= last && set.tiles.get(next)?.played === undefined) tileOf(set, view, next, true, paint);
-  }
+  for (const { k, played } of draw.ahead) tileOf(set, view, k, played, paint);
   return true;
 }

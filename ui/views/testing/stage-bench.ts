@@ -11,6 +11,7 @@ import { loadMusicFont, musicFontUrl } from '../staff/music-font';
 import { composeFrame } from '../stage/stage-frame';
 import { notationFor, stageLayout, type Look } from '../stage/stage-layout';
 import { StageLoop, type LoopProps } from '../stage/stage-loop';
+import { tileStats } from '../staff/staff-tiles';
 import { plainLook } from './looks';
 
 const window = 3;
@@ -151,7 +152,8 @@ export async function composeParts(width: number, height: number, ratio: number,
  * The stage's own frame loop in the page for `seconds`, on a W × H canvas placed where the
  * player's stage lies (`top` pixels down), while the generated piece plays its densest part
  * at `rate` times its tempo: display frames a second, the loop's script ms a frame (median
- * and 95th percentile) and the longest gap between two frames. `layers` leaves the staff or
+ * and 95th percentile), the longest gap between two frames, the most staff tiles one frame
+ * drew and how many tiles frames had to draw because they showed them. `layers` leaves the staff or
  * the lanes out, to tell their share.
  */
 export async function playCost(W: number, H: number, top: number, seconds: number, rate: number, layers = { staff: true, lanes: true }) {
@@ -166,6 +168,7 @@ export async function playCost(W: number, H: number, top: number, seconds: numbe
   const started = performance.now();
   const scripts: number[] = [];
   const stamps: number[] = [];
+  const tiles: Array<{ drawn: number; now: number }> = [];
   const props: LoopProps = {
     ...plainLook,
     ...layers,
@@ -184,9 +187,11 @@ export async function playCost(W: number, H: number, top: number, seconds: numbe
       requestFrame: (callback) =>
         requestAnimationFrame((now) => {
           const start = performance.now();
+          const before = { ...tileStats };
           callback(now);
           scripts.push(performance.now() - start);
           stamps.push(now);
+          tiles.push({ drawn: tileStats.drawn - before.drawn, now: tileStats.now - before.now });
         }),
       cancelFrame: (handle) => cancelAnimationFrame(handle),
       size: () => ({ w: W, h: H }),
@@ -215,5 +220,7 @@ export async function playCost(W: number, H: number, top: number, seconds: numbe
     scriptMedian: times[Math.floor(times.length / 2)]!,
     scriptP95: times[Math.floor(times.length * 0.95)]!,
     longest,
+    tilesMost: Math.max(...tiles.slice(from).map((t) => t.drawn)),
+    tilesShownMissing: tiles.slice(from).reduce((sum, t) => sum + t.now, 0),
   };
 }
