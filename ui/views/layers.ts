@@ -65,7 +65,7 @@ export function cachedLayer(
   // Setting the size clears the surface and resets its context.
   surface.width = Math.max(1, Math.ceil((region.x + region.w) * ratio) - left);
   surface.height = Math.max(1, Math.ceil((region.y + region.h) * ratio) - top);
-  const context = surface.getContext('2d') as Context2D | null;
+  const context = surface.getContext('2d');
   if (context === null) return null;
   context.setTransform(ratio, 0, 0, ratio, -left, -top);
   draw(context);

@@ -29,7 +29,7 @@ function makeSprite(half: number, ratio: number, draw: (context: Context2D) => v
   const surface: Surface = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(side, side) : document.createElement('canvas');
   surface.width = side;
   surface.height = side;
-  const context = surface.getContext('2d') as Context2D | null;
+  const context = surface.getContext('2d');
   if (context === null) return null;
   // Logical (0, 0) is the surface's centre.
   context.setTransform(ratio, 0, 0, ratio, half, half);

@@ -103,7 +103,7 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
   // Indexed loops here and below: the engine may run this once-per-piece code before it
   // optimises it, and an iterator then costs a record for every step.
   for (let n = 0; n < sorted.length; n++) {
-    const note = sorted[n] as InputNote;
+    const note = sorted[n]!;
     const event = events.length;
     events.push(notationEvent(note));
     rawEnd = Math.max(rawEnd, note.tick + note.dur);
@@ -115,7 +115,7 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
         group = { hand: note.hand, tick: start, heads: [] };
         handGraces.push(group);
       }
-      for (let p = 0; p < note.pitches.length; p++) group.heads.push(unspelledHead(note.pitches[p] as number, event, false));
+      for (let p = 0; p < note.pitches.length; p++) group.heads.push(unspelledHead(note.pitches[p]!, event, false));
       continue;
     }
     const end = Math.max(start + grid, snap(note.tick + note.dur));
@@ -130,7 +130,7 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
     hand.events.push(event);
     onset.eventTo = hand.events.length;
     for (let p = 0; p < note.pitches.length; p++) {
-      const pitch = note.pitches[p] as number;
+      const pitch = note.pitches[p]!;
       if (!holds(hand.pitches, onset.pitchFrom, pitch)) {
         hand.pitches.push(pitch);
         hand.pitchEvents.push(event);
@@ -268,7 +268,7 @@ function handSegments(hand: HandLetter, strikes: Strikes, context: SpellingConte
     if (writing === undefined) {
       speller.rest(tick);
       heads = [];
-    } else if (out.length > first) heads = speller.tiedOn(tick, writing, out[out.length - 1] as NotationSegment);
+    } else if (out.length > first) heads = speller.tiedOn(tick, writing, out[out.length - 1]!);
     else heads = speller.heads(tick, writing, out[out.length - 1]);
     out.push({ hand, tick, len, value, dots, rest: writing === undefined, wholeBar: false, heads, stemUp: true });
   };
@@ -290,22 +290,22 @@ function handSegments(hand: HandLetter, strikes: Strikes, context: SpellingConte
       at = stop;
     }
     if (onset === undefined || out.length === first) return;
-    const last = out[out.length - 1] as NotationSegment;
+    const last = out[out.length - 1]!;
     // The last piece ties on to nothing; heads it shares with the piece before get copies.
-    if (out.length - first >= 2 && (out[out.length - 2] as NotationSegment).heads === last.heads) last.heads = last.heads.map(untied);
+    if (out.length - first >= 2 && (out[out.length - 2]!).heads === last.heads) last.heads = last.heads.map(untied);
     else for (const head of last.heads) head.tieToNext = false;
     // Each articulation once, in the order first met.
     let articulations: string[] | undefined;
     for (let i = onset.eventFrom; i < onset.eventTo; i++) {
-      const marks = events[strikes.events[i] as number]?.articulations;
+      const marks = events[strikes.events[i]!]?.articulations;
       if (marks === undefined) continue;
       for (let m = 0; m < marks.length; m++) {
-        const mark = marks[m] as string;
+        const mark = marks[m]!;
         if (articulations === undefined) articulations = [mark];
         else if (!articulations.includes(mark)) articulations.push(mark);
       }
     }
-    if (articulations !== undefined) (out[first] as NotationSegment).articulations = articulations;
+    if (articulations !== undefined) (out[first]!).articulations = articulations;
   };
 
   let cursor = (bars[0]!).tick;
@@ -365,8 +365,8 @@ class SegmentSpeller {
     // Made to size: the staff of a long piece keeps tens of thousands of these lists.
     const heads = new Array<NoteHead>(onset.pitchTo - onset.pitchFrom);
     for (let i = onset.pitchFrom; i < onset.pitchTo; i++) {
-      const pitch = pitches[i] as number;
-      const event = pitchEvents[i] as number;
+      const pitch = pitches[i]!;
+      const event = pitchEvents[i]!;
       const spelled = spellWithAlter(pitch, key, events[event]?.alter, spelling);
       const shown = memory.get(spelled.step) ?? (alterations[spelled.letter]!);
       memory.set(spelled.step, spelled.alteration);
@@ -451,9 +451,9 @@ function sortBySteps(heads: NoteHead[]): void {
   let ordered = true;
   let numbers = true;
   for (let i = 0; i < heads.length; i++) {
-    const step = (heads[i] as NoteHead).step;
+    const step = (heads[i]!).step;
     if (Number.isNaN(step)) numbers = false;
-    if (i > 0 && (heads[i - 1] as NoteHead).step > step) ordered = false;
+    if (i > 0 && (heads[i - 1]!).step > step) ordered = false;
   }
   if (ordered) return;
   if (!numbers) {
@@ -461,10 +461,10 @@ function sortBySteps(heads: NoteHead[]): void {
     return;
   }
   for (let i = 1; i < heads.length; i++) {
-    const head = heads[i] as NoteHead;
+    const head = heads[i]!;
     let j = i;
-    while (j > 0 && (heads[j - 1] as NoteHead).step > head.step) {
-      heads[j] = heads[j - 1] as NoteHead;
+    while (j > 0 && (heads[j - 1]!).step > head.step) {
+      heads[j] = heads[j - 1]!;
       j--;
     }
     heads[j] = head;
@@ -484,12 +484,12 @@ function beamHand(segments: readonly NotationSegment[], bars: readonly BarSpan[]
   const close = (): void => {
     if (open.length >= 2) {
       number++;
-      for (let m = 0; m < open.length; m++) (open[m] as NotationSegment).beam = number;
+      for (let m = 0; m < open.length; m++) (open[m]!).beam = number;
     }
     open.length = 0;
   };
   for (let s = 0; s < segments.length; s++) {
-    const segment = segments[s] as NotationSegment;
+    const segment = segments[s]!;
     const index = barIndexAt(bars, segment.tick);
     const bar = bars[index]!;
     const groupLength = bar.den === 8 && bar.num % 3 === 0 ? 1.5 * ppq : (4 * ppq) / bar.den;

@@ -56,7 +56,7 @@ function lay(piece: Piece, mode: ChordNotesMode | undefined): Notation {
   // Thousands of presses share a few dozen sounds: what each sound writes is made once.
   const writingOf = perSound(soundWriting);
   const tonesOf = perSound((sound) => chordTones(sound.pitches));
-  const rootOf = perSound((sound) => [chordRoot(sound.root as number)]);
+  const rootOf = perSound((sound) => [chordRoot(sound.root!)]);
 
   for (const event of score.events) {
     const hand = event.hand;

@@ -71,10 +71,10 @@ export function estimateKey(notes: readonly KeyEvidence[]): number {
   const weights: number[] = new Array<number>(12).fill(0);
   // Indexed: this runs once per piece, over every note, mostly before the engine optimises it.
   for (let n = 0; n < notes.length; n++) {
-    const note = notes[n] as KeyEvidence;
+    const note = notes[n]!;
     for (let p = 0; p < note.pitches.length; p++) {
-      const c = positiveMod(note.pitches[p] as number, 12);
-      weights[c] = (weights[c] as number) + note.dur;
+      const c = positiveMod(note.pitches[p]!, 12);
+      weights[c] = (weights[c]!) + note.dur;
     }
   }
   if (!weights.some((w) => w > 0)) return 0;

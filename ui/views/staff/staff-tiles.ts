@@ -83,7 +83,7 @@ function drawTile(set: TileSet, view: StaffView, k: number, played: boolean, pai
   // Setting the size clears the surface and resets its context.
   surface.width = tileWidth;
   surface.height = set.height;
-  const context = surface.getContext('2d') as Context2D | null;
+  const context = surface.getContext('2d');
   if (context === null) return null;
   const { ratio } = view;
   context.setTransform(ratio, 0, 0, ratio, -k * tileWidth, -set.top);
@@ -125,7 +125,7 @@ function liveOf(set: TileSet, view: StaffView, from: number, to: number, paint: 
   const surface = set.live?.surface ?? newSurface();
   surface.width = to - from;
   surface.height = set.height;
-  const context = surface.getContext('2d') as Context2D | null;
+  const context = surface.getContext('2d');
   if (context === null) return null;
   const { ratio } = view;
   context.setTransform(ratio, 0, 0, ratio, -from, -set.top);

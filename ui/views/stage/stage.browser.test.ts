@@ -55,7 +55,7 @@ async function mountStage(): Promise<{ frame: Box; handle: Box; inst: Box; canva
     };
     const canvas = host.querySelector('canvas')!;
     const { stageLayout, notationFor } = await load<typeof import('./stage-layout')>('/ui/views/stage/stage-layout.ts');
-    const L = stageLayout(1000, 600, { doc, plan, notation: notationFor(doc, 'file'), look: { ...props, zoom: undefined }, compact: false, link: false } as never);
+    const L = stageLayout(1000, 600, { doc, plan, notation: notationFor(doc, 'file'), look: { ...props, zoom: undefined }, compact: false, link: false });
     return { frame: box('.zoom-frame'), handle: box('.zoom-handle'), inst: L.inst!, canvas: [canvas.width, canvas.height] };
   }) as never;
 }

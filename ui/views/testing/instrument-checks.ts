@@ -12,7 +12,6 @@ import type { Press } from '../../model/plan';
 import { randomPiece } from '../../model/testing/pieces';
 import type { Instrument } from '../../model/types';
 import { bodyLayer } from '../instrument/body';
-import type { Context2D } from '../canvas';
 import { boardGeometry, handFlip, instrumentGeometry, keyRect } from '../instrument/geometry';
 import type { View } from '../instrument/geometry';
 import { drawInstrument } from '../instrument/instrument';
@@ -149,7 +148,7 @@ function compare(a: Uint8ClampedArray, b: Uint8ClampedArray, index: (i: number) 
 }
 
 function surfacePixels({ surface }: Layer): Uint8ClampedArray {
-  const context = surface.getContext('2d') as Context2D;
+  const context = surface.getContext('2d')!;
   return context.getImageData(0, 0, surface.width, surface.height).data;
 }
 
