@@ -3,7 +3,13 @@
 import js from '@eslint/js';
 import tseslint from 'typescript-eslint';
 
-const browserGlobals = { window: 'readonly', console: 'readonly', fetch: 'readonly', URL: 'readonly', Element: 'readonly' };
+const browserGlobals = {
+  window: 'readonly',
+  console: 'readonly',
+  fetch: 'readonly',
+  URL: 'readonly',
+  Element: 'readonly',
+};
 
 export default tseslint.config(
   { ignores: ['build/', 'node_modules/', 'tools/embed/tests/fixture-dist/'] },

@@ -3,14 +3,13 @@ import { defineConfig } from 'vite';
 // Test builds add the probes as further entries under fixed names, so the end-to-end
 // tests can load them into the real page; they share the page's own module instances.
 const testBuild = process.env.VELMORA_PROBE === '1';
-const probes: Record<string, string> =
-  testBuild
-    ? {
-        'webkit-probe': 'ui/audio/testing/webkit-probe.ts',
-        'app-probe': 'ui/app/testing/app-probe.ts',
-        'views-probe': 'ui/views/testing/views-probe.ts',
-      }
-    : {};
+const probes: Record<string, string> = testBuild
+  ? {
+      'webkit-probe': 'ui/audio/testing/webkit-probe.ts',
+      'app-probe': 'ui/app/testing/app-probe.ts',
+      'views-probe': 'ui/views/testing/views-probe.ts',
+    }
+  : {};
 
 // The page lives in assets/ beside the style sheet; the demo archives are
 // assembled into build/public/ by tools/demos and copied verbatim under /demo/.

@@ -13,29 +13,34 @@ using namespace std::string_view_literals;
 constexpr std::pair<std::string_view, std::string_view> kGrantedSets[] = {
     // Default sets of the framework's built-in plugins: read-only queries, events, resource
     // release, menu and tray handling.
-    {"app", "bundle_type identifier name register_listener remove_listener supports_multiple_windows version "
-            "framework_version"},
+    {"app",
+     "bundle_type identifier name register_listener remove_listener supports_multiple_windows version "
+     "framework_version"},
     {"event", "emit emit_to listen unlisten"},
     {"image", "from_bytes from_path new rgba size"},
-    {"menu", "append create_default get insert is_checked is_enabled items new popup prepend remove remove_at "
-             "set_accelerator set_as_app_menu set_as_help_menu_for_nsapp set_as_window_menu "
-             "set_as_windows_menu_for_nsapp set_checked set_enabled set_icon set_text text"},
+    {"menu",
+     "append create_default get insert is_checked is_enabled items new popup prepend remove remove_at "
+     "set_accelerator set_as_app_menu set_as_help_menu_for_nsapp set_as_window_menu "
+     "set_as_windows_menu_for_nsapp set_checked set_enabled set_icon set_text text"},
     {"path", "basename dirname extname is_absolute join normalize resolve resolve_directory"},
     {"resources", "close"},
-    {"tray", "get_by_id new remove_by_id set_icon set_icon_as_template set_icon_with_as_template set_menu "
-             "set_show_menu_on_left_click set_temp_dir_path set_title set_tooltip set_visible"},
+    {"tray",
+     "get_by_id new remove_by_id set_icon set_icon_as_template set_icon_with_as_template set_menu "
+     "set_show_menu_on_left_click set_temp_dir_path set_title set_tooltip set_visible"},
     {"webview", "get_all_webviews internal_toggle_devtools webview_position webview_size"},
-    {"window", "activity_name available_monitors current_monitor cursor_position get_all_windows inner_position "
-               "inner_size internal_toggle_maximize is_always_on_top is_closable is_decorated is_enabled "
-               "is_focused is_fullscreen is_maximizable is_maximized is_minimizable is_minimized is_resizable "
-               "is_visible monitor_from_point outer_position outer_size primary_monitor scale_factor "
-               "scene_identifier theme title"},
+    {"window",
+     "activity_name available_monitors current_monitor cursor_position get_all_windows inner_position "
+     "inner_size internal_toggle_maximize is_always_on_top is_closable is_decorated is_enabled "
+     "is_focused is_fullscreen is_maximizable is_maximized is_minimizable is_minimized is_resizable "
+     "is_visible monitor_from_point outer_position outer_size primary_monitor scale_factor "
+     "scene_identifier theme title"},
     // The ad-service plugin's default set: all of its commands.
-    {"plinket", "configure destroy destroy_banner destroy_interstitial destroy_rewarded get_consent_status "
-                "get_status get_tracking_authorization_status hide_banner initialize is_banner_visible "
-                "is_interstitial_ready is_rewarded_ready is_supported load_interstitial load_rewarded "
-                "register_listener remove_listener request_consent request_tracking_authorization "
-                "set_banner_position show_banner show_interstitial show_rewarded"},
+    {"plinket",
+     "configure destroy destroy_banner destroy_interstitial destroy_rewarded get_consent_status "
+     "get_status get_tracking_authorization_status hide_banner initialize is_banner_visible "
+     "is_interstitial_ready is_rewarded_ready is_supported load_interstitial load_rewarded "
+     "register_listener remove_listener request_consent request_tracking_authorization "
+     "set_banner_position show_banner show_interstitial show_rewarded"},
     // The link opener's default set (its address scope is below).
     {"opener", "open_url reveal_item_in_dir"},
     // Saving a video: the save dialog.

@@ -111,8 +111,15 @@ export function arrangeScore(source: DemoSource, version: DemoVersion): Score {
   for (const note of [...right.notes, ...left.notes]) {
     if (note.tick + note.dur > length) throw new Error(`bar ${note.bar} runs past the last bar`);
   }
-  const fingerList = version.rightFingers === undefined ? undefined : parseFingerList(version.rightFingers, right.notes);
-  const rightPresses = pressesOf('R', instrument.rightHand, right.notes, () => firstMode(instrument.rightHand), fingerList);
+  const fingerList =
+    version.rightFingers === undefined ? undefined : parseFingerList(version.rightFingers, right.notes);
+  const rightPresses = pressesOf(
+    'R',
+    instrument.rightHand,
+    right.notes,
+    () => firstMode(instrument.rightHand),
+    fingerList,
+  );
   const leftPresses = pressesOf('L', instrument.leftHand, left.notes, leftModeAt, undefined);
 
   // Both hands in one list by tick (the sort is stable, so the right hand comes first at a

@@ -175,7 +175,11 @@ describe('button-accordion-demo', () => {
 });
 
 describe('the three demos together', () => {
-  const scores = demos.flatMap((d) => versionsOf(d.name).slice(0, 1).map((v) => v.score));
+  const scores = demos.flatMap((d) =>
+    versionsOf(d.name)
+      .slice(0, 1)
+      .map((v) => v.score),
+  );
   const events = scores.flatMap((s) => s.events);
 
   it('exercise every kind of mark the notation draws', () => {

@@ -11,7 +11,14 @@ describe('parseHand', () => {
     const { notes, slurs } = parseHand("(E5:q r:e G5:q.' | C5+E5:h:1+3> F#4:q)", 'R', PPQ, BAR);
     expect(notes).toEqual([
       { bar: 1, tick: 0, dur: 960, sounds: [{ kind: 'pitch', pitch: 76 }], fingers: [undefined], articulations: [] },
-      { bar: 1, tick: 1440, dur: 1440, sounds: [{ kind: 'pitch', pitch: 79 }], fingers: [undefined], articulations: ['staccato'] },
+      {
+        bar: 1,
+        tick: 1440,
+        dur: 1440,
+        sounds: [{ kind: 'pitch', pitch: 79 }],
+        fingers: [undefined],
+        articulations: ['staccato'],
+      },
       {
         bar: 2,
         tick: 2880,
@@ -101,10 +108,7 @@ describe('arrangeScore', () => {
     ['button-accordion-c', 'R-r1-c7', 'L-r2-c11', 'L-r6-c11'],
     ['piano-accordion', 'R-k60', 'L-r2-c10', 'L-r6-c9'],
   ] as const)('finds middle C, the C bass and the G diminished chord on %s', (instrument, c4, bass, diminished) => {
-    const score = arrangeScore(
-      source({ right: 'C4:q:2 r:h', left: 'C:q Gd:q r:q' }),
-      { instrument },
-    );
+    const score = arrangeScore(source({ right: 'C4:q:2 r:h', left: 'C:q Gd:q r:q' }), { instrument });
     expect(score.events.map((e) => [e.hand, e.button, e.finger])).toEqual([
       ['R', c4, 2],
       ['L', bass, 3],
@@ -141,8 +145,16 @@ describe('arrangeScore', () => {
 
   it.each([
     ['a piano key without a finger', { instrument: 'piano-accordion' as const, right: 'C4:h.' }, 'needs a finger'],
-    ['a note the keyboard lacks', { instrument: 'piano-accordion' as const, right: 'C2:h.:1' }, 'no button for pitch 36'],
-    ['a chord in free bass', { leftMode: [{ at: [1, 1], mode: 'selective' }] as const, left: 'CM:h.' }, 'no button for major'],
+    [
+      'a note the keyboard lacks',
+      { instrument: 'piano-accordion' as const, right: 'C2:h.:1' },
+      'no button for pitch 36',
+    ],
+    [
+      'a chord in free bass',
+      { leftMode: [{ at: [1, 1], mode: 'selective' }] as const, left: 'CM:h.' },
+      'no button for major',
+    ],
     ['a note past the last bar', { right: 'C4:h. | C4:h.' }, 'runs past the last bar'],
   ])('refuses %s', (_, overrides, message) => {
     const s = source(overrides);

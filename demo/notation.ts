@@ -11,9 +11,7 @@
 // (so on the left "G7" is the chord: free-bass notes never reach octave 7).
 import type { HandLetter, SoundRole } from '../ui/model/types';
 
-export type WrittenSound =
-  | { kind: 'pitch'; pitch: number }
-  | { kind: 'stradella'; role: SoundRole; root: number };
+export type WrittenSound = { kind: 'pitch'; pitch: number } | { kind: 'stradella'; role: SoundRole; root: number };
 
 export interface WrittenNote {
   bar: number;
@@ -69,7 +67,8 @@ function parseSound(text: string, hand: HandLetter): WrittenSound {
     if (m !== null) {
       const [, under, letter = '', accidental, suffix] = m;
       if (under !== undefined && suffix !== undefined) throw new Error(`"${text}": a counterbass has no chord suffix`);
-      const role: SoundRole = under !== undefined ? 'counterbass' : suffix === undefined ? 'bass' : (chordRoles[suffix] ?? 'bass');
+      const role: SoundRole =
+        under !== undefined ? 'counterbass' : suffix === undefined ? 'bass' : (chordRoles[suffix] ?? 'bass');
       return { kind: 'stradella', role, root: pitchClass(letter, accidental) };
     }
   }
@@ -85,7 +84,10 @@ export function parseHand(text: string, hand: HandLetter, ppq: number, barTicks:
     const bar = index + 1;
     const barStart = index * barTicks;
     let tick = barStart;
-    for (const token of barText.trim().split(/\s+/).filter((t) => t !== '')) {
+    for (const token of barText
+      .trim()
+      .split(/\s+/)
+      .filter((t) => t !== '')) {
       const m = TOKEN.exec(token);
       if (m === null) throw new Error(`${hand} bar ${bar}: cannot read "${token}"`);
       const [, opens, what = '', dur = '', fingerText, marks = '', closes] = m;
@@ -93,7 +95,8 @@ export function parseHand(text: string, hand: HandLetter, ppq: number, barTicks:
       if (what !== 'r') {
         const sounds = what.split('+').map((s) => parseSound(s, hand));
         const fingers = fingerText === undefined ? sounds.map(() => undefined) : fingerText.split('+').map(Number);
-        if (fingers.length !== sounds.length) throw new Error(`${hand} bar ${bar}: "${token}" needs one finger per note`);
+        if (fingers.length !== sounds.length)
+          throw new Error(`${hand} bar ${bar}: "${token}" needs one finger per note`);
         const articulations = Array.from(marks).map((c) => (c === '>' ? 'accent' : 'staccato'));
         notes.push({ bar, tick, dur: ticks, sounds, fingers, articulations });
         const at = notes.length - 1;
@@ -121,11 +124,19 @@ export function parseHand(text: string, hand: HandLetter, ppq: number, barTicks:
 
 /** A finger list written per bar ("3 3 4 5 | 5 4 3 2"), checked against the notes of each bar. */
 export function parseFingerList(text: string, notes: readonly WrittenNote[]): number[] {
-  const bars = text.split('|').map((b) => b.trim().split(/\s+/).filter((t) => t !== '').map(Number));
+  const bars = text.split('|').map((b) =>
+    b
+      .trim()
+      .split(/\s+/)
+      .filter((t) => t !== '')
+      .map(Number),
+  );
   bars.forEach((fingers, index) => {
     const expected = notes.filter((n) => n.bar === index + 1).reduce((sum, n) => sum + n.sounds.length, 0);
-    if (fingers.length !== expected) throw new Error(`fingers of bar ${index + 1}: ${fingers.length} for ${expected} notes`);
-    if (fingers.some((f) => !Number.isInteger(f) || f < 1 || f > 5)) throw new Error(`fingers of bar ${index + 1}: not 1 to 5`);
+    if (fingers.length !== expected)
+      throw new Error(`fingers of bar ${index + 1}: ${fingers.length} for ${expected} notes`);
+    if (fingers.some((f) => !Number.isInteger(f) || f < 1 || f > 5))
+      throw new Error(`fingers of bar ${index + 1}: not 1 to 5`);
   });
   const total = notes.reduce((sum, n) => sum + n.sounds.length, 0);
   const flat = bars.flat();

@@ -1,10 +1,10 @@
 #include "host/app_main.hpp"
 
 #include "config/app_context.hpp"
-#include "host/framework_settings.hpp"
 #include "host/framework/app.hpp"
 #include "host/framework/bridge_script.hpp"
 #include "host/framework/plugin.hpp"
+#include "host/framework_settings.hpp"
 #include "host/invoke_key.hpp"
 #include "host/plugins/dialog_plugin.hpp"
 #include "host/plugins/fs_plugin.hpp"

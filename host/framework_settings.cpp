@@ -33,10 +33,8 @@ AppSettings app_settings(const std::shared_ptr<const AppContext>& context) {
     return serve_asset(context->assets, request.uri, request.origin, request.content_security_policy);
   };
   settings.check_access = [context](std::string_view command, const CallSource& source) -> std::optional<std::string> {
-    const CallOrigin origin =
-        source.own_origin ? CallOrigin::app() : CallOrigin::remote(std::string(source.page_url));
-    AccessDecision decision =
-        context->access_policy.check(command, source.window_label, source.webview_label, origin);
+    const CallOrigin origin = source.own_origin ? CallOrigin::app() : CallOrigin::remote(std::string(source.page_url));
+    AccessDecision decision = context->access_policy.check(command, source.window_label, source.webview_label, origin);
     if (decision.allowed()) return std::nullopt;
     return std::move(decision.refusal);
   };

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     text << std::ifstream(path).rdbuf();
     hooks.framework.page_script = text.str();
   }
-  if (const char* origin = std::getenv("VELMORA_TEST_SERVICE"); origin && std::string_view(origin).starts_with("http://127.0.0.1:")) {
+  if (const char* origin = std::getenv("VELMORA_TEST_SERVICE");
+      origin && std::string_view(origin).starts_with("http://127.0.0.1:")) {
     hooks.service_origin = origin;
   }
 #else

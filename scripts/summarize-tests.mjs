@@ -12,7 +12,12 @@ let passed = 0;
 let failed = 0;
 let skipped = 0;
 const failures = [];
-const firstLine = (text) => (text ?? '').split('\n').find((line) => line.trim() !== '')?.trim().slice(0, 200) ?? '';
+const firstLine = (text) =>
+  (text ?? '')
+    .split('\n')
+    .find((line) => line.trim() !== '')
+    ?.trim()
+    .slice(0, 200) ?? '';
 const fail = (what) => {
   failed += 1;
   failures.push(what);
@@ -35,11 +40,13 @@ if (existsSync(vitestJson)) {
     }
     // A file that failed with no failed test of its own did not import, or a hook or a
     // describe block threw: its tests were not run (or were all skipped).
-    if (file.status === 'failed' && failedTests === 0) fail(`${name}: ${firstLine(file.message) || 'the file failed outside its tests'}`);
+    if (file.status === 'failed' && failedTests === 0)
+      fail(`${name}: ${firstLine(file.message) || 'the file failed outside its tests'}`);
     failedHere += failedTests + (file.status === 'failed' && failedTests === 0 ? 1 : 0);
   }
   // Vitest also fails a run for errors that no file owns (one thrown after its test ended).
-  if (report.success === false && failedHere === 0) fail(`${vitestJson}: Vitest reports the run as failed (an error outside the tests; see its log)`);
+  if (report.success === false && failedHere === 0)
+    fail(`${vitestJson}: Vitest reports the run as failed (an error outside the tests; see its log)`);
 } else {
   fail(`missing ${vitestJson}`);
 }

@@ -6,9 +6,17 @@ import { describe, expect, it } from 'vitest';
 
 const fixture = (name: string) => resolve(import.meta.dirname, 'fixtures', name);
 
-function summarize(vitestJson: string, ctestXml: string, ...failedChecks: string[]): { lines: string[]; code: number | null } {
+function summarize(
+  vitestJson: string,
+  ctestXml: string,
+  ...failedChecks: string[]
+): { lines: string[]; code: number | null } {
   // Run from the root, so the files are named as repo/...
-  const run = spawnSync(process.execPath, [resolve(import.meta.dirname, 'summarize-tests.mjs'), vitestJson, ctestXml, ...failedChecks], { cwd: '/', encoding: 'utf8' });
+  const run = spawnSync(
+    process.execPath,
+    [resolve(import.meta.dirname, 'summarize-tests.mjs'), vitestJson, ctestXml, ...failedChecks],
+    { cwd: '/', encoding: 'utf8' },
+  );
   return { lines: `${run.stdout}${run.stderr}`.trim().split('\n'), code: run.status };
 }
 
@@ -49,6 +57,9 @@ describe('the test summary', () => {
   });
 
   it('ends green only for a run where nothing failed, skipped tests counted apart', () => {
-    expect(summarize(fixture('vitest-green.json'), fixture('ctest-green.xml'))).toEqual({ lines: ['tests: 2 passed, 0 failed, 2 skipped'], code: 0 });
+    expect(summarize(fixture('vitest-green.json'), fixture('ctest-green.xml'))).toEqual({
+      lines: ['tests: 2 passed, 0 failed, 2 skipped'],
+      code: 0,
+    });
   });
 });

@@ -41,12 +41,36 @@ function arrowsOf(file: string): Arrow[] {
 
 describe('the layers of the interface', () => {
   it.each<[string, Arrow, string | undefined]>([
-    ['a view importing the app', { from: 'ui/views/stage/stage.tsx', to: 'ui/app/video-recorder' }, 'ui/views/ may not import ui/app/'],
-    ['a view test page importing the app', { from: 'ui/views/testing/scene.tsx', to: 'ui/app/video-save' }, 'ui/views/ may not import ui/app/'],
-    ['the sound importing the app', { from: 'ui/audio/engine.ts', to: 'ui/app/settings' }, 'ui/audio/ may not import ui/app/'],
-    ['the model importing the app', { from: 'ui/model/plan.ts', to: 'ui/app/i18n' }, 'ui/model/ may not import ui/app/'],
-    ['the bridge importing the app', { from: 'ui/platform/host.ts', to: 'ui/app/main' }, 'ui/platform/ may not import ui/app/'],
-    ['a plugin importing the app', { from: 'plugins/plinket/admob.ts', to: 'ui/app/host' }, 'plugins/ may not import ui/app/'],
+    [
+      'a view importing the app',
+      { from: 'ui/views/stage/stage.tsx', to: 'ui/app/video-recorder' },
+      'ui/views/ may not import ui/app/',
+    ],
+    [
+      'a view test page importing the app',
+      { from: 'ui/views/testing/scene.tsx', to: 'ui/app/video-save' },
+      'ui/views/ may not import ui/app/',
+    ],
+    [
+      'the sound importing the app',
+      { from: 'ui/audio/engine.ts', to: 'ui/app/settings' },
+      'ui/audio/ may not import ui/app/',
+    ],
+    [
+      'the model importing the app',
+      { from: 'ui/model/plan.ts', to: 'ui/app/i18n' },
+      'ui/model/ may not import ui/app/',
+    ],
+    [
+      'the bridge importing the app',
+      { from: 'ui/platform/host.ts', to: 'ui/app/main' },
+      'ui/platform/ may not import ui/app/',
+    ],
+    [
+      'a plugin importing the app',
+      { from: 'plugins/plinket/admob.ts', to: 'ui/app/host' },
+      'plugins/ may not import ui/app/',
+    ],
     ['a plugin importing the bridge', { from: 'plugins/plinket/admob.ts', to: 'ui/platform/host' }, undefined],
     ['a view importing the bridge', { from: 'ui/views/stage/stage.tsx', to: 'ui/platform/host' }, undefined],
     ['the app importing a view', { from: 'ui/app/AppShell.tsx', to: 'ui/views/stage' }, undefined],

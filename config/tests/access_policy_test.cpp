@@ -88,8 +88,8 @@ TEST(AccessPolicy, GrantsEachOfItsCommandsOnceToTheMainWindow) {
   // the two that write a recording as it is made.
   EXPECT_EQ(policy.allowed_commands().size(), 127u);
   const std::map<std::string, int> expected{
-      {"plinket", 24}, {"app", 8},       {"dialog", 1}, {"event", 4},   {"fs", 4},      {"image", 5},   {"menu", 22},
-      {"opener", 2},   {"path", 8},      {"resources", 1}, {"tray", 12}, {"vault", 2},   {"webview", 4}, {"window", 30},
+      {"plinket", 24}, {"app", 8},  {"dialog", 1},    {"event", 4}, {"fs", 4},    {"image", 5},   {"menu", 22},
+      {"opener", 2},   {"path", 8}, {"resources", 1}, {"tray", 12}, {"vault", 2}, {"webview", 4}, {"window", 30},
   };
   EXPECT_EQ(per_plugin, expected);
 }
@@ -106,8 +106,8 @@ TEST(AccessPolicy, DeniedGrantsWinAndRemoteGrantsMatchTheirPattern) {
   EXPECT_TRUE(policy.check("plugin:a|run", "other", "view", CallOrigin::app()).allowed());
   const AccessDecision stopped = policy.check("plugin:a|stop", "main", "view", CallOrigin::app());
   EXPECT_EQ(stopped.refusal, "Command plugin:a|stop not allowed by ACL");
-  EXPECT_TRUE(policy.check("plugin:a|stop", "main", "view", CallOrigin::remote("https://x.example.com/")).refusal
-                  .ends_with("not allowed by ACL"));
+  EXPECT_TRUE(policy.check("plugin:a|stop", "main", "view", CallOrigin::remote("https://x.example.com/"))
+                  .refusal.ends_with("not allowed by ACL"));
 }
 
 TEST(AccessPolicy, OpenerScopeAdmitsWebMailAndPhoneAddressesOnly) {
@@ -148,12 +148,21 @@ TEST(AccessPolicy, CarriesTheOpenersScopeAndNoCommandScopes) {
 
 TEST(GlobMatch, StarMatchesAnyRunIncludingSlashes) {
   const std::vector<std::tuple<std::string, std::string, bool>> cases{
-      {"main", "main", true},       {"main", "mains", false},         {"main", "", false},
-      {"*", "", true},              {"*", "a/b/c", true},             {"https://*", "https://a/b?c", true},
-      {"https://*", "http://a", false}, {"a*b*c", "aXbYbZc", true},   {"a*b*c", "aXbYbZ", false},
-      {"*.example.com/*", "x.y.example.com/p", true}, {"**", "anything", true}, {"a*", "b", false},
+      {"main", "main", true},
+      {"main", "mains", false},
+      {"main", "", false},
+      {"*", "", true},
+      {"*", "a/b/c", true},
+      {"https://*", "https://a/b?c", true},
+      {"https://*", "http://a", false},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYbZ", false},
+      {"*.example.com/*", "x.y.example.com/p", true},
+      {"**", "anything", true},
+      {"a*", "b", false},
   };
-  for (const auto& [pattern, text, matches] : cases) EXPECT_EQ(glob_match(pattern, text), matches) << pattern << " ~ " << text;
+  for (const auto& [pattern, text, matches] : cases)
+    EXPECT_EQ(glob_match(pattern, text), matches) << pattern << " ~ " << text;
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ TEST(AppConfig, HasOneMainWindowShowingThePage) {
   EXPECT_EQ(window.url, "index.html");
   EXPECT_EQ(window.title, config.product_name);
   EXPECT_EQ(std::make_pair(window.width, window.height), std::make_pair(1280, 800));
-  EXPECT_EQ(std::make_pair(window.min_width, window.min_height), std::make_pair(std::optional(720), std::optional(480)));
+  EXPECT_EQ(std::make_pair(window.min_width, window.min_height),
+            std::make_pair(std::optional(720), std::optional(480)));
   EXPECT_TRUE(window.center);
   EXPECT_EQ(window.background_color, (Rgba{0x12, 0x11, 0x10, 0xff}));
   EXPECT_TRUE(window.resizable && window.decorations && window.visible);

@@ -23,8 +23,8 @@ TEST(WindowIcon, EmbeddedIconDecodesToRgba) {
 }
 
 TEST(WindowIcon, ImagesWithoutAlphaBecomeOpaque) {
-  const std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> rgb(
-      gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 3, 2), &g_object_unref);
+  const std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> rgb(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 3, 2),
+                                                                  &g_object_unref);
   gdk_pixbuf_fill(rgb.get(), 0x12111000);
   gchar* buffer = nullptr;
   gsize size = 0;
@@ -48,11 +48,7 @@ TEST(WindowIcon, UnreadableImagesGiveNoIconAndNoMessage) {
   std::vector<std::uint8_t> bad_header(png.begin(), png.end());
   bad_header[19] = 0;  // a width of 0 no longer matches the header's checksum
   const std::vector<std::vector<std::uint8_t>> broken{
-      {},
-      {1, 2, 3, 4, 5, 6, 7, 8},
-      {png.begin(), png.begin() + 8},
-      scrambled,
-      bad_header,
+      {}, {1, 2, 3, 4, 5, 6, 7, 8}, {png.begin(), png.begin() + 8}, scrambled, bad_header,
   };
   for (const auto& bytes : broken) {
     SCOPED_TRACE(bytes.size());

@@ -17,7 +17,10 @@ import { median, treeMemory } from './process-tree';
 const runs = Number(process.argv[2] ?? 5);
 
 // The page's first script reports the wall-clock time through the link opener.
-async function startupRun(display: Display, home: string): Promise<{ documentStart: number; loaded: number; rss: number; pss: number }> {
+async function startupRun(
+  display: Display,
+  home: string,
+): Promise<{ documentStart: number; loaded: number; rss: number; pss: number }> {
   const opened = registerTestOpener(home);
   rmSync(opened, { force: true });
   const started = Date.now();
@@ -37,7 +40,11 @@ async function startupRun(display: Display, home: string): Promise<{ documentSta
     const now = treeMemory(pid);
     if (now.rss > peak.rss) peak = now;
   }, 50);
-  await waitFor('the first script', () => (existsSync(opened) && readFileSync(opened, 'utf8').includes(',') ? true : undefined), 30_000);
+  await waitFor(
+    'the first script',
+    () => (existsSync(opened) && readFileSync(opened, 'utf8').includes(',') ? true : undefined),
+    30_000,
+  );
   // Let the page settle so the peak covers a whole idle start.
   await new Promise((done) => setTimeout(done, 3000));
   clearInterval(sampler);
@@ -55,10 +62,14 @@ async function main(): Promise<void> {
     const starts: Awaited<ReturnType<typeof startupRun>>[] = [];
     await startupRun(display, home); // warms the caches
     for (let i = 0; i < runs; i++) starts.push(await startupRun(display, home));
-    console.log(`start to first page script (warm, median of ${runs}): ${median(starts.map((s) => s.documentStart))} ms`);
+    console.log(
+      `start to first page script (warm, median of ${runs}): ${median(starts.map((s) => s.documentStart))} ms`,
+    );
     console.log(`start to DOMContentLoaded (warm, median of ${runs}): ${median(starts.map((s) => s.loaded))} ms`);
-    console.log(`peak memory of the process tree: RSS ${Math.round(Math.max(...starts.map((s) => s.rss)) / 1024)} MB, ` +
-      `PSS ${Math.round(Math.max(...starts.map((s) => s.pss)) / 1024)} MB`);
+    console.log(
+      `peak memory of the process tree: RSS ${Math.round(Math.max(...starts.map((s) => s.rss)) / 1024)} MB, ` +
+        `PSS ${Math.round(Math.max(...starts.map((s) => s.pss)) / 1024)} MB`,
+    );
 
     const program = await launchProgram(display, home);
     try {
@@ -71,7 +82,9 @@ async function main(): Promise<void> {
         }
         times.sort((a, b) => a - b);
         return { median: times[150], mean: times.reduce((a, b) => a + b, 0) / times.length };`);
-      console.log(`IPC round trip (set_fullscreen, 300 calls): median ${trip.median.toFixed(2)} ms, mean ${trip.mean.toFixed(2)} ms`);
+      console.log(
+        `IPC round trip (set_fullscreen, 300 calls): median ${trip.median.toFixed(2)} ms, mean ${trip.mean.toFixed(2)} ms`,
+      );
 
       const write = await program.session.run<number>(`
         const bytes = new Uint8Array(50 * 1024 * 1024);
@@ -86,17 +99,24 @@ async function main(): Promise<void> {
       // so it is copied before the host can refuse it.
       await program.session.setScriptTimeout(300_000);
       const pid = program.child.pid ?? 0;
-      const memory = (field: string) => Number(new RegExp(`${field}:\\s+(\\d+) kB`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1]) / 1024;
+      const memory = (field: string) =>
+        Number(new RegExp(`${field}:\\s+(\\d+) kB`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1]) / 1024;
       for (const megabytes of [100, 400]) {
         writeFileSync(`/proc/${pid}/clear_refs`, '5'); // the peak starts again from now
         const before = memory('VmRSS');
-        const refusal = await program.session.run<string>(`
+        const refusal = await program.session.run<string>(
+          `
           const bytes = new Uint8Array(args[1] * 1000 * 1000);
           for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 255;
           try { await window.velmoraHost.invoke('plugin:fs|write_recording', bytes, { headers: { recording: 'never-made', position: '0' } }); return 'written'; }
-          catch (error) { return String(error); }`, null, megabytes);
-        console.log(`a refused body of ${megabytes} MB (${refusal}): the program's process from ${before.toFixed(0)} MB ` +
-          `to a peak of ${memory('VmHWM').toFixed(0)} MB, ${memory('VmRSS').toFixed(0)} MB after`);
+          catch (error) { return String(error); }`,
+          null,
+          megabytes,
+        );
+        console.log(
+          `a refused body of ${megabytes} MB (${refusal}): the program's process from ${before.toFixed(0)} MB ` +
+            `to a peak of ${memory('VmHWM').toFixed(0)} MB, ${memory('VmRSS').toFixed(0)} MB after`,
+        );
       }
     } finally {
       await program.stop();

@@ -30,9 +30,7 @@ std::string label_script(std::string_view window_label, std::string_view webview
 
 // The page is one 2D canvas that gains nothing from the web view's GL compositing, which
 // costs start-up time and memory. A value the user set wins.
-void skip_web_compositing() {
-  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
-}
+void skip_web_compositing() { g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE); }
 
 // The framework's own plugins come before the application's.
 std::vector<std::unique_ptr<Plugin>> with_framework_plugins(std::vector<std::unique_ptr<Plugin>> plugins) {
@@ -150,8 +148,7 @@ void RunningApp::create_window(const WindowSettings& settings) {
   record->app = this;
   record->label = settings.label;
 
-  GRef<WebKitUserContentManager> content =
-      GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  GRef<WebKitUserContentManager> content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   // The bridge carries the invoke key: only the app's own pages get the host's scripts, never a
   // page of another origin the view may come to show.
   const std::string own_pages = origin_ + "/*";
@@ -159,9 +156,9 @@ void RunningApp::create_window(const WindowSettings& settings) {
   auto add_script = [&](std::string_view source) {
     if (source.empty()) return;
     const std::string text(source);
-    const auto script = UserScriptPtr::adopt(webkit_user_script_new(
-        text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed,
-        nullptr));
+    const auto script =
+        UserScriptPtr::adopt(webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr));
     webkit_user_content_manager_add_script(content.get(), script.get());
   };
   add_script(label_script(settings.label, settings.label));
@@ -181,13 +178,15 @@ void RunningApp::create_window(const WindowSettings& settings) {
                    }),
                    record.get());
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
-                                            network_session_.get(), "user-content-manager", content.get(),
-                                            "website-policies", policies_.get(), "is-controlled-by-automation", hooks_.automation, nullptr));
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
+                                   network_session_.get(), "user-content-manager", content.get(), "website-policies",
+                                   policies_.get(), "is-controlled-by-automation", hooks_.automation, nullptr));
   record->view = view;
-  g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy),
-                        give_to_glib(std::make_unique<NavigationGuard>(NavigationGuard{origin_, settings_.open_externally})),
-                        free_from_closure<NavigationGuard>, GConnectFlags{});
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(on_decide_policy),
+      give_to_glib(std::make_unique<NavigationGuard>(NavigationGuard{origin_, settings_.open_externally})),
+      free_from_closure<NavigationGuard>, GConnectFlags{});
   if (settings_.file_chooser_filter) choose_files_natively(view, *settings_.file_chooser_filter);
   // Requests held for a wrong key belong to the page that sent them.
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -195,7 +194,8 @@ void RunningApp::create_window(const WindowSettings& settings) {
                    }),
                    record.get());
 
-  WindowLook look{.title = settings.title, .width = settings.width, .height = settings.height, .center = settings.center};
+  WindowLook look{
+      .title = settings.title, .width = settings.width, .height = settings.height, .center = settings.center};
   if (settings.min_width || settings.min_height)
     look.min_size = std::pair(settings.min_width.value_or(-1), settings.min_height.value_or(-1));
   if (settings.background_color) {
@@ -271,16 +271,16 @@ bool RunningApp::emit(std::string_view event, const nlohmann::ordered_json& payl
     for (const auto& record : views_) {
       if (!record->events.push(message)) {
         delivered = false;
-        log_.write_throttled("events unread", "dropped the event " + message["event"].get<std::string>() + " for the view " +
-                                                  record->label + ": its page has not fetched the " +
+        log_.write_throttled("events unread", "dropped the event " + message["event"].get<std::string>() +
+                                                  " for the view " + record->label + ": its page has not fetched the " +
                                                   std::to_string(record->events.size()) + " events before it");
         continue;
       }
       if (record->woken) continue;
       record->woken = true;
       static constexpr std::string_view wake = "window.__velmoraWake && window.__velmoraWake();";
-      webkit_web_view_evaluate_javascript(record->view, wake.data(), static_cast<gssize>(wake.size()), nullptr,
-                                          nullptr, nullptr, nullptr, nullptr);
+      webkit_web_view_evaluate_javascript(record->view, wake.data(), static_cast<gssize>(wake.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
     }
     return delivered;
   };
@@ -298,8 +298,7 @@ void RunningApp::serve_asset_request(WebKitURISchemeRequest* request) {
     finish_with_error(request, "no such asset");
     return;
   }
-  finish_with_response(request, response->status, response->content_type, response->headers,
-                       std::move(response->body));
+  finish_with_response(request, response->status, response->content_type, response->headers, std::move(response->body));
 }
 
 }  // namespace detail

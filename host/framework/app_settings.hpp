@@ -36,7 +36,7 @@ using AssetServer = std::function<std::optional<AssetResponse>(const AssetReques
 struct CallSource {
   std::string_view window_label;
   std::string_view webview_label;
-  bool own_origin = false;   // the requesting page is on the application's own origin
+  bool own_origin = false;  // the requesting page is on the application's own origin
   std::string_view page_url;
 };
 
@@ -66,7 +66,7 @@ struct AppSettings {
   std::string identifier;    // window class and the name of the web view's data folders
   std::string package_name;  // prefixes the error stream's lines; the name told to automation
   AppVersion version;
-  std::string scheme;        // the application's own scheme; its origin is scheme + "://localhost"
+  std::string scheme;  // the application's own scheme; its origin is scheme + "://localhost"
   std::vector<WindowSettings> windows;
   std::string content_security_policy;
   std::optional<IconImage> window_icon;

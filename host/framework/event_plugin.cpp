@@ -21,7 +21,8 @@ class EventPlugin final : public Plugin {
     if (call.app.emit(arguments.event, arguments.payload))
       call.responder.resolve(nullptr);
     else
-      call.responder.reject("the event " + arguments.event + " was dropped: a page has not fetched the events before it");
+      call.responder.reject("the event " + arguments.event +
+                            " was dropped: a page has not fetched the events before it");
   }
 };
 

@@ -20,16 +20,12 @@ class Owned {
   // Takes over a reference the caller already owns (a "transfer full" result).
   static Owned adopt(T* value) { return Owned(value); }
   // Adds a reference of its own.
-  static Owned share(T* value)
-    requires shareable
-  {
+  static Owned share(T* value) requires shareable {
     if (value) Ref(value);
     return Owned(value);
   }
 
-  Owned(const Owned& other)
-    requires shareable
-      : value_(other.value_) {
+  Owned(const Owned& other) requires shareable : value_(other.value_) {
     if (value_) Ref(value_);
   }
   Owned(Owned&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}

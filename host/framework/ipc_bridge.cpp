@@ -135,12 +135,11 @@ void RunningApp::stream_into_command(const Route& route, Invocation& invocation,
     invocation.responder.reject(std::move(*refusal));
     return;
   }
-  stream_body(std::move(body), std::move(std::get<BodyTarget>(opened)), ipc::max_streamed_body,
-              invocation.responder);
+  stream_body(std::move(body), std::move(std::get<BodyTarget>(opened)), ipc::max_streamed_body, invocation.responder);
 }
 
-void RunningApp::deliver_body(Route route, Invocation&& invocation, std::string content_type,
-                              GRef<GInputStream> body, std::uint64_t size_hint) {
+void RunningApp::deliver_body(Route route, Invocation&& invocation, std::string content_type, GRef<GInputStream> body,
+                              std::uint64_t size_hint) {
   if (route.streamed()) {
     stream_into_command(route, invocation, std::move(body));
     return;

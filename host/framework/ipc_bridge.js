@@ -46,8 +46,7 @@
   }
 
   async function postMessage(cmd, encoded, headers) {
-    const payload =
-      encoded.contentType === 'application/json' ? JSON.parse(encoded.body) : Array.from(encoded.body);
+    const payload = encoded.contentType === 'application/json' ? JSON.parse(encoded.body) : Array.from(encoded.body);
     const reply = await window.webkit.messageHandlers.velmoraIpc.postMessage({
       cmd,
       options: { headers: { ...headers, 'Content-Type': encoded.contentType } },

@@ -71,8 +71,9 @@ function loadBridge(answer: (sent: Sent) => Answer) {
   };
   const context = createContext({ window, console });
   // The bridge reads globals as a page script would: fetch and window are the same here.
-  context.fetch = (...args: [string, { method: string; headers?: Record<string, string>; body?: string | Uint8Array }]) =>
-    (window.fetch as (...a: typeof args) => unknown)(...args);
+  context.fetch = (
+    ...args: [string, { method: string; headers?: Record<string, string>; body?: string | Uint8Array }]
+  ) => (window.fetch as (...a: typeof args) => unknown)(...args);
   runInContext(render(), context);
   return { host: window.velmoraHost as Host, window, sent, messages };
 }

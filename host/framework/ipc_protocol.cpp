@@ -88,8 +88,7 @@ std::uint64_t body_limit(bool streamed, std::string_view content_type) {
   return is_json(content_type) ? max_json_arguments : max_held_body;
 }
 
-std::variant<Arguments, std::string> decode_body(std::string_view content_type,
-                                                 std::vector<std::uint8_t>&& body) {
+std::variant<Arguments, std::string> decode_body(std::string_view content_type, std::vector<std::uint8_t>&& body) {
   Arguments arguments;
   if (!is_json(content_type)) {
     arguments.raw = std::move(body);

@@ -23,11 +23,11 @@ inline constexpr std::string_view channel_command = "plugin:__host|fetch_channel
 inline constexpr std::string_view plugin_prefix = "plugin:";
 
 enum class Verdict {
-  accept,            // a POST from the page with the right key
-  preflight,         // an OPTIONS from the page: answered with the CORS grant only
+  accept,     // a POST from the page with the right key
+  preflight,  // an OPTIONS from the page: answered with the CORS grant only
   method_not_allowed,
   foreign_origin,
-  wrong_key,         // dropped without an answer
+  wrong_key,  // dropped without an answer
 };
 
 struct Gate {
@@ -42,7 +42,6 @@ Verdict screen(const Gate& gate);
 
 // Compares in time that depends only on the expected key's length.
 bool keys_equal(std::string_view given, std::string_view expected);
-
 
 // "scheme://host[:port]" (lower-cased) of an absolute address with an authority; empty when the
 // address has no scheme by the URI rules or no authority after it.
@@ -86,8 +85,7 @@ std::uint64_t body_limit(bool streamed, std::string_view content_type);
 
 // application/json bodies are checked by json_text_refusal, parsed (an empty body is {}) and
 // kept as text; anything else is taken raw.
-std::variant<Arguments, std::string> decode_body(std::string_view content_type,
-                                                 std::vector<std::uint8_t>&& body);
+std::variant<Arguments, std::string> decode_body(std::string_view content_type, std::vector<std::uint8_t>&& body);
 
 // Header names are compared without regard to case; stored lower-cased.
 using Headers = std::map<std::string, std::string>;

@@ -2,15 +2,15 @@
 
 #include "host/framework/gobject_ref.hpp"
 
-#include <gdk/x11/gdkx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <gdk/x11/gdkx.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
-#include <memory>
 #include <vector>
 
 namespace velmora {

@@ -8,4 +8,4 @@
     };
   }
   return { contentType: 'application/json', body: JSON.stringify(args ?? {}) };
-}
+};

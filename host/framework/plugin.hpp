@@ -37,8 +37,8 @@ class Plugin {
   };
   struct Entry {
     Mode mode;
-    Command run;          // main_thread and task_pool
-    StreamOpener open;    // streamed
+    Command run;        // main_thread and task_pool
+    StreamOpener open;  // streamed
   };
 
   explicit Plugin(std::string name, std::string_view global_script = {})

@@ -108,7 +108,8 @@ void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
   copy->copied += static_cast<std::uint64_t>(got);
   if (copy->copied > copy->limit) {
     const std::string refusal = ipc::body_limit_refusal(copy->limit);
-    close_target(std::move(copy), GErrorPtr::adopt(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NO_SPACE, refusal.c_str())));
+    close_target(std::move(copy),
+                 GErrorPtr::adopt(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NO_SPACE, refusal.c_str())));
     return;
   }
   StreamCopy& pending = *copy;
@@ -137,7 +138,8 @@ void read_whole_body(GRef<GInputStream> source, std::uint64_t limit, std::uint64
 }
 
 void stream_body(GRef<GInputStream> source, BodyTarget target, std::uint64_t limit, Responder responder) {
-  auto copy = std::make_unique<StreamCopy>(StreamCopy{std::move(source), std::move(target), limit, std::move(responder)});
+  auto copy =
+      std::make_unique<StreamCopy>(StreamCopy{std::move(source), std::move(target), limit, std::move(responder)});
   if (!copy->source) {
     close_target(std::move(copy), {});
     return;

@@ -19,7 +19,8 @@
 
 namespace velmora::detail {
 
-using ScriptReplyPtr = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref, webkit_script_message_reply_ref>;
+using ScriptReplyPtr =
+    Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref, webkit_script_message_reply_ref>;
 using SchemeRequestPtr = GRef<WebKitURISchemeRequest>;
 
 // Requests with a wrong key are held unanswered, so that their sender learns nothing. A few at

@@ -42,8 +42,10 @@ inline std::string expand(std::string_view input, std::size_t most) {
     out.append(input.substr(0, mark));
     if (mark == std::string_view::npos) break;
     input.remove_prefix(mark + 1);
-    const std::size_t count = input.size() < 2 ? 0 : static_cast<unsigned char>(input[0]) |
-                                                         static_cast<std::size_t>(static_cast<unsigned char>(input[1])) << 8;
+    const std::size_t count = input.size() < 2
+                                  ? 0
+                                  : static_cast<unsigned char>(input[0]) |
+                                        static_cast<std::size_t>(static_cast<unsigned char>(input[1])) << 8;
     input.remove_prefix(std::min<std::size_t>(2, input.size()));
     const std::string_view run = input.substr(0, input.find('\x01'));
     input.remove_prefix(run.size());

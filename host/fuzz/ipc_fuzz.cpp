@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect(method == "POST" && with_origin && origin == app_origin && with_key && key == expected_key,
            "only a POST of the application's origin with the key is let in", whole);
   if (verdict == ipc::Verdict::preflight)
-    expect(method == "OPTIONS" && with_origin && origin == app_origin, "a preflight comes from the application",
-           whole);
+    expect(method == "OPTIONS" && with_origin && origin == app_origin, "a preflight comes from the application", whole);
   expect(ipc::keys_equal(key, expected_key) == (key == expected_key), "keys compare whole", whole);
 
   if (const auto command = ipc::command_of(uri))
@@ -84,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> bytes(long_body.begin(), long_body.end());
   const auto decoded = ipc::decode_body(content_type, std::move(bytes));
   if (const auto* arguments = std::get_if<ipc::Arguments>(&decoded)) {
-    if (arguments->raw) expect(arguments->raw->size() == long_body.size(), "a raw body is kept whole", whole);
-    else expect(long_body.size() <= ipc::max_json_arguments, "JSON arguments are within the size limit", whole);
+    if (arguments->raw)
+      expect(arguments->raw->size() == long_body.size(), "a raw body is kept whole", whole);
+    else
+      expect(long_body.size() <= ipc::max_json_arguments, "JSON arguments are within the size limit", whole);
   }
   return 0;
 }

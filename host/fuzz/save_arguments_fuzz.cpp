@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect(body.size() <= ipc::max_json_arguments, "arguments over the size limit are refused", body);
 
   const nlohmann::json& sent = arguments->json;
-  const nlohmann::json* options = sent.is_object() && sent.contains("options") && sent["options"].is_object() ? &sent["options"] : nullptr;
+  const nlohmann::json* options =
+      sent.is_object() && sent.contains("options") && sent["options"].is_object() ? &sent["options"] : nullptr;
   const auto sent_text = [&](const char* key) -> const nlohmann::json* {
     return options && options->contains(key) && (*options)[key].is_string() ? &(*options)[key] : nullptr;
   };

@@ -8,8 +8,8 @@
 #include "host/plugins/write_scope.hpp"
 
 #include <deque>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace velmora {
@@ -64,12 +64,13 @@ void hand_over_recording(App& app, const PendingSave& pending, const char* chose
     pending.responder.reject(std::string("failed to save ") + chosen + ": the folder cannot be opened");
     return;
   }
-  app.spawn([files, target = *target, id = *pending.recording, responder = pending.responder, path = std::string(chosen)] {
-    if (const auto error = files->keep(id, target))
-      responder.reject("failed to save " + path + ": " + error.message());
-    else
-      responder.resolve(path);
-  });
+  app.spawn(
+      [files, target = *target, id = *pending.recording, responder = pending.responder, path = std::string(chosen)] {
+        if (const auto error = files->keep(id, target))
+          responder.reject("failed to save " + path + ": " + error.message());
+        else
+          responder.resolve(path);
+      });
 }
 
 // The proposed folder and name. The page's text may name anything (too long, a loop of links,
@@ -115,9 +116,9 @@ void SaveDialogs::show_next(App& app) {
   waiting_.pop_front();
   showing_ = true;
   const SaveOptions& options = save.options;
-  auto chooser = GRef<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
-      options.title ? options.title->c_str() : "Save File", app.window(save.window_label),
-      GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
+  auto chooser = GRef<GtkFileChooserNative>::adopt(
+      gtk_file_chooser_native_new(options.title ? options.title->c_str() : "Save File", app.window(save.window_label),
+                                  GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
   GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(chooser.get());
   gtk_native_dialog_set_modal(dialog, TRUE);
   apply_options(GTK_FILE_CHOOSER(dialog), options);
@@ -150,7 +151,9 @@ class DialogPlugin final : public Plugin {
     if (options.recording) {
       const auto files = call.app.state<RecordingFiles>();
       if (!files || !files->contains(*options.recording)) {
-        call.responder.reject("no recording " + nlohmann::json(*options.recording).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        call.responder.reject(
+            "no recording " +
+            nlohmann::json(*options.recording).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         return;
       }
     }

@@ -52,10 +52,9 @@ bool names_attachment(std::string_view parameter) {
 std::string with_lower_case_scheme(std::string_view url) {
   const auto colon = url.find(':');
   const std::string_view scheme = url.substr(0, colon);
-  const bool is_scheme = colon != std::string_view::npos && !scheme.empty() && g_ascii_isalpha(scheme[0]) &&
-                         std::ranges::all_of(scheme, [](char c) {
-                           return g_ascii_isalnum(c) || c == '+' || c == '-' || c == '.';
-                         });
+  const bool is_scheme =
+      colon != std::string_view::npos && !scheme.empty() && g_ascii_isalpha(scheme[0]) &&
+      std::ranges::all_of(scheme, [](char c) { return g_ascii_isalnum(c) || c == '+' || c == '-' || c == '.'; });
   if (!is_scheme) return std::string(url);
   return ipc::lower(scheme) + std::string(url.substr(colon));
 }

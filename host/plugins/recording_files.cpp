@@ -127,7 +127,7 @@ std::variant<std::string, std::error_code> RecordingFiles::create() {
     }
     // Locked before another run's start-up can take it for abandoned; one that did so in the
     // moment between has removed it, and the next name is tried.
-    struct stat info{};
+    struct stat info {};
     if (::flock(fd.get(), LOCK_EX) != 0 || ::fstat(fd.get(), &info) != 0) return last_error();
     if (info.st_nlink == 0) continue;
     std::lock_guard lock(mutex_);

@@ -17,7 +17,8 @@ std::variant<SaveOptions, std::string> read_save_arguments(const nlohmann::json&
   const auto options = arguments.find("options");
   if (options == arguments.end() || !options->is_object()) return read;
   if (const auto recording = options->find("recording"); recording != options->end() && !recording->is_null()) {
-    if (!recording->is_string()) return "no recording " + recording->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!recording->is_string())
+      return "no recording " + recording->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     read.recording = recording->get<std::string>();
   }
   read.title = text_of(*options, "title");

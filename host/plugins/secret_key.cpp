@@ -24,7 +24,8 @@ std::optional<std::vector<unsigned char>> from_base64(std::string_view text) {
   std::vector<unsigned char> bytes(text.size());
   std::size_t length = 0;
   const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end, kTextVariant) != 0 ||
+  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end, kTextVariant) !=
+          0 ||
       end != text.data() + text.size()) {
     return std::nullopt;
   }
@@ -68,9 +69,9 @@ std::string seal_text(const SecretKey& key, std::string_view text) {
   std::vector<unsigned char> sealed(kNonceSize + text.size() + kTagSize);
   randombytes_buf(sealed.data(), kNonceSize);
   unsigned long long length = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + kNonceSize, &length,
-                                             reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                                             purpose_bytes(), kPurpose.size(), nullptr, sealed.data(), key.bytes().data());
+  crypto_aead_xchacha20poly1305_ietf_encrypt(
+      sealed.data() + kNonceSize, &length, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+      purpose_bytes(), kPurpose.size(), nullptr, sealed.data(), key.bytes().data());
   return std::string(kSealedPrefix) + to_base64(sealed);
 }
 
@@ -80,10 +81,9 @@ std::optional<std::string> open_sealed_text(const SecretKey& key, std::string_vi
   if (!bytes || bytes->size() < kNonceSize + kTagSize) return std::nullopt;
   std::string text(bytes->size() - kNonceSize - kTagSize, '\0');
   unsigned long long length = 0;
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(text.data()), &length, nullptr,
-                                                 bytes->data() + kNonceSize, bytes->size() - kNonceSize,
-                                                 purpose_bytes(), kPurpose.size(), bytes->data(),
-                                                 key.bytes().data()) != 0) {
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+          reinterpret_cast<unsigned char*>(text.data()), &length, nullptr, bytes->data() + kNonceSize,
+          bytes->size() - kNonceSize, purpose_bytes(), kPurpose.size(), bytes->data(), key.bytes().data()) != 0) {
     return std::nullopt;
   }
   text.resize(length);

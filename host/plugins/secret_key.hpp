@@ -23,7 +23,9 @@ class SecretKey {
   static std::optional<SecretKey> from_text(std::string_view text);
   std::string to_text() const;
 
-  std::span<const unsigned char, size> bytes() const { return std::span<const unsigned char, size>(bytes_.get(), size); }
+  std::span<const unsigned char, size> bytes() const {
+    return std::span<const unsigned char, size>(bytes_.get(), size);
+  }
 
  private:
   SecretKey();

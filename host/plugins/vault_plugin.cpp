@@ -41,8 +41,10 @@ class VaultPlugin final : public Plugin {
   static void with_text_and_key(Invocation& call, std::size_t max_text, Action action) {
     const nlohmann::json& args = call.request.arguments.json;
     const auto text = args.is_object() ? args.find("text") : args.end();
-    if (!args.is_object() || text == args.end() || !text->is_string() || text->get_ref<const std::string&>().size() > max_text) {
-      call.responder.reject(failure("bad-request", "takes {text} of at most 64 KiB (sealed: " + std::to_string(max_text) + " bytes)"));
+    if (!args.is_object() || text == args.end() || !text->is_string() ||
+        text->get_ref<const std::string&>().size() > max_text) {
+      call.responder.reject(
+          failure("bad-request", "takes {text} of at most 64 KiB (sealed: " + std::to_string(max_text) + " bytes)"));
       return;
     }
     const auto store = call.app.state<SecretKeyStore>();
@@ -51,9 +53,11 @@ class VaultPlugin final : public Plugin {
       return;
     }
     store->with_key([responder = call.responder, text = text->get<std::string>(), action](const SecretKey* key,
-                                                                                           std::string_view reason) {
-      if (key) action(responder, *key, text);
-      else responder.reject(failure("unavailable", reason));
+                                                                                          std::string_view reason) {
+      if (key)
+        action(responder, *key, text);
+      else
+        responder.reject(failure("unavailable", reason));
     });
   }
 
@@ -62,8 +66,10 @@ class VaultPlugin final : public Plugin {
   }
 
   static void unprotect(const Responder& responder, const SecretKey& key, const std::string& text) {
-    if (auto opened = open_sealed_text(key, text)) responder.resolve(std::move(*opened));
-    else responder.reject(failure("damaged", "not a text protected with this user's key"));
+    if (auto opened = open_sealed_text(key, text))
+      responder.resolve(std::move(*opened));
+    else
+      responder.reject(failure("damaged", "not a text protected with this user's key"));
   }
 };
 

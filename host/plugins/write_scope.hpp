@@ -41,9 +41,9 @@ class UniqueFd {
 class WriteScope {
  public:
   struct Admitted {
-    std::string path;                          // canonical
-    std::shared_ptr<const UniqueFd> folder;    // held open since the choice
-    std::string name;                          // the file's name in that folder
+    std::string path;                        // canonical
+    std::shared_ptr<const UniqueFd> folder;  // held open since the choice
+    std::string name;                        // the file's name in that folder
   };
 
   void admit(const std::filesystem::path& chosen);

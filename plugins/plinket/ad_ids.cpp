@@ -8,7 +8,8 @@ namespace {
 constexpr std::string_view id_prefix = "ca-app-pub-";
 
 bool is_digit_run(std::string_view part) {
-  return part.size() >= 9 && part.size() <= 16 && std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+  return part.size() >= 9 && part.size() <= 16 &&
+         std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace

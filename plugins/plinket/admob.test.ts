@@ -45,7 +45,12 @@ describe('AdMob', () => {
     ['getStatus()', (ad) => ad.getStatus(), 'get_status', {}],
     ['requestConsent()', (ad) => ad.requestConsent(), 'request_consent', {}],
     ['loadInterstitial()', (ad) => ad.loadInterstitial(), 'load_interstitial', { options: {} }],
-    ['loadInterstitial(options)', (ad) => ad.loadInterstitial({ adUnitId: 'u' }), 'load_interstitial', { options: { adUnitId: 'u' } }],
+    [
+      'loadInterstitial(options)',
+      (ad) => ad.loadInterstitial({ adUnitId: 'u' }),
+      'load_interstitial',
+      { options: { adUnitId: 'u' } },
+    ],
     ['showInterstitial()', (ad) => ad.showInterstitial(), 'show_interstitial', {}],
     ['isInterstitialReady()', (ad) => ad.isInterstitialReady(), 'is_interstitial_ready', {}],
     ['destroyInterstitial()', (ad) => ad.destroyInterstitial(), 'destroy_interstitial', {}],
@@ -57,7 +62,12 @@ describe('AdMob', () => {
     ['hideBanner()', (ad) => ad.hideBanner(), 'hide_banner', {}],
     ['isBannerVisible()', (ad) => ad.isBannerVisible(), 'is_banner_visible', {}],
     ['setBannerPosition()', (ad) => ad.setBannerPosition(), 'set_banner_position', {}],
-    ['setBannerPosition(top)', (ad) => ad.setBannerPosition({ position: 'top' }), 'set_banner_position', { options: { position: 'top' } }],
+    [
+      'setBannerPosition(top)',
+      (ad) => ad.setBannerPosition({ position: 'top' }),
+      'set_banner_position',
+      { options: { position: 'top' } },
+    ],
     ['destroyBanner()', (ad) => ad.destroyBanner(), 'destroy_banner', {}],
     ['destroy()', (ad) => ad.destroy(), 'destroy', {}],
   ])('%s sends its command with its arguments', async (_call, call, command, args) => {
@@ -67,7 +77,9 @@ describe('AdMob', () => {
   });
 
   it('answers the status text alone for the consent and tracking queries', async () => {
-    const { host } = fakeAdHost((command) => ({ status: command.endsWith('get_consent_status') ? 'unknown' : 'notAvailable' }));
+    const { host } = fakeAdHost((command) => ({
+      status: command.endsWith('get_consent_status') ? 'unknown' : 'notAvailable',
+    }));
     const { AdMob } = createAdInterface(host);
     expect(await AdMob.getConsentStatus()).toBe('unknown');
     expect(await AdMob.getTrackingAuthorizationStatus()).toBe('notAvailable');
@@ -77,7 +89,11 @@ describe('AdMob', () => {
 
   it('turns every rejection into an AdMobError', async () => {
     const { host } = fakeAdHost((command) =>
-      rejectWith(command.endsWith('configure') ? 'invalid argument `options` of command `configure`: it is missing' : unsupported),
+      rejectWith(
+        command.endsWith('configure')
+          ? 'invalid argument `options` of command `configure`: it is missing'
+          : unsupported,
+      ),
     );
     const { AdMob } = createAdInterface(host);
     await expect(AdMob.showBanner()).rejects.toMatchObject({ name: 'AdMobError', ...unsupported });

@@ -150,14 +150,12 @@ export function createAdInterface(host: AdHost) {
     options === undefined ? {} : { options };
 
   const AdMob = {
-    initialize: (options?: AdMobConfig | null) =>
-      callAdCommand<InitializeResult>('initialize', withOptions(options)),
+    initialize: (options?: AdMobConfig | null) => callAdCommand<InitializeResult>('initialize', withOptions(options)),
     configure: (options?: ConfigureOptions) => callAdCommand<null>('configure', passOptions(options)),
     isSupported: () => callAdCommand<boolean>('is_supported'),
     getStatus: () => callAdCommand<AdStatus>('get_status'),
     requestConsent: () => callAdCommand<StatusResult<ConsentStatus>>('request_consent'),
-    getConsentStatus: async () =>
-      (await callAdCommand<StatusResult<ConsentStatus>>('get_consent_status')).status,
+    getConsentStatus: async () => (await callAdCommand<StatusResult<ConsentStatus>>('get_consent_status')).status,
     requestTrackingAuthorization: async () =>
       (await callAdCommand<StatusResult<TrackingStatus>>('request_tracking_authorization')).status,
     getTrackingAuthorizationStatus: async () =>

@@ -72,8 +72,7 @@ CommandResult request_tracking_authorization(CommandContext& context, std::strin
   return status_result(status);
 }
 
-CommandResult get_tracking_authorization_status(CommandContext& context, std::string_view,
-                                                std::span<const JsonToken>) {
+CommandResult get_tracking_authorization_status(CommandContext& context, std::string_view, std::span<const JsonToken>) {
   return status_result(context.state.with([](const AdState& s) { return s.tracking; }));
 }
 

@@ -5,7 +5,7 @@
 namespace velmora::plinket {
 
 std::variant<InitializeResult, AdError> initialize_core(SharedState& state, const Admob& backend,
-                                                       std::optional<AdMobConfig> options, const EventSink& emit) {
+                                                        std::optional<AdMobConfig> options, const EventSink& emit) {
   constexpr Platform platform = this_platform;
   // From the check to the store in one holding of the lock: of two initialisations at once,
   // exactly one stores its configuration and the other answers as already initialised.

@@ -21,6 +21,6 @@ using EventSink = std::function<void(std::string_view name, const nlohmann::orde
 // are given, and announces it. Answers at once, changing nothing, when already initialised.
 // A missing or badly shaped App ID fails and leaves the state exactly as it was.
 std::variant<InitializeResult, AdError> initialize_core(SharedState& state, const Admob& backend,
-                                                       std::optional<AdMobConfig> options, const EventSink& emit);
+                                                        std::optional<AdMobConfig> options, const EventSink& emit);
 
 }  // namespace velmora::plinket

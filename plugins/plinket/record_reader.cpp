@@ -104,13 +104,20 @@ using Outcome = std::optional<ReadError>;  // none when the value was read
 
 std::string describe(const JsonToken& token) {
   switch (token.kind) {
-    case Kind::null: return "null";
-    case Kind::boolean: return token.flag ? "the boolean true" : "the boolean false";
-    case Kind::number: return "a number";
-    case Kind::string: return "the string \"" + token.text + "\"";
-    case Kind::begin_object: return "an object";
-    case Kind::begin_array: return "an array";
-    default: return "the end of a value";
+    case Kind::null:
+      return "null";
+    case Kind::boolean:
+      return token.flag ? "the boolean true" : "the boolean false";
+    case Kind::number:
+      return "a number";
+    case Kind::string:
+      return "the string \"" + token.text + "\"";
+    case Kind::begin_object:
+      return "an object";
+    case Kind::begin_array:
+      return "an array";
+    default:
+      return "the end of a value";
   }
 }
 
@@ -191,7 +198,9 @@ struct Shape<SetBannerPositionOptions> {
 };
 
 template <class R>
-concept Record = requires { Shape<R>::fields; };
+concept Record = requires {
+  Shape<R>::fields;
+};
 
 template <class R>
 constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(Shape<R>::fields)>>;
@@ -233,8 +242,7 @@ Outcome read_value(Cursor& in, bool& out) {
 }
 
 template <class E>
-  requires std::is_enum_v<E>
-Outcome read_value(Cursor& in, E& out) {
+requires std::is_enum_v<E> Outcome read_value(Cursor& in, E& out) {
   const std::string expected = "enum " + std::string(Spellings<E>::name);
   const JsonToken& token = in.take();
   std::string_view name;
@@ -262,8 +270,7 @@ Outcome read_value(Cursor& in, E& out) {
 }
 
 template <class E>
-  requires std::is_enum_v<E>
-Outcome read_value(Cursor& in, std::optional<E>& out) {
+requires std::is_enum_v<E> Outcome read_value(Cursor& in, std::optional<E>& out) {
   if (in.peek().kind == Kind::null) {
     in.take();
     out.reset();

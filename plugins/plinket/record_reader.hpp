@@ -23,7 +23,17 @@ namespace velmora::plinket {
 
 // One event of a JSON text, in document order.
 struct JsonToken {
-  enum class Kind : std::uint8_t { null, boolean, number, string, begin_object, key, end_object, begin_array, end_array };
+  enum class Kind : std::uint8_t {
+    null,
+    boolean,
+    number,
+    string,
+    begin_object,
+    key,
+    end_object,
+    begin_array,
+    end_array
+  };
   Kind kind = Kind::null;
   bool flag = false;  // a boolean's value
   std::string text;   // a string's value or a key

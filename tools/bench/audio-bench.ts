@@ -29,7 +29,9 @@ const demoDir = join(root, 'build', 'public', 'demo');
 function pieces(): Array<[string, Piece]> {
   const found: Array<[string, Piece]> = [];
   if (existsSync(demoDir)) {
-    for (const file of readdirSync(demoDir).filter((f) => f.endsWith('.velp')).sort()) {
+    for (const file of readdirSync(demoDir)
+      .filter((f) => f.endsWith('.velp'))
+      .sort()) {
       found.push([file, readPiece(readFileSync(join(demoDir, file))).doc]);
     }
   }
@@ -128,7 +130,9 @@ async function main(): Promise<void> {
       const t0 = performance.now();
       const plan = buildPlan(piece);
       const built = performance.now() - t0;
-      console.log(`\n${name}: ${plan.presses.length} presses, ${plan.beats.length} beats, ${plan.duration.toFixed(1)} s`);
+      console.log(
+        `\n${name}: ${plan.presses.length} presses, ${plan.beats.length} beats, ${plan.duration.toFixed(1)} s`,
+      );
       console.log(`  buildPlan: ${built.toFixed(2)} ms`);
       console.log(`  ${benchButtonStates(plan)}`);
       console.log(`  ${await benchTicks(engines, plan, false)}`);

@@ -14,7 +14,14 @@
 // a number given is the seconds of every scene chosen).
 import { loadavg } from 'node:os';
 
-import { cover, denseLateness, importVoiceWatch, minimise, startDenseScene, visibility } from '../../host/tests/e2e/dense-scene';
+import {
+  cover,
+  denseLateness,
+  importVoiceWatch,
+  minimise,
+  startDenseScene,
+  visibility,
+} from '../../host/tests/e2e/dense-scene';
 import { launchProgram, openWorkspace, waitFor, waitForWindow } from '../../host/tests/e2e/harness';
 import { openAudioPage } from '../../ui/testing/browser';
 import type { Lateness } from '../../ui/audio/testing/voice-watch';
@@ -27,21 +34,38 @@ type Watch = typeof import('../../ui/audio/testing/voice-watch');
 const scenes = ['chromium', 'webview', 'minimised', 'covered'] as const;
 type Scene = (typeof scenes)[number];
 const chosen = process.argv.slice(2).filter((a): a is Scene => (scenes as readonly string[]).includes(a));
-const given = process.argv.slice(2).map(Number).find((n) => n > 0);
-const secondsOf: Record<Scene, number> = { chromium: given ?? 20, webview: given ?? 200, minimised: given ?? 60, covered: given ?? 60 };
+const given = process.argv
+  .slice(2)
+  .map(Number)
+  .find((n) => n > 0);
+const secondsOf: Record<Scene, number> = {
+  chromium: given ?? 20,
+  webview: given ?? 200,
+  minimised: given ?? 60,
+  covered: given ?? 60,
+};
 
 const ms = (s: number): string => `${(s * 1000).toFixed(1)} ms`;
 
 function print(scene: string, seconds: number, f: Lateness, extra = ''): void {
   console.log(`\n${scene}: ${seconds} s of playing${extra} (load average ${loadavg()[0]!.toFixed(1)})`);
-  console.log(`  sounds handed over: ${f.sample} sample players, ${f.synth} synthesized oscillators, ${f.click} clicks`);
+  console.log(
+    `  sounds handed over: ${f.sample} sample players, ${f.synth} synthesized oscillators, ${f.click} clicks`,
+  );
   const when = f.lateAt.length > 0 ? ` (the first: ${f.lateAt.slice(0, 8).join('; ')})` : '';
   console.log(`  late (handed over at or after their time): ${f.late}${when}; least lead ${ms(f.leastLead)}`);
   console.log(`  presses due meanwhile: ${f.expected} voices, of which not started at their time: ${f.unstarted}`);
   if (f.overdue) console.log(`  the engine's own count: ${f.overdue.late} late, ${f.overdue.lost} lost`);
-  const over = (gaps: Record<string, number>) => Object.entries(gaps).map(([s, n]) => `${n} ≥ ${s}`).join(', ');
-  console.log(`  ticks: ${f.ticks}; gaps on the audio clock: median ${ms(f.medianGap)}, longest ${ms(f.longestGap)}; ${over(f.gapsOver)}`);
-  console.log(`         gaps on the page's clock:  median ${ms(f.wallGaps.median)}, longest ${ms(f.wallGaps.longest)}; ${over(f.wallGaps.over)}`);
+  const over = (gaps: Record<string, number>) =>
+    Object.entries(gaps)
+      .map(([s, n]) => `${n} ≥ ${s}`)
+      .join(', ');
+  console.log(
+    `  ticks: ${f.ticks}; gaps on the audio clock: median ${ms(f.medianGap)}, longest ${ms(f.longestGap)}; ${over(f.gapsOver)}`,
+  );
+  console.log(
+    `         gaps on the page's clock:  median ${ms(f.wallGaps.median)}, longest ${ms(f.wallGaps.longest)}; ${over(f.wallGaps.over)}`,
+  );
 }
 
 async function chromium(seconds: number): Promise<void> {
@@ -52,7 +76,9 @@ async function chromium(seconds: number): Promise<void> {
       const { buildPlan } = await load<Plan>('/ui/model/plan.ts');
       const { randomPiece } = await load<Pieces>('/ui/model/testing/pieces.ts');
       const watch = await load<Watch>('/ui/audio/testing/voice-watch.ts');
-      const plan = buildPlan(randomPiece(20260, { pressesPerHand: 10_000, chord: 3, instrument: 'button-accordion-b' }));
+      const plan = buildPlan(
+        randomPiece(20260, { pressesPerHand: 10_000, chord: 3, instrument: 'button-accordion-b' }),
+      );
       const engine = new PlaybackEngine();
       await engine.ready;
       engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
@@ -93,7 +119,8 @@ async function webview(seconds: number, shown: Window): Promise<void> {
       await startDenseScene(session);
       const clock = () => session.run<number>('return velmoraShell.engineOf().outputTap.context.currentTime;');
       const started = await clock();
-      const until = (at: number) => waitFor(`clock ${at}`, async () => ((await clock()) >= at ? true : undefined), (at - started) * 4000 + 60_000);
+      const until = (at: number) =>
+        waitFor(`clock ${at}`, async () => ((await clock()) >= at ? true : undefined), (at - started) * 4000 + 60_000);
       let extra = '';
       if (shown === 'shown') {
         await until(started + seconds);

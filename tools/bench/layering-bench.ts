@@ -132,14 +132,21 @@ try {
     for (const [w, h] of sizes) {
       x11(workspace.display, 'xdotool', ['windowsize', '--sync', window, String(w), String(h)]);
       await new Promise((done) => setTimeout(done, 500));
-      console.log(`\n${w} × ${h} window, stage below a 252 px top (load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores)`);
+      console.log(
+        `\n${w} × ${h} window, stage below a 252 px top (load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores)`,
+      );
       console.log(`${'way'.padEnd(70)} ${'fps'.padStart(6)} ${'gap ms'.padStart(7)} ${'script'.padStart(7)}`);
       for (const [i, name] of ways.entries()) {
-        const got = await program.session.run<{ fps: number; longest: number; script: number }>(page, i, seconds, 252).catch((e: unknown) => {
-          console.log(`${name.padEnd(70)} failed: ${e instanceof Error ? e.message : String(e)}`);
-          return undefined;
-        });
-        if (got) console.log(`${name.padEnd(70)} ${got.fps.toFixed(1).padStart(6)} ${got.longest.toFixed(0).padStart(7)} ${got.script.toFixed(2).padStart(7)}`);
+        const got = await program.session
+          .run<{ fps: number; longest: number; script: number }>(page, i, seconds, 252)
+          .catch((e: unknown) => {
+            console.log(`${name.padEnd(70)} failed: ${e instanceof Error ? e.message : String(e)}`);
+            return undefined;
+          });
+        if (got)
+          console.log(
+            `${name.padEnd(70)} ${got.fps.toFixed(1).padStart(6)} ${got.longest.toFixed(0).padStart(7)} ${got.script.toFixed(2).padStart(7)}`,
+          );
       }
     }
   } finally {

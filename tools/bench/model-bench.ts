@@ -25,7 +25,10 @@ function measure(label: string, repeat: number, run: () => void): void {
   console.log(`${label.padEnd(44)} ${(total / repeat).toFixed(3).padStart(10)} ms per run (${repeat} runs)`);
 }
 
-const load = (): string => loadavg().map((l) => l.toFixed(1)).join(', ');
+const load = (): string =>
+  loadavg()
+    .map((l) => l.toFixed(1))
+    .join(', ');
 
 function printRead(where: string, t: ReadTimes): void {
   console.log(
@@ -62,9 +65,16 @@ if (!process.argv.includes('--node')) {
   try {
     const program = await launchProgram(workspace.display, workspace.home);
     try {
-      const problems = await importProbe(program.session, './assets/views-probe.js', "typeof velmoraViews?.model?.readTimes === 'function'");
+      const problems = await importProbe(
+        program.session,
+        './assets/views-probe.js',
+        "typeof velmoraViews?.model?.readTimes === 'function'",
+      );
       if (problems.length > 0) throw new Error(`the views probe did not load: ${problems.join(', ')}`);
-      printRead('web view', await program.session.run<ReadTimes>('return velmoraViews.model.readTimes(args[0]);', eventCount));
+      printRead(
+        'web view',
+        await program.session.run<ReadTimes>('return velmoraViews.model.readTimes(args[0]);', eventCount),
+      );
     } finally {
       await program.stop();
     }

@@ -7,5 +7,9 @@ import { layoutReport, layoutTimes } from '../../ui/views/testing/layout-timing'
 
 const collect: () => void = (globalThis as { gc?: () => void }).gc ?? (() => undefined);
 
-console.log(`layoutNotation in Node (load ${loadavg().map((l) => l.toFixed(1)).join(', ')})`);
+console.log(
+  `layoutNotation in Node (load ${loadavg()
+    .map((l) => l.toFixed(1))
+    .join(', ')})`,
+);
 for (const line of layoutReport(layoutTimes(15, collect))) console.log(line);

@@ -8,7 +8,15 @@ import { existsSync, mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { resolve } from 'node:path';
 
 import { median, treeMemory } from '../../host/bench/process-tree';
-import { type Display, homeEnv, launchProgram, openWorkspace, registerTestOpener, startPlain, waitFor } from '../../host/tests/e2e/harness';
+import {
+  type Display,
+  homeEnv,
+  launchProgram,
+  openWorkspace,
+  registerTestOpener,
+  startPlain,
+  waitFor,
+} from '../../host/tests/e2e/harness';
 
 const runs = Number(process.argv[2] ?? 7);
 const demos = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'];
@@ -19,7 +27,9 @@ function bareWebview(): string {
   const binary = resolve(import.meta.dirname, '../../build/bench/bare-webview');
   if (!existsSync(binary) || statSync(binary).mtimeMs < statSync(source).mtimeMs) {
     mkdirSync(resolve(binary, '..'), { recursive: true });
-    const flags = spawnSync('pkg-config', ['--cflags', '--libs', 'webkitgtk-6.0'], { encoding: 'utf8' }).stdout.trim().split(/\s+/);
+    const flags = spawnSync('pkg-config', ['--cflags', '--libs', 'webkitgtk-6.0'], { encoding: 'utf8' })
+      .stdout.trim()
+      .split(/\s+/);
     const built = spawnSync('cc', ['-O2', '-o', binary, source, ...flags], { encoding: 'utf8' });
     if (built.status !== 0) throw new Error(`building the bare window: ${built.stderr}`);
   }
@@ -56,7 +66,11 @@ async function playerStart(display: Display, home: string, opened: string): Prom
      });`,
   );
   try {
-    await waitFor('the painted player', () => (existsSync(opened) && /t=\d+,\d+/.test(readFileSync(opened, 'utf8')) ? true : undefined), 30_000);
+    await waitFor(
+      'the painted player',
+      () => (existsSync(opened) && /t=\d+,\d+/.test(readFileSync(opened, 'utf8')) ? true : undefined),
+      30_000,
+    );
     const [, wall, page] = (/t=(\d+),(\d+)/.exec(readFileSync(opened, 'utf8')) ?? []).map(Number);
     return { wall: (wall ?? Number.NaN) - started, page: page ?? Number.NaN };
   } finally {
@@ -85,7 +99,9 @@ async function main(): Promise<void> {
     }
     console.log(`start to first painted frame, warm, ${runs} runs each:`);
     console.log(`  bare WebKitGTK window, empty page: ${ms(bare)}`);
-    console.log(`  player (top bar and stage area):   ${ms(player)}  = ${((median(player) / median(bare) - 1) * 100).toFixed(0)} % more`);
+    console.log(
+      `  player (top bar and stage area):   ${ms(player)}  = ${((median(player) / median(bare) - 1) * 100).toFixed(0)} % more`,
+    );
     console.log(`    of which the page, navigation to painted: ${ms(page)}`);
 
     const program = await launchProgram(display, home);
@@ -95,7 +111,11 @@ async function main(): Promise<void> {
       const freshPage = async () => {
         await session.run('window.__oldPage = true; location.reload(); return null;');
         await waitFor('a fresh page', async () =>
-          (await session.run<boolean>("return !window.__oldPage && document.querySelector('select.demo') !== null;").catch(() => false)) ? true : undefined,
+          (await session
+            .run<boolean>("return !window.__oldPage && document.querySelector('select.demo') !== null;")
+            .catch(() => false))
+            ? true
+            : undefined,
         );
       };
       // ---- Choosing a demo to its first stage frame, each in a fresh page ----
@@ -128,7 +148,8 @@ async function main(): Promise<void> {
         }
       }
       console.log('choosing a demo to its first stage frame (fresh page, 3 runs each):');
-      for (const id of demos) console.log(`  ${id}: composed ${ms(opening[id]!.composed)}; painted ${ms(opening[id]!.painted)}`);
+      for (const id of demos)
+        console.log(`  ${id}: composed ${ms(opening[id]!.composed)}; painted ${ms(opening[id]!.painted)}`);
 
       // ---- Playing: shell renders, display frames, memory ----
       await freshPage();
@@ -178,9 +199,15 @@ async function main(): Promise<void> {
       );
       clearInterval(sampler);
       console.log(`while Ode to Joy plays (${seconds} s):`);
-      console.log(`  shell renders per second: ${playing.renders.toFixed(1)} (shell updates ${playing.updates.toFixed(1)} per second)`);
-      console.log(`  display frames per second: ${playing.frames.toFixed(1)}, longest gap ${Math.round(playing.longest)} ms`);
-      console.log(`  process tree memory, highest while playing: PSS ${Math.round(peak.pss / 1024)} MB, RSS ${Math.round(peak.rss / 1024)} MB`);
+      console.log(
+        `  shell renders per second: ${playing.renders.toFixed(1)} (shell updates ${playing.updates.toFixed(1)} per second)`,
+      );
+      console.log(
+        `  display frames per second: ${playing.frames.toFixed(1)}, longest gap ${Math.round(playing.longest)} ms`,
+      );
+      console.log(
+        `  process tree memory, highest while playing: PSS ${Math.round(peak.pss / 1024)} MB, RSS ${Math.round(peak.rss / 1024)} MB`,
+      );
     } finally {
       await program.stop();
     }

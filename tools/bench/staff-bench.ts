@@ -16,14 +16,21 @@ const workspace = await openWorkspace();
 try {
   const program = await launchProgram(workspace.display, workspace.home);
   try {
-    const problems = await importProbe(program.session, './assets/views-probe.js', "typeof velmoraViews?.staff?.drawTimes === 'function'");
-    if (problems.length > 0) throw new Error(`the views probe did not load: ${problems.join(', ')}`);
-    const results = await program.session.run<{ bars: number; median: number; p95: number; max: number; barsVisited: number }[]>(
-      'return await velmoraViews.staff.drawTimes(args[0]);',
-      frames,
+    const problems = await importProbe(
+      program.session,
+      './assets/views-probe.js',
+      "typeof velmoraViews?.staff?.drawTimes === 'function'",
     );
+    if (problems.length > 0) throw new Error(`the views probe did not load: ${problems.join(', ')}`);
+    const results = await program.session.run<
+      { bars: number; median: number; p95: number; max: number; barsVisited: number }[]
+    >('return await velmoraViews.staff.drawTimes(args[0]);', frames);
     const layouts = await program.session.run<LayoutTime[]>('return velmoraViews.layout.layoutTimes();');
-    console.log(`layoutNotation in the web view, fresh piece record each run (load ${loadavg().map((l) => l.toFixed(1)).join(', ')})`);
+    console.log(
+      `layoutNotation in the web view, fresh piece record each run (load ${loadavg()
+        .map((l) => l.toFixed(1))
+        .join(', ')})`,
+    );
     for (const line of layoutReport(layouts)) console.log(`  ${line}`);
     console.log(`drawNotation in the web view, 1920 × 360 staff band of a 1920 × 1080 frame, ${frames} frames`);
     for (const r of results) {

@@ -22,9 +22,15 @@ const workspace = await openWorkspace();
 try {
   const program = await launchProgram(workspace.display, workspace.home);
   try {
-    await importProbe(program.session, './assets/views-probe.js', "typeof velmoraViews?.stage?.composeCost === 'function'");
+    await importProbe(
+      program.session,
+      './assets/views-probe.js',
+      "typeof velmoraViews?.stage?.composeCost === 'function'",
+    );
     await program.session.setScriptTimeout(600_000);
-    console.log(`composeFrame in the WebKitGTK web view, ms per frame, the densest 3 s played ${passes} times at 60 (screen) or 30 (video) frames a second (load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores)`);
+    console.log(
+      `composeFrame in the WebKitGTK web view, ms per frame, the densest 3 s played ${passes} times at 60 (screen) or 30 (video) frames a second (load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores)`,
+    );
     console.log(`${'frame'.padEnd(34)} ${'median'.padStart(7)} ${'p95'.padStart(7)} ${'mean'.padStart(7)}`);
     for (const [name, w, h, ratio, video, layers] of cases) {
       const got = await program.session.run<{ median: number; p95: number; mean: number }>(
@@ -36,11 +42,21 @@ try {
         passes,
         layers,
       );
-      console.log(`${name.padEnd(34)} ${got.median.toFixed(2).padStart(7)} ${got.p95.toFixed(2).padStart(7)} ${got.mean.toFixed(2).padStart(7)}`);
+      console.log(
+        `${name.padEnd(34)} ${got.median.toFixed(2).padStart(7)} ${got.p95.toFixed(2).padStart(7)} ${got.mean.toFixed(2).padStart(7)}`,
+      );
     }
-    const parts = await program.session.run<Record<string, number>>('return await velmoraViews.stage.composeParts(...args);', 960, 540, 2, true, passes);
+    const parts = await program.session.run<Record<string, number>>(
+      'return await velmoraViews.stage.composeParts(...args);',
+      960,
+      540,
+      2,
+      true,
+      passes,
+    );
     console.log('\nwhere the 960 × 540 @2 video frame goes, mean ms per part drawn alone (less a read-back alone):');
-    for (const [name, ms] of Object.entries(parts)) if (name !== 'flush') console.log(`  ${name.padEnd(12)} ${ms.toFixed(2).padStart(6)}`);
+    for (const [name, ms] of Object.entries(parts))
+      if (name !== 'flush') console.log(`  ${name.padEnd(12)} ${ms.toFixed(2).padStart(6)}`);
   } finally {
     await program.stop();
   }

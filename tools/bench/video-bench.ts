@@ -11,7 +11,16 @@ import { join } from 'node:path';
 
 import type { SceneResult } from '../../ui/app/testing/recording-scene';
 import { answerSaveDialog, launchProgram, openWorkspace, waitFor } from '../../host/tests/e2e/harness';
-import { brightOnsets, decodeBrightness, decodeSound, discover, levelOnsets, median, offsetsToNearest, soundOnsets } from '../../host/tests/e2e/media';
+import {
+  brightOnsets,
+  decodeBrightness,
+  decodeSound,
+  discover,
+  levelOnsets,
+  median,
+  offsetsToNearest,
+  soundOnsets,
+} from '../../host/tests/e2e/media';
 import { videoPackets } from '../../host/tests/e2e/video-packets';
 
 const seconds = Number(process.argv[2] ?? 60);
@@ -74,9 +83,14 @@ if (container === 'webm') {
 const program = await launchProgram(workspace.display, workspace.home, env);
 try {
   const pid = program.child.pid ?? 0;
-  await program.session.run(`await import('./assets/app-probe.js');
+  await program.session.run(
+    `await import('./assets/app-probe.js');
     window.__scene = velmoraApp.video.recordScene({ seconds: args[0], format: args[1], scene: args[2] }).then((r) => (window.__result = r), (e) => (window.__result = { error: String(e) }));
-    return null;`, seconds, format, scene);
+    return null;`,
+    seconds,
+    format,
+    scene,
+  );
   const memory: Array<[number, number]> = [];
   const began = Date.now();
   const result = await waitFor(
@@ -84,9 +98,13 @@ try {
     async () => {
       const sample: [number, number] = [(Date.now() - began) / 1000, webProcessMemory(pid)];
       // A line a minute, so a long run shows its course as it goes.
-      if (Math.floor(sample[0] / 60) > Math.floor((memory.at(-1)?.[0] ?? -60) / 60)) console.log(`  ${Math.round(sample[0])} s: web process ${sample[1].toFixed(0)} MB`);
+      if (Math.floor(sample[0] / 60) > Math.floor((memory.at(-1)?.[0] ?? -60) / 60))
+        console.log(`  ${Math.round(sample[0])} s: web process ${sample[1].toFixed(0)} MB`);
       memory.push(sample);
-      return (await program.session.run<SceneResult | { error: string } | null>('return window.__result ?? null;')) ?? undefined;
+      return (
+        (await program.session.run<SceneResult | { error: string } | null>('return window.__result ?? null;')) ??
+        undefined
+      );
     },
     (seconds + 60) * 1000,
   );
@@ -123,27 +141,53 @@ try {
   const soundLate = offsetsToNearest(expected, heard).filter((d) => Math.abs(d) < 0.2);
   const recording = memory.filter(([t]) => t <= played);
   const fmt = (n: number, digits = 1) => n.toFixed(digits);
-  console.log(`recording ${fmt(played)} s, ${result.container} (${result.type}), ${format}, ${scene === 'flat' ? 'flat stand-in' : scene === 'dense' ? 'the real stage, the generated 20,000-press piece from its densest passage' : 'the real stage, pulses on one button'}`);
+  console.log(
+    `recording ${fmt(played)} s, ${result.container} (${result.type}), ${format}, ${scene === 'flat' ? 'flat stand-in' : scene === 'dense' ? 'the real stage, the generated 20,000-press piece from its densest passage' : 'the real stage, pulses on one button'}`,
+  );
   const due = stats.framesEncoded + stats.framesDropped;
   const { video: packets } = await videoPackets(path);
-  console.log(`  frames encoded        ${stats.framesEncoded} of ${due} due on the 1/30 s grid (${fmt(stats.framesEncoded / played)} a second; display ${fmt(result.displayFrames / played)} a second)`);
-  console.log(`  frames in the file    ${packets.count} (${fmt((100 * packets.count) / Math.max(1, due), 2)} % of those due)`);
-  console.log(`  frames dropped        ${stats.framesDropped} (${fmt((100 * stats.framesDropped) / Math.max(1, due), 2)} %): ${stats.framesMissed} steps without a display frame, ${stats.framesDropped - stats.framesMissed} refused at the encoder's queue`);
+  console.log(
+    `  frames encoded        ${stats.framesEncoded} of ${due} due on the 1/30 s grid (${fmt(stats.framesEncoded / played)} a second; display ${fmt(result.displayFrames / played)} a second)`,
+  );
+  console.log(
+    `  frames in the file    ${packets.count} (${fmt((100 * packets.count) / Math.max(1, due), 2)} % of those due)`,
+  );
+  console.log(
+    `  frames dropped        ${stats.framesDropped} (${fmt((100 * stats.framesDropped) / Math.max(1, due), 2)} %): ${stats.framesMissed} steps without a display frame, ${stats.framesDropped - stats.framesMissed} refused at the encoder's queue`,
+  );
   console.log(`  longest encoder queue ${stats.longestQueue}`);
-  console.log(`  frame hand-over       ${fmt(stats.pushMs / Math.max(1, stats.framesEncoded), 2)} ms a frame on the page's thread`);
-  console.log(`  encoded               ${fmt(stats.bytes / 1e6)} MB, ${fmt((stats.bytes * 8) / played / 1e6, 2)} Mbit/s`);
+  console.log(
+    `  frame hand-over       ${fmt(stats.pushMs / Math.max(1, stats.framesEncoded), 2)} ms a frame on the page's thread`,
+  );
+  console.log(
+    `  encoded               ${fmt(stats.bytes / 1e6)} MB, ${fmt((stats.bytes * 8) / played / 1e6, 2)} Mbit/s`,
+  );
   const settled = recording.filter(([t]) => t >= 30);
-  console.log(`  web process memory    ${fmt(recording[0]?.[1] ?? NaN, 0)} MB at the start, ${fmt(Math.max(...recording.map(([, m]) => m)), 0)} MB peak, ${fmt(slope(recording) * 60, 1)} MB a minute`);
+  console.log(
+    `  web process memory    ${fmt(recording[0]?.[1] ?? NaN, 0)} MB at the start, ${fmt(Math.max(...recording.map(([, m]) => m)), 0)} MB peak, ${fmt(slope(recording) * 60, 1)} MB a minute`,
+  );
   if (settled.length > 1)
-    console.log(`  after the first 30 s  ${fmt(Math.min(...settled.map(([, m]) => m)), 0)}–${fmt(Math.max(...settled.map(([, m]) => m)), 0)} MB, ${fmt(slope(settled) * 60, 2)} MB a minute`);
-  console.log(`  stop to finished file ${fmt(result.stopMs, 0)} ms; dialog answer to written file ${writeMs} ms (${fmt(statSync(path).size / 1e6)} MB)`);
-  console.log(`  file                  ${info.container}, ${info.video?.codec} ${info.video?.width} × ${info.video?.height}, ${info.audio?.codec}, ${fmt(info.duration, 2)} s`);
-  console.log(`  tracks end            video ${fmt(stats.lastVideoUs / 1e6, 3)} s, audio ${fmt(stats.lastAudioUs / 1e6, 3)} s (audio − video ${fmt((stats.lastAudioUs - stats.lastVideoUs) / 1e3, 0)} ms)`);
+    console.log(
+      `  after the first 30 s  ${fmt(Math.min(...settled.map(([, m]) => m)), 0)}–${fmt(Math.max(...settled.map(([, m]) => m)), 0)} MB, ${fmt(slope(settled) * 60, 2)} MB a minute`,
+    );
+  console.log(
+    `  stop to finished file ${fmt(result.stopMs, 0)} ms; dialog answer to written file ${writeMs} ms (${fmt(statSync(path).size / 1e6)} MB)`,
+  );
+  console.log(
+    `  file                  ${info.container}, ${info.video?.codec} ${info.video?.width} × ${info.video?.height}, ${info.audio?.codec}, ${fmt(info.duration, 2)} s`,
+  );
+  console.log(
+    `  tracks end            video ${fmt(stats.lastVideoUs / 1e6, 3)} s, audio ${fmt(stats.lastAudioUs / 1e6, 3)} s (audio − video ${fmt((stats.lastAudioUs - stats.lastVideoUs) / 1e3, 0)} ms)`,
+  );
   // The dense piece has no pulses to find in the sound or the picture.
   if (scene !== 'dense') {
     console.log(`  pulses                ${heard.length} heard, ${seen.length} seen`);
-    console.log(`  picture − sound       median ${fmt(1000 * median(offsets.slice(0, 10)), 0)} ms over the first 10 pulses, ${fmt(1000 * median(offsets.slice(-10)), 0)} ms over the last 10 (30 frames a second after decoding: ±17 ms)`);
-    console.log(`  sound − position      median ${fmt(1000 * median(soundLate.slice(0, 10)), 0)} ms over the first 10 pulses, ${fmt(1000 * median(soundLate.slice(-10)), 0)} ms over the last 10`);
+    console.log(
+      `  picture − sound       median ${fmt(1000 * median(offsets.slice(0, 10)), 0)} ms over the first 10 pulses, ${fmt(1000 * median(offsets.slice(-10)), 0)} ms over the last 10 (30 frames a second after decoding: ±17 ms)`,
+    );
+    console.log(
+      `  sound − position      median ${fmt(1000 * median(soundLate.slice(0, 10)), 0)} ms over the first 10 pulses, ${fmt(1000 * median(soundLate.slice(-10)), 0)} ms over the last 10`,
+    );
   }
 } finally {
   await program.stop();

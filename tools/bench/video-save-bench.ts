@@ -29,7 +29,9 @@ try {
   );
   const written = await waitFor(
     'the file to be written',
-    async () => (await program.session.run<{ id: string; ms: number; error?: string } | null>('return window.__done ?? null;')) ?? undefined,
+    async () =>
+      (await program.session.run<{ id: string; ms: number; error?: string } | null>('return window.__done ?? null;')) ??
+      undefined,
     600_000,
   );
   if (written.error) throw new Error(written.error);
@@ -45,8 +47,12 @@ try {
   const saved = await answerSaveDialog(workspace.display, program, { accept: true });
   const savedMs = Date.now() - answered;
   if (saved !== path) throw new Error(`the dialog answered ${String(saved)}`);
-  console.log(`${megabytes} MB written through the host in ${(written.ms / 1000).toFixed(1)} s (${((megabytes / written.ms) * 1000).toFixed(0)} MB/s)`);
-  console.log(`dialog answer to saved file (${mode === 'copy' ? 'a copy to another file system' : 'a rename'}): ${savedMs} ms, ${(statSync(path).size / 1024 / 1024).toFixed(0)} MB`);
+  console.log(
+    `${megabytes} MB written through the host in ${(written.ms / 1000).toFixed(1)} s (${((megabytes / written.ms) * 1000).toFixed(0)} MB/s)`,
+  );
+  console.log(
+    `dialog answer to saved file (${mode === 'copy' ? 'a copy to another file system' : 'a rename'}): ${savedMs} ms, ${(statSync(path).size / 1024 / 1024).toFixed(0)} MB`,
+  );
 } finally {
   await program.stop();
   await workspace.close();

@@ -24,8 +24,12 @@ const sizes: Array<[number, number, number]> = [
 const ms = (value: number): string => value.toFixed(3).padStart(7);
 
 async function report(engine: string, measure: Measure): Promise<void> {
-  console.log(`\n${engine}: ms per frame, mean over ${frames} frames | over the fastest fifth of them (load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores)`);
-  console.log(`${'instrument'.padEnd(20)} ${'size'.padEnd(14)} ${'lanes'.padStart(7)} ${'instr.'.padStart(7)} ${'both'.padStart(7)} | ${'lanes'.padStart(7)} ${'instr.'.padStart(7)} ${'both'.padStart(7)}  misses  sprites  presses in 3 s`);
+  console.log(
+    `\n${engine}: ms per frame, mean over ${frames} frames | over the fastest fifth of them (load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores)`,
+  );
+  console.log(
+    `${'instrument'.padEnd(20)} ${'size'.padEnd(14)} ${'lanes'.padStart(7)} ${'instr.'.padStart(7)} ${'both'.padStart(7)} | ${'lanes'.padStart(7)} ${'instr.'.padStart(7)} ${'both'.padStart(7)}  misses  sprites  presses in 3 s`,
+  );
   for (const id of instruments) {
     for (const [w, h, ratio] of sizes) {
       const got = await measure(id, w, h, ratio, frames);
@@ -40,9 +44,13 @@ const workspace = await openWorkspace();
 try {
   const program = await launchProgram(workspace.display, workspace.home);
   try {
-    await importProbe(program.session, './assets/views-probe.js', "typeof velmoraViews?.bench?.frameCost === 'function'");
+    await importProbe(
+      program.session,
+      './assets/views-probe.js',
+      "typeof velmoraViews?.bench?.frameCost === 'function'",
+    );
     await program.session.setScriptTimeout(600_000);
-    await report('WebKitGTK (the program\'s web view)', (...args) =>
+    await report("WebKitGTK (the program's web view)", (...args) =>
       program.session.run<Cost>('return velmoraViews.bench.frameCost(...args);', ...args),
     );
   } finally {

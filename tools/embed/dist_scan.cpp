@@ -81,7 +81,7 @@ std::string to_key(const std::filesystem::path& relative) { return "/" + relativ
 
 std::string csp_hash(std::span<const std::uint8_t> bytes) {
   const std::unique_ptr<GChecksum, decltype(&g_checksum_free)> checksum(g_checksum_new(G_CHECKSUM_SHA256),
-                                                                       &g_checksum_free);
+                                                                        &g_checksum_free);
   g_checksum_update(checksum.get(), bytes.data(), static_cast<gssize>(bytes.size()));
   std::array<guint8, 32> digest{};
   gsize digest_size = digest.size();
@@ -95,8 +95,7 @@ std::vector<std::string_view> inline_scripts(std::string_view html) {
   std::size_t at = 0;
   while ((at = ifind(html, "<script", at)) != std::string_view::npos) {
     const std::size_t after_name = at + 7;
-    if (after_name < html.size() && !is_space(html[after_name]) && html[after_name] != '>' &&
-        html[after_name] != '/') {
+    if (after_name < html.size() && !is_space(html[after_name]) && html[after_name] != '>' && html[after_name] != '/') {
       at = after_name;  // another element whose name merely starts with "script"
       continue;
     }

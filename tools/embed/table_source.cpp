@@ -57,14 +57,13 @@ std::string table_source(const ScannedDist& dist) {
 
   for (std::size_t i = 0; i < dist.page_script_hashes.size(); ++i) {
     const auto& hashes = dist.page_script_hashes[i].hashes;
-    out += "constexpr std::array<std::string_view, " + std::to_string(hashes.size()) + "> kPage" +
-           std::to_string(i) + "{{\n";
+    out += "constexpr std::array<std::string_view, " + std::to_string(hashes.size()) + "> kPage" + std::to_string(i) +
+           "{{\n";
     for (const std::string& hash : hashes) out += "    " + literal(hash) + ",\n";
     out += "}};\n";
   }
 
-  out += "\nconstexpr std::array<PageScriptHashes, " + std::to_string(dist.page_script_hashes.size()) +
-         "> kPages{{\n";
+  out += "\nconstexpr std::array<PageScriptHashes, " + std::to_string(dist.page_script_hashes.size()) + "> kPages{{\n";
   for (std::size_t i = 0; i < dist.page_script_hashes.size(); ++i) {
     out += "    {" + literal(dist.page_script_hashes[i].page_key) + ", kPage" + std::to_string(i) + "},\n";
   }

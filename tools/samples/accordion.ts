@@ -44,7 +44,8 @@ export function readAccordion(path: string): AccordionSet {
   const found = recordings.map((r) => r.root);
   if (found.join() !== roots.join()) throw new Error(`expected roots ${roots.join(', ')}, found ${found.join(', ')}`);
   const rates = recordings.filter((r) => r.sampleRate !== sampleRate);
-  if (rates.length > 0) throw new Error(`expected ${sampleRate} Hz, root ${rates[0]?.root} has ${rates[0]?.sampleRate} Hz`);
+  if (rates.length > 0)
+    throw new Error(`expected ${sampleRate} Hz, root ${rates[0]?.root} has ${rates[0]?.sampleRate} Hz`);
   const preset = font.presets.find((p) => p.bank === bank && p.program === program)?.name ?? '';
   return { preset, recordings };
 }

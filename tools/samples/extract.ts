@@ -47,15 +47,25 @@ function keyZones(font: SoundFont, bank: number, program: number): KeyZone[] {
   const preset = font.presets[index];
   if (!preset) throw new SoundFontError(`no preset at bank ${bank}, program ${program}`);
   const out: KeyZone[] = [];
-  const presetZones = zonesOf(font.presetBags, font.presetGenerators, preset.bagIndex,
-    nextBag(font.presets, index, font.presetBags.length - 1), Gen.instrument);
+  const presetZones = zonesOf(
+    font.presetBags,
+    font.presetGenerators,
+    preset.bagIndex,
+    nextBag(font.presets, index, font.presetBags.length - 1),
+    Gen.instrument,
+  );
   for (const pz of presetZones) {
     const outer = rangeAmount(pz.generators.get(Gen.keyRange) ?? 0x7f00);
     const instIndex = pz.generators.get(Gen.instrument) ?? -1;
     const inst = font.instruments[instIndex];
     if (!inst) throw new SoundFontError(`preset zone names missing instrument ${instIndex}`);
-    const zones = zonesOf(font.instrumentBags, font.instrumentGenerators, inst.bagIndex,
-      nextBag(font.instruments, instIndex, font.instrumentBags.length - 1), Gen.sampleId);
+    const zones = zonesOf(
+      font.instrumentBags,
+      font.instrumentGenerators,
+      inst.bagIndex,
+      nextBag(font.instruments, instIndex, font.instrumentBags.length - 1),
+      Gen.sampleId,
+    );
     for (const iz of zones) {
       const sampleIndex = iz.generators.get(Gen.sampleId) ?? -1;
       const sample = font.samples[sampleIndex];
@@ -69,8 +79,10 @@ function keyZones(font: SoundFont, bank: number, program: number): KeyZone[] {
         low,
         high,
         root: override !== undefined && override <= 127 ? override : sample.originalPitch,
-        tune: 100 * signedAmount(iz.generators.get(Tune.coarse) ?? 0) + signedAmount(iz.generators.get(Tune.fine) ?? 0)
-          + sample.pitchCorrection,
+        tune:
+          100 * signedAmount(iz.generators.get(Tune.coarse) ?? 0) +
+          signedAmount(iz.generators.get(Tune.fine) ?? 0) +
+          sample.pitchCorrection,
         sample,
       });
     }
@@ -80,7 +92,8 @@ function keyZones(font: SoundFont, bank: number, program: number): KeyZone[] {
 
 /** (L + R) / 2, rounded down, so the mix never clips. */
 export function mixToMono(left: Int16Array, right: Int16Array): Int16Array {
-  if (left.length !== right.length) throw new SoundFontError(`stereo halves differ in length (${left.length}, ${right.length})`);
+  if (left.length !== right.length)
+    throw new SoundFontError(`stereo halves differ in length (${left.length}, ${right.length})`);
   const out = new Int16Array(left.length);
   for (let i = 0; i < out.length; i++) out[i] = ((left[i] ?? 0) + (right[i] ?? 0)) >> 1;
   return out;
@@ -103,9 +116,13 @@ export function stereoRecordings(font: SoundFont, bank: number, program: number)
     if (zones.length !== 2 || !left || !right) throw new SoundFontError(`keys ${range} do not hold one stereo pair`);
     const l = left.sample;
     const r = right.sample;
-    const same = l.end - l.start === r.end - r.start && l.sampleRate === r.sampleRate
-      && l.loopStart - l.start === r.loopStart - r.start && l.loopEnd - l.start === r.loopEnd - r.start
-      && left.root === right.root && left.tune === right.tune;
+    const same =
+      l.end - l.start === r.end - r.start &&
+      l.sampleRate === r.sampleRate &&
+      l.loopStart - l.start === r.loopStart - r.start &&
+      l.loopEnd - l.start === r.loopEnd - r.start &&
+      left.root === right.root &&
+      left.tune === right.tune;
     if (!same) throw new SoundFontError(`keys ${range}: ${l.name} and ${r.name} do not match`);
     recordings.push({
       root: left.root,

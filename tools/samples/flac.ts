@@ -8,7 +8,8 @@ const rawPcm = ['--force-raw-format', '--endian=little', '--sign=signed'];
 function run(args: string[], input: Uint8Array, what: string): Buffer {
   const result = spawnSync('flac', args, { input, maxBuffer: 1 << 28 });
   if (result.error) throw new Error(`${what}: cannot run flac (${result.error.message})`);
-  if (result.status !== 0) throw new Error(`${what}: flac exited with ${result.status}: ${result.stderr.toString().trim()}`);
+  if (result.status !== 0)
+    throw new Error(`${what}: flac exited with ${result.status}: ${result.stderr.toString().trim()}`);
   return result.stdout;
 }
 
@@ -22,9 +23,25 @@ function littleEndian(pcm: Int16Array): Uint8Array {
 /** Writes `pcm` to `path` as mono 16-bit FLAC at the strongest setting, without padding or seek table. */
 export function encodeFlac(pcm: Int16Array, sampleRate: number, path: string): void {
   const input = littleEndian(pcm);
-  run(['--silent', '--force', '--best', '--no-padding', '--no-seektable', ...rawPcm,
-    '--channels=1', '--bps=16', `--sample-rate=${sampleRate}`, `--input-size=${input.length}`,
-    '-o', path, '-'], input, `encoding ${path}`);
+  run(
+    [
+      '--silent',
+      '--force',
+      '--best',
+      '--no-padding',
+      '--no-seektable',
+      ...rawPcm,
+      '--channels=1',
+      '--bps=16',
+      `--sample-rate=${sampleRate}`,
+      `--input-size=${input.length}`,
+      '-o',
+      path,
+      '-',
+    ],
+    input,
+    `encoding ${path}`,
+  );
 }
 
 /** The samples of a 16-bit FLAC file, channels interleaved. */

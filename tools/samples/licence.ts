@@ -81,7 +81,7 @@ export function soundLicenceMarkdown(copyright: string, source: LicenceSource): 
     '',
     ...holders.map((h, i) => (i < holders.length - 1 ? `${h}  ` : h)),
     '',
-    'From the sound font\'s README:',
+    "From the sound font's README:",
     '',
     ...quote.map((l) => (l ? `> ${l}` : '>')),
     '',

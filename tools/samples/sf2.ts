@@ -111,7 +111,8 @@ function name20(view: DataView, at: number): string {
 }
 
 function records<T>(view: DataView, chunk: Chunk, size: number, read: (at: number) => T): T[] {
-  if (chunk.size % size !== 0) throw new SoundFontError(`chunk ${chunk.id} is not a whole number of ${size}-byte records`);
+  if (chunk.size % size !== 0)
+    throw new SoundFontError(`chunk ${chunk.id} is not a whole number of ${size}-byte records`);
   const out: T[] = [];
   for (let at = chunk.offset; at < chunk.offset + chunk.size; at += size) out.push(read(at));
   return out;
@@ -127,7 +128,10 @@ export function readSoundFont(bytes: Uint8Array): SoundFont {
   const pdta = listOf(view, top, 'pdta');
   const pool = required(listOf(view, top, 'sdta'), 'smpl');
   const bag = (at: number): Bag => ({ generatorIndex: view.getUint16(at, true) });
-  const generator = (at: number): Generator => ({ operator: view.getUint16(at, true), amount: view.getUint16(at + 2, true) });
+  const generator = (at: number): Generator => ({
+    operator: view.getUint16(at, true),
+    amount: view.getUint16(at + 2, true),
+  });
   return {
     presets: records(view, required(pdta, 'phdr'), 38, (at) => ({
       name: name20(view, at),

@@ -75,7 +75,9 @@ function fontLicenceText(): Promise<string> {
 }
 
 /** Each licence text, and whether it is Markdown. */
-const licenceTexts: Readonly<Record<LicenceName, { readonly text: () => string | Promise<string>; readonly markdown: boolean }>> = {
+const licenceTexts: Readonly<
+  Record<LicenceName, { readonly text: () => string | Promise<string>; readonly markdown: boolean }>
+> = {
   sound: { text: () => soundLicenceText, markdown: true },
   font: { text: fontLicenceText, markdown: false },
 };
@@ -112,7 +114,9 @@ export function AppShell() {
   const heading = chosen ? cutText(localText(chosen.manifest.meta?.title, language)) : translate('appTitle');
   const licence = state.licence === undefined ? undefined : licenceTexts[state.licence];
   const bannerWanted = shell.bannerWanted;
-  const classes = ['app', immersed && 'immersed', bannerWanted && 'ad-space', webAdsConfigured && 'ad-web'].filter(Boolean).join(' ');
+  const classes = ['app', immersed && 'immersed', bannerWanted && 'ad-space', webAdsConfigured && 'ad-web']
+    .filter(Boolean)
+    .join(' ');
 
   return (
     <div class={classes}>
@@ -139,7 +143,13 @@ export function AppShell() {
           captionText={state.captionText}
           canRecord={shell.canRecord}
           largeScreen={largeScreen}
-          account={<AccountPanel info={access.info} onChange={() => void access.check()} onSignOut={() => void access.signOut()} />}
+          account={
+            <AccountPanel
+              info={access.info}
+              onChange={() => void access.check()}
+              onSignOut={() => void access.signOut()}
+            />
+          }
         />
       )}
       {state.libraryOpen && (
@@ -156,8 +166,12 @@ export function AppShell() {
           }}
         />
       )}
-      {state.openDialogOpen && <OpenDialog onClose={() => shell.closeOpenDialog()} onFile={(file) => void shell.openChosenFile(file)} />}
-      {licence !== undefined && <LicenceOverlay text={licence.text()} markdown={licence.markdown} onClose={() => shell.closeLicence()} />}
+      {state.openDialogOpen && (
+        <OpenDialog onClose={() => shell.closeOpenDialog()} onFile={(file) => void shell.openChosenFile(file)} />
+      )}
+      {licence !== undefined && (
+        <LicenceOverlay text={licence.text()} markdown={licence.markdown} onClose={() => shell.closeLicence()} />
+      )}
       {state.errorText !== undefined && <div class="message error">{state.errorText}</div>}
       {state.toast !== undefined && (
         <div
@@ -184,7 +198,12 @@ export function AppShell() {
             {state.selectingZoom && (
               <div class="zoom-bar" role="group" aria-label={translate('zoomArea')}>
                 <span class="zoom-text">{translate('zoomDrag')}</span>
-                <button type="button" class="chip" disabled={shell.chosenZoom === undefined} onClick={() => shell.setZoomArea(undefined)}>
+                <button
+                  type="button"
+                  class="chip"
+                  disabled={shell.chosenZoom === undefined}
+                  onClick={() => shell.setZoomArea(undefined)}
+                >
                   {translate('zoomReset')}
                 </button>
                 <button type="button" class="chip" onClick={() => shell.endZoomChoice()}>
@@ -217,7 +236,15 @@ export function AppShell() {
         )}
         {countdown !== undefined && <div class="countdown">{countdown}</div>}
         {shell.recordingShown && <div class="rec">● {translate('recording')}</div>}
-        {immersed && <RoundButton icon="pause" size={32} label="pause" extra="play immersed-pause" onClick={() => shell.togglePlay()} />}
+        {immersed && (
+          <RoundButton
+            icon="pause"
+            size={32}
+            label="pause"
+            extra="play immersed-pause"
+            onClick={() => shell.togglePlay()}
+          />
+        )}
       </main>
       {chosen !== undefined && plan !== undefined && (
         <Transport

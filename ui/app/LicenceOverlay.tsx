@@ -60,7 +60,13 @@ export function LicenceOverlay({ text, markdown, onClose }: LicenceOverlayProps)
   }, [markdown]);
   return (
     <section class="licence" role="dialog" aria-modal="true" aria-label={translate('license')}>
-      <button type="button" class="icon-button licence-close" aria-label={translate('close')} title={translate('close')} onClick={onClose}>
+      <button
+        type="button"
+        class="icon-button licence-close"
+        aria-label={translate('close')}
+        title={translate('close')}
+        onClick={onClose}
+      >
         ✕
       </button>
       {!markdown ? (

@@ -3,7 +3,14 @@
 import { useRef } from 'preact/hooks';
 
 import { translate } from './i18n';
-import { type Box, type LoopDialog as LoopDialogState, type LoopState, type Offset, dragOffset, lowestBar } from './shell/loop-machine';
+import {
+  type Box,
+  type LoopDialog as LoopDialogState,
+  type LoopState,
+  type Offset,
+  dragOffset,
+  lowestBar,
+} from './shell/loop-machine';
 import type { Shell } from './shell/shell';
 import './LoopDialog.css';
 
@@ -16,8 +23,10 @@ interface Drag {
 }
 
 /** What the loop dialog reads of the shell and the actions it uses. */
-export interface LoopDialogActions
-  extends Pick<Shell, 'pickLoopBar' | 'editLoopText' | 'settleLoopText' | 'loopAction' | 'cancelLoopDialog' | 'setDialogOffset'> {
+export interface LoopDialogActions extends Pick<
+  Shell,
+  'pickLoopBar' | 'editLoopText' | 'settleLoopText' | 'loopAction' | 'cancelLoopDialog' | 'setDialogOffset'
+> {
   readonly state: { readonly dialogOffset: Offset };
 }
 

@@ -18,7 +18,13 @@ export function OpenDialog({ onClose, onFile }: OpenDialogProps) {
   const input = useRef<HTMLInputElement>(null);
   return (
     <section class="open-dialog" role="dialog" aria-modal="true" aria-label={translate('openTitle')}>
-      <button type="button" class="icon-button open-close" aria-label={translate('close')} title={translate('close')} onClick={onClose}>
+      <button
+        type="button"
+        class="icon-button open-close"
+        aria-label={translate('close')}
+        title={translate('close')}
+        onClick={onClose}
+      >
         ✕
       </button>
       <div class="open-body">

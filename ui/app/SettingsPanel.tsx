@@ -85,7 +85,12 @@ function Check(props: { text: string; checked: boolean; disabled?: boolean; onCh
   const { text, checked, disabled = false, onChange } = props;
   return (
     <label class="check">
-      <input type="checkbox" checked={checked} disabled={disabled} onChange={(event) => onChange(event.currentTarget.checked)} />
+      <input
+        type="checkbox"
+        checked={checked}
+        disabled={disabled}
+        onChange={(event) => onChange(event.currentTarget.checked)}
+      />
       <span>{text}</span>
     </label>
   );
@@ -103,7 +108,13 @@ function Group({ heading, children }: { heading?: MessageKey; children: Componen
 /** The shell's actions the settings panel uses. */
 export type SettingsActions = Pick<
   Shell,
-  'closeSettings' | 'patchSettings' | 'setCaptionText' | 'setVersion' | 'setZoomArea' | 'showLicence' | 'startZoomChoice'
+  | 'closeSettings'
+  | 'patchSettings'
+  | 'setCaptionText'
+  | 'setVersion'
+  | 'setZoomArea'
+  | 'showLicence'
+  | 'startZoomChoice'
 >;
 
 export interface SettingsPanelProps {
@@ -123,7 +134,18 @@ export interface SettingsPanelProps {
 }
 
 export function SettingsPanel(props: SettingsPanelProps) {
-  const { shell, settings, language, versions, versionIndex, pieceShown, zoomChosen, captionText, canRecord, largeScreen } = props;
+  const {
+    shell,
+    settings,
+    language,
+    versions,
+    versionIndex,
+    pieceShown,
+    zoomChosen,
+    captionText,
+    canRecord,
+    largeScreen,
+  } = props;
   const patch = (changes: Partial<Settings>) => shell.patchSettings(changes);
   const handRow = (hand: HandLetter, name: MessageKey) => (
     <div class="field toggles" role="group" aria-label={translate(name)}>
@@ -148,7 +170,13 @@ export function SettingsPanel(props: SettingsPanelProps) {
     <section class="settings" role="dialog" aria-label={translate('settings')}>
       <div class="settings-head">
         <h2>{translate('settings')}</h2>
-        <button type="button" class="icon-button" aria-label={translate('close')} title={translate('close')} onClick={() => shell.closeSettings()}>
+        <button
+          type="button"
+          class="icon-button"
+          aria-label={translate('close')}
+          title={translate('close')}
+          onClick={() => shell.closeSettings()}
+        >
           ✕
         </button>
       </div>
@@ -156,7 +184,10 @@ export function SettingsPanel(props: SettingsPanelProps) {
         <Group heading="groupInstrument">
           {versions.length > 1 && (
             <Field label={translate('instrument')}>
-              <select value={String(versionIndex)} onChange={(event) => shell.setVersion(Number(event.currentTarget.value))}>
+              <select
+                value={String(versionIndex)}
+                onChange={(event) => shell.setVersion(Number(event.currentTarget.value))}
+              >
                 {versions.map((version, index) => (
                   <option key={index} value={String(index)}>
                     {cutText(localizedName(version.instrument.name, language))}
@@ -166,16 +197,44 @@ export function SettingsPanel(props: SettingsPanelProps) {
             </Field>
           )}
           <Select label="view" value={settings.view} choices={viewChoices} onChange={(view) => patch({ view })} />
-          <Select label="labels" value={settings.labels} choices={labelChoices} onChange={(labels) => patch({ labels })} />
+          <Select
+            label="labels"
+            value={settings.labels}
+            choices={labelChoices}
+            onChange={(labels) => patch({ labels })}
+          />
           <Select label="names" value={settings.names} choices={nameChoices} onChange={(names) => patch({ names })} />
-          <Select label="chords" value={settings.chords} choices={chordChoices} onChange={(chords) => patch({ chords })} />
-          <Select label="chordNotes" value={settings.chordNotes} choices={chordNoteChoices} onChange={(chordNotes) => patch({ chordNotes })} />
-          <Select label="octaves" value={settings.octaves} choices={octaveChoices} onChange={(octaves) => patch({ octaves })} />
-          <Check text={translate('duplicates')} checked={settings.duplicates} onChange={(duplicates) => patch({ duplicates })} />
+          <Select
+            label="chords"
+            value={settings.chords}
+            choices={chordChoices}
+            onChange={(chords) => patch({ chords })}
+          />
+          <Select
+            label="chordNotes"
+            value={settings.chordNotes}
+            choices={chordNoteChoices}
+            onChange={(chordNotes) => patch({ chordNotes })}
+          />
+          <Select
+            label="octaves"
+            value={settings.octaves}
+            choices={octaveChoices}
+            onChange={(octaves) => patch({ octaves })}
+          />
+          <Check
+            text={translate('duplicates')}
+            checked={settings.duplicates}
+            onChange={(duplicates) => patch({ duplicates })}
+          />
         </Group>
         <Group heading="groupShow">
           <Check text={`${translate('lanes')} (N)`} checked={settings.lanes} onChange={(lanes) => patch({ lanes })} />
-          <Check text={translate(largeScreen ? 'staff' : 'staffPhone')} checked={settings.staff} onChange={(staff) => patch({ staff })} />
+          <Check
+            text={translate(largeScreen ? 'staff' : 'staffPhone')}
+            checked={settings.staff}
+            onChange={(staff) => patch({ staff })}
+          />
           <div class="field hands">
             {handRow('L', 'leftHand')}
             {handRow('R', 'rightHand')}
@@ -201,7 +260,12 @@ export function SettingsPanel(props: SettingsPanelProps) {
               <button type="button" class="chip" disabled={!zoomOn} onClick={() => shell.startZoomChoice()}>
                 {translate('zoomChoose')}
               </button>
-              <button type="button" class="chip" disabled={!(immersive && zoomChosen)} onClick={() => shell.setZoomArea(undefined)}>
+              <button
+                type="button"
+                class="chip"
+                disabled={!(immersive && zoomChosen)}
+                onClick={() => shell.setZoomArea(undefined)}
+              >
                 {translate('zoomReset')}
               </button>
             </div>
@@ -218,7 +282,12 @@ export function SettingsPanel(props: SettingsPanelProps) {
               onChange={(recordFormat) => patch({ recordFormat })}
             />
             <div class={record ? 'field caption' : 'field caption off'}>
-              <Check text={translate('caption')} checked={settings.caption} disabled={!record} onChange={(caption) => patch({ caption })} />
+              <Check
+                text={translate('caption')}
+                checked={settings.caption}
+                disabled={!record}
+                onChange={(caption) => patch({ caption })}
+              />
               <Field label={translate('captionTitle')}>
                 <input
                   type="text"

@@ -32,7 +32,9 @@ export function StatusPills({ plan, version, position, mode, loop, language }: S
     <div class="status">
       <span class="pill">{translate('bar', shownBarBeat(plan, position))}</span>
       {loop !== undefined && (
-        <span class="pill loop">{loop.to === undefined ? translate('loopFrom', loop) : translate('loopBars', loop)}</span>
+        <span class="pill loop">
+          {loop.to === undefined ? translate('loopFrom', loop) : translate('loopBars', loop)}
+        </span>
       )}
       {hands.map(([hand, tooltip]) => {
         const register = plan.registerAt(hand, position);
@@ -46,7 +48,9 @@ export function StatusPills({ plan, version, position, mode, loop, language }: S
         );
       })}
       {modes.length > 1 && (
-        <span class="pill accent">{translate('mode', { mode: isolatedText(localizedName(modes.find((m) => m.id === mode)?.name, language)) })}</span>
+        <span class="pill accent">
+          {translate('mode', { mode: isolatedText(localizedName(modes.find((m) => m.id === mode)?.name, language)) })}
+        </span>
       )}
     </div>
   );

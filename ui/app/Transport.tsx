@@ -13,7 +13,10 @@ import './Transport.css';
 
 /** The shell's actions the transport bar uses, with those of the loop dialog it holds. */
 export type TransportActions = LoopDialogActions &
-  Pick<Shell, 'togglePlay' | 'seekTo' | 'stepBarBack' | 'stepBarForward' | 'setTempo' | 'toggleMetronome' | 'toggleCountIn'>;
+  Pick<
+    Shell,
+    'togglePlay' | 'seekTo' | 'stepBarBack' | 'stepBarForward' | 'setTempo' | 'toggleMetronome' | 'toggleCountIn'
+  >;
 
 export interface TransportProps {
   readonly shell: TransportActions;
@@ -89,7 +92,14 @@ export function Transport({ shell, plan, lastBar, position, playing, loop, rate,
         <div class="buttons">
           <RoundButton icon="toStart" size={26} label="stop" onClick={() => shell.seekTo(0)} />
           <RoundButton icon="barBack" size={28} label="barBack" onClick={() => shell.stepBarBack()} />
-          <RoundButton icon={playKey} size={36} label={playKey} extra="play" action="play" onClick={() => shell.togglePlay()} />
+          <RoundButton
+            icon={playKey}
+            size={36}
+            label={playKey}
+            extra="play"
+            action="play"
+            onClick={() => shell.togglePlay()}
+          />
           <RoundButton icon="barForward" size={28} label="barForward" onClick={() => shell.stepBarForward()} />
         </div>
         <div class="side tempo">
@@ -108,7 +118,12 @@ export function Transport({ shell, plan, lastBar, position, playing, loop, rate,
               <option key={step} value={step} />
             ))}
           </datalist>
-          <button type="button" class={rate === 1 ? 'rate' : 'rate on'} title={translate('tempoReset')} onClick={() => shell.setTempo(1)}>
+          <button
+            type="button"
+            class={rate === 1 ? 'rate' : 'rate on'}
+            title={translate('tempoReset')}
+            onClick={() => shell.setTempo(1)}
+          >
             {ratePercent(rate)}
           </button>
         </div>

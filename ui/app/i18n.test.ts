@@ -127,8 +127,12 @@ describe('plural forms', () => {
   });
 
   it('falls back to the English family by the English rules', () => {
-    expect(formatMessage({ en: { d_one: 'en one', d_other: 'en other' }, uk: {} }, 'uk', 'd', { count: 1 })).toBe('en one');
-    expect(formatMessage({ en: { d_one: 'en one', d_other: 'en other' }, uk: {} }, 'uk', 'd', { count: 0 })).toBe('en other');
+    expect(formatMessage({ en: { d_one: 'en one', d_other: 'en other' }, uk: {} }, 'uk', 'd', { count: 1 })).toBe(
+      'en one',
+    );
+    expect(formatMessage({ en: { d_one: 'en one', d_other: 'en other' }, uk: {} }, 'uk', 'd', { count: 0 })).toBe(
+      'en other',
+    );
   });
 
   it('uses the bare key when the language has no family for it', () => {
@@ -154,7 +158,11 @@ describe('translate', () => {
     ['bar', { bar: 4 }, 'Bar 4, beat {{beat}}'],
     ['bar', { bar: 4, beat: undefined }, 'Bar 4, beat {{beat}}'],
     ['accountSignedIn', { email: '' }, 'Signed in as '],
-    ['recordSaved', { where: '<img src=x onerror="alert(1)"> $& $1 {{where}}' }, 'Video saved: <img src=x onerror="alert(1)"> $& $1 {{where}}'],
+    [
+      'recordSaved',
+      { where: '<img src=x onerror="alert(1)"> $& $1 {{where}}' },
+      'Video saved: <img src=x onerror="alert(1)"> $& $1 {{where}}',
+    ],
   ])('%s with %j', (key, values, text) => {
     expect(translate(key, values)).toBe(text);
   });
@@ -172,7 +180,12 @@ describe('localText', () => {
     ['its own entry', { uk: 'Ода', en: 'Ode' }, 'uk', 'Ода'],
     ['English without its own', { de: 'Ode', en: 'Ode to Joy' }, 'uk', 'Ode to Joy'],
     ['the first entry without English', { de: 'Freude', fr: 'Joie' }, 'uk', 'Freude'],
-    ['the first entry in stored order', parseJson('{"x-1": "first", "12": "second"}') as Record<string, string>, 'uk', 'first'],
+    [
+      'the first entry in stored order',
+      parseJson('{"x-1": "first", "12": "second"}') as Record<string, string>,
+      'uk',
+      'first',
+    ],
     ['empty for an empty map', {}, 'uk', ''],
     ['empty without a map', undefined, 'en', ''],
     ['empty for null', null, 'en', ''],

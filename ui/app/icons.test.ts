@@ -3,7 +3,11 @@ import { describe, expect, it } from 'vitest';
 import type { Register } from '../model/types';
 import { registerDots } from './icons';
 
-const register = (...offsets: number[]): Register => ({ id: 'r', name: { en: 'r' }, reeds: offsets.map((offset) => ({ offset })) });
+const register = (...offsets: number[]): Register => ({
+  id: 'r',
+  name: { en: 'r' },
+  reeds: offsets.map((offset) => ({ offset })),
+});
 
 describe('the register symbol', () => {
   it.each<[string, Register, { x: number; y: number }[]]>([

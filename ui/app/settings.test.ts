@@ -33,7 +33,9 @@ describe('loading the settings', () => {
   });
 
   it('lays each stored key over the defaults whole', () => {
-    const { store } = storeOver(JSON.stringify({ hidden: { R: true }, zoomAreas: { 'b|front': { x: 0.3, y: 0.6, w: 0.2 } } }));
+    const { store } = storeOver(
+      JSON.stringify({ hidden: { R: true }, zoomAreas: { 'b|front': { x: 0.3, y: 0.6, w: 0.2 } } }),
+    );
     expect(store.current).toEqual({
       ...defaults,
       hidden: { R: true, L: false },
@@ -159,9 +161,15 @@ describe('patching the settings', () => {
 
   it('keeps the stored zoom areas it cannot use when one area is set or removed', () => {
     const unusable = { 'a|player': null, 'b|front': { x: 0.5, y: '0.5', w: 0.4 }, 'd|front': [0.5, 0.5, 0.4] };
-    const { store, saved } = storeOver(JSON.stringify({ zoomAreas: { ...unusable, 'a|front': { x: 0.5, y: 0.5, w: 0.4 } } }));
+    const { store, saved } = storeOver(
+      JSON.stringify({ zoomAreas: { ...unusable, 'a|front': { x: 0.5, y: 0.5, w: 0.4 } } }),
+    );
     store.setZoomArea('c|front', { x: 0.2, y: 0.3, w: 0.25 });
-    expect(saved().zoomAreas).toEqual({ ...unusable, 'a|front': { x: 0.5, y: 0.5, w: 0.4 }, 'c|front': { x: 0.2, y: 0.3, w: 0.25 } });
+    expect(saved().zoomAreas).toEqual({
+      ...unusable,
+      'a|front': { x: 0.5, y: 0.5, w: 0.4 },
+      'c|front': { x: 0.2, y: 0.3, w: 0.25 },
+    });
     store.setZoomArea('a|front', undefined);
     expect(saved().zoomAreas).toEqual({ ...unusable, 'c|front': { x: 0.2, y: 0.3, w: 0.25 } });
     expect(store.current.zoomAreas).toEqual({ 'c|front': { x: 0.2, y: 0.3, w: 0.25 } });

@@ -146,7 +146,10 @@ export function readSettings(stored: StoredSettings, mobile: boolean = isMobile)
  * The stored record laid over the defaults, one top-level key at a time. Nothing stored,
  * unreadable storage, text that is not JSON or JSON that is not an object give the defaults.
  */
-export function loadSettings(storage: TextStorage | undefined = pageStorage(), mobile: boolean = isMobile): StoredSettings {
+export function loadSettings(
+  storage: TextStorage | undefined = pageStorage(),
+  mobile: boolean = isMobile,
+): StoredSettings {
   const defaults = defaultSettings(mobile);
   let parsed: unknown;
   try {

@@ -103,7 +103,9 @@ describe('PlaybackEngine on a real audio graph', () => {
   });
 
   it('loops from 2 s to 6 s without a gap, and the position follows the wrap', async () => {
-    const got = await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).loopWrap());
+    const got = await page.run(async ({ load }) =>
+      (await load<Checks>('/ui/audio/testing/engine-checks.ts')).loopWrap(),
+    );
     expect(got.quietest).toBeGreaterThan(0.5 * got.steady);
     expect(got.quietestSecond).toBeGreaterThan(0.5 * got.steady);
     // Before the wrap the C5 of piece time 5.5 s; after it the A4 of 2 s.
@@ -120,36 +122,40 @@ describe('PlaybackEngine on a real audio graph', () => {
     // start position, where playing goes on, clock time from which the position is settled
     [9, 5, 0.05],
     [15, 3, 0.075],
-  ])('with a loop from 2 s to 6 s, playing from %s s goes on at %s s and sounds nothing skipped', async (from, resumed, settled) => {
-    const got = await page.run(
-      async ({ load }, [fromArg, settledArg]) => {
-        const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
-        const { midiToHz } = await load<Units>('/ui/model/units.ts');
-        // One note per piece second: MIDI 60 + the second.
-        const presses = Array.from({ length: 16 }, (_, k) => s.press('R', k, k + 1, [60 + k]));
-        const positions: Array<[number, number]> = [];
-        const r = await s.renderScene({
-          seconds: 0.8,
-          presses,
-          before: (e) => {
-            e.setLoop({ start: 2, end: 6 });
-            e.seek(fromArg!);
-            return e.play();
-          },
-          during: (e, clock) => {
-            if (clock >= settledArg!) positions.push([clock, e.position]);
-          },
-        });
-        const levels = Array.from({ length: 16 }, (_, k) => s.toneLevel(r, midiToHz(60 + k), 0.25, 0.75));
-        return { positions, levels };
-      },
-      [from, settled],
-    );
-    for (const [clock, position] of got.positions) expect(position).toBeCloseTo(resumed + clock - 0.05, 6);
-    const loudest = got.levels.indexOf(Math.max(...got.levels));
-    expect(loudest).toBe(resumed);
-    for (const [k, level] of got.levels.entries()) if (k !== resumed) expect(level).toBeLessThan(0.1 * got.levels[resumed]!);
-  });
+  ])(
+    'with a loop from 2 s to 6 s, playing from %s s goes on at %s s and sounds nothing skipped',
+    async (from, resumed, settled) => {
+      const got = await page.run(
+        async ({ load }, [fromArg, settledArg]) => {
+          const s = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+          const { midiToHz } = await load<Units>('/ui/model/units.ts');
+          // One note per piece second: MIDI 60 + the second.
+          const presses = Array.from({ length: 16 }, (_, k) => s.press('R', k, k + 1, [60 + k]));
+          const positions: Array<[number, number]> = [];
+          const r = await s.renderScene({
+            seconds: 0.8,
+            presses,
+            before: (e) => {
+              e.setLoop({ start: 2, end: 6 });
+              e.seek(fromArg!);
+              return e.play();
+            },
+            during: (e, clock) => {
+              if (clock >= settledArg!) positions.push([clock, e.position]);
+            },
+          });
+          const levels = Array.from({ length: 16 }, (_, k) => s.toneLevel(r, midiToHz(60 + k), 0.25, 0.75));
+          return { positions, levels };
+        },
+        [from, settled],
+      );
+      for (const [clock, position] of got.positions) expect(position).toBeCloseTo(resumed + clock - 0.05, 6);
+      const loudest = got.levels.indexOf(Math.max(...got.levels));
+      expect(loudest).toBe(resumed);
+      for (const [k, level] of got.levels.entries())
+        if (k !== resumed) expect(level).toBeLessThan(0.1 * got.levels[resumed]!);
+    },
+  );
 
   it.each([
     [1, 1],
@@ -167,7 +173,9 @@ describe('PlaybackEngine on a real audio graph', () => {
   });
 
   it('fades a muted hand within 0.02 s while the other hand goes on', async () => {
-    const got = await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).muteRightHand());
+    const got = await page.run(async ({ load }) =>
+      (await load<Checks>('/ui/audio/testing/engine-checks.ts')).muteRightHand(),
+    );
     expect(got.rightBefore).toBeGreaterThan(0.02);
     expect(got.rightAfter).toBeLessThan(0.01 * got.rightBefore);
     // The left hand alone is compressed less: it may only grow, and once the compressor
@@ -207,7 +215,9 @@ describe('PlaybackEngine on a real audio graph', () => {
 
   it('keeps playing with synthesized voices when one recording answers 404', async () => {
     failing = 66;
-    const got = await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).fallbackVoice());
+    const got = await page.run(async ({ load }) =>
+      (await load<Checks>('/ui/audio/testing/engine-checks.ts')).fallbackVoice(),
+    );
     expect(got.ready).toBe(false);
     expect(Math.abs(got.onset - 0.05)).toBeLessThan(0.001);
     expect(got.fundamental).toBeGreaterThan(0.01);
@@ -219,26 +229,37 @@ describe('PlaybackEngine on a real audio graph', () => {
 describe('PlaybackEngine commanded while it plays', () => {
   it.each(commandCases)('$name', async (c) => {
     const got = await page.run(
-      async ({ load }, command) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).commandWhilePlaying(command),
+      async ({ load }, command) =>
+        (await load<Checks>('/ui/audio/testing/engine-checks.ts')).commandWhilePlaying(command),
       c.command,
     );
     expectCommand(c, got);
   });
 
   it('cuts a press that crosses the loop end at the loop end', async () => {
-    expectCutAtLoopEnd(await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).pressAcrossLoopEnd()));
+    expectCutAtLoopEnd(
+      await page.run(async ({ load }) =>
+        (await load<Checks>('/ui/audio/testing/engine-checks.ts')).pressAcrossLoopEnd(),
+      ),
+    );
   });
 
   it('after a pause reads the rendered position, ahead of the heard one by the output latency, and goes on from there', async () => {
-    expectPauseAtRendered(await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).pauseWithLatency()));
+    expectPauseAtRendered(
+      await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).pauseWithLatency()),
+    );
   });
 
   it('keeps the clicks going while a hand is muted', async () => {
-    expectClicksWhileMuted(await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).clicksWhileMuted()));
+    expectClicksWhileMuted(
+      await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).clicksWhileMuted()),
+    );
   });
 
   it('answers wake with false when the output does not run', async () => {
-    expectWake(await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).wakeOutputs()));
+    expectWake(
+      await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).wakeOutputs()),
+    );
   });
 });
 
@@ -413,40 +434,70 @@ describe('PlaybackEngine when ticks come late', () => {
   // and a chord of three, both due 0.05 s after the start. A sound made late is counted;
   // a sound found too near its time before it is made makes the start again, later.
   it.each([
-    { name: 'the first oscillator', make: 'createOscillator', nth: 1, late: 0, kinds: ['click', 'sample', 'sample', 'sample'] },
-    { name: 'the first recording player', make: 'createBufferSource', nth: 1, late: 3, kinds: ['click', 'sample', 'sample', 'sample'] },
-    { name: "the click's gain", make: 'createGain', nth: 2, late: 1, kinds: ['click', 'click', 'sample', 'sample', 'sample'] },
-  ] as const)('with the clock moving on while $name is made, counts as late exactly the sounds handed over late', async (c) => {
-    const got = await page.run(async ({ load }, { make, nth }) => {
-      const { PlaybackEngine } = await load<Engine>('/ui/audio/engine.ts');
-      const { ManualTimer, press } = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
-      const { watchVoices } = await load<typeof import('./testing/voice-watch')>('/ui/audio/testing/voice-watch.ts');
-      const ctx = new OfflineAudioContext(1, 44100, 44100);
-      Object.defineProperty(ctx, 'state', { get: () => 'running' });
-      let lag = 0;
-      const clock = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'currentTime')!.get!;
-      Object.defineProperty(ctx, 'currentTime', { get: () => (clock.call(ctx) as number) + lag });
-      const original = Reflect.get(ctx, make) as () => AudioNode;
-      let made = 0;
-      Object.defineProperty(ctx, make, {
-        value: () => {
-          if (++made === nth) lag += 0.08;
-          return original.call(ctx);
+    {
+      name: 'the first oscillator',
+      make: 'createOscillator',
+      nth: 1,
+      late: 0,
+      kinds: ['click', 'sample', 'sample', 'sample'],
+    },
+    {
+      name: 'the first recording player',
+      make: 'createBufferSource',
+      nth: 1,
+      late: 3,
+      kinds: ['click', 'sample', 'sample', 'sample'],
+    },
+    {
+      name: "the click's gain",
+      make: 'createGain',
+      nth: 2,
+      late: 1,
+      kinds: ['click', 'click', 'sample', 'sample', 'sample'],
+    },
+  ] as const)(
+    'with the clock moving on while $name is made, counts as late exactly the sounds handed over late',
+    async (c) => {
+      const got = await page.run(
+        async ({ load }, { make, nth }) => {
+          const { PlaybackEngine } = await load<Engine>('/ui/audio/engine.ts');
+          const { ManualTimer, press } = await load<Scenes>('/ui/audio/testing/engine-scenes.ts');
+          const { watchVoices } = await load<typeof import('./testing/voice-watch')>(
+            '/ui/audio/testing/voice-watch.ts',
+          );
+          const ctx = new OfflineAudioContext(1, 44100, 44100);
+          Object.defineProperty(ctx, 'state', { get: () => 'running' });
+          let lag = 0;
+          const clock = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'currentTime')!.get!;
+          Object.defineProperty(ctx, 'currentTime', { get: () => (clock.call(ctx) as number) + lag });
+          const original = Reflect.get(ctx, make) as () => AudioNode;
+          let made = 0;
+          Object.defineProperty(ctx, make, {
+            value: () => {
+              if (++made === nth) lag += 0.08;
+              return original.call(ctx);
+            },
+          });
+          const timer = new ManualTimer();
+          const e = new PlaybackEngine({ audio: ctx, timer });
+          await e.ready;
+          e.load([press('R', 0, 0.5, [60, 64, 67])], [], 1, [{ time: 0, accent: true }]);
+          e.metronome = true;
+          const stop = watchVoices();
+          await e.play();
+          timer.fire();
+          const voices = stop().voices;
+          return {
+            overdue: e.overdue,
+            kinds: voices.map((v) => v.kind),
+            late: voices.filter((v) => v.lead <= 0).length,
+          };
         },
-      });
-      const timer = new ManualTimer();
-      const e = new PlaybackEngine({ audio: ctx, timer });
-      await e.ready;
-      e.load([press('R', 0, 0.5, [60, 64, 67])], [], 1, [{ time: 0, accent: true }]);
-      e.metronome = true;
-      const stop = watchVoices();
-      await e.play();
-      timer.fire();
-      const voices = stop().voices;
-      return { overdue: e.overdue, kinds: voices.map((v) => v.kind), late: voices.filter((v) => v.lead <= 0).length };
-    }, { make: c.make, nth: c.nth });
-    expect(got.kinds).toEqual(c.kinds);
-    expect(got.late).toBe(c.late);
-    expect(got.overdue).toEqual({ late: c.late, lost: 0 });
-  });
+        { make: c.make, nth: c.nth },
+      );
+      expect(got.kinds).toEqual(c.kinds);
+      expect(got.late).toBe(c.late);
+      expect(got.overdue).toEqual({ late: c.late, lost: 0 });
+    },
+  );
 });

@@ -161,7 +161,12 @@ export class PlaybackEngine {
     return clamp(this.positionAt(this.heardTime()), 0, this.duration);
   }
 
-  load(presses: readonly Press[], curve: readonly CurvePoint[], duration: PieceSeconds, beats: readonly Beat[] = []): void {
+  load(
+    presses: readonly Press[],
+    curve: readonly CurvePoint[],
+    duration: PieceSeconds,
+    beats: readonly Beat[] = [],
+  ): void {
     this.pause();
     this.notes = [...presses].sort((a, b) => a.start - b.start);
     this.clicks = [...beats].sort((a, b) => a.time - b.time);
@@ -451,7 +456,14 @@ export class PlaybackEngine {
       const level = (press.gain ?? 1) / Math.sqrt(reeds.length);
       for (const pitch of press.pitches) {
         for (const reed of reeds) {
-          this.startVoice({ hand: press.hand, note: pitch + reed.offset, when: begin, end: stop, detune: reed.detune ?? 0, level });
+          this.startVoice({
+            hand: press.hand,
+            note: pitch + reed.offset,
+            when: begin,
+            end: stop,
+            detune: reed.detune ?? 0,
+            level,
+          });
           if (counted && due < this.ctx.currentTime) this.overdueCount.late++;
         }
       }

@@ -15,7 +15,12 @@ export const CLICK_DECAY = 0.05;
 export const CLICK_LENGTH = 0.06;
 
 /** Schedules one click at `time`; the result stops it at once. */
-export function metronomeClick(ctx: BaseAudioContext, destination: AudioNode, time: ClockSeconds, accented: boolean): () => void {
+export function metronomeClick(
+  ctx: BaseAudioContext,
+  destination: AudioNode,
+  time: ClockSeconds,
+  accented: boolean,
+): () => void {
   const kind = accented ? 'accented' : 'plain';
   const osc = ctx.createOscillator();
   osc.type = CLICK_WAVE;

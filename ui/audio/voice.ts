@@ -42,7 +42,11 @@ export interface EnvelopeShape {
  * time, but never before the attack is over) and then releases linearly to 0.
  */
 export function envelopeGain(
-  ctx: BaseAudioContext, when: ClockSeconds, end: ClockSeconds, peak: number, shape: EnvelopeShape,
+  ctx: BaseAudioContext,
+  when: ClockSeconds,
+  end: ClockSeconds,
+  peak: number,
+  shape: EnvelopeShape,
 ): { node: GainNode; holdEnd: ClockSeconds } {
   const node = new GainNode(ctx, { gain: 0 });
   const holdEnd = Math.max(when + shape.attack, end);

@@ -51,7 +51,8 @@ export default {
   loopStartTitle: 'Schleifenanfang',
   loopEndTitle: 'Schleifenende',
   loopBar: 'Takt',
-  loopDialogHint: 'Ziehen Sie den Regler oder geben Sie eine Taktnummer ein. Drücken Sie zur Bestätigung erneut die Schleifentaste.',
+  loopDialogHint:
+    'Ziehen Sie den Regler oder geben Sie eine Taktnummer ein. Drücken Sie zur Bestätigung erneut die Schleifentaste.',
   loopNext: 'Weiter',
   loopDone: 'Schleife starten',
   loopCancel: 'Abbrechen',
@@ -113,7 +114,8 @@ export default {
   license: 'Lizenz',
   quit: 'Beenden',
   accountTitle: 'Konto',
-  accountAbout: 'Melden Sie sich bei Ihrem Konto auf der Website an: Wenn Sie Zugang zur Notenbibliothek haben, erscheint sie hier.',
+  accountAbout:
+    'Melden Sie sich bei Ihrem Konto auf der Website an: Wenn Sie Zugang zur Notenbibliothek haben, erscheint sie hier.',
   accountSignIn: 'Im Browser anmelden',
   accountPairing: 'Die Anmeldeseite wurde geöffnet. Bestätigen Sie dort diesen Code:',
   accountOpenPage: 'Anmeldeseite öffnen',
@@ -126,7 +128,8 @@ export default {
   openTitle: 'Stück öffnen',
   openAbout:
     'Der Player öffnet .velp-Dateien aus Velmora Editor, einem Programm, das ein Stück für den Player vorbereitet: Es legt die Knöpfe, Finger und Register fest.',
-  openAboutMore: 'MusicXML-, MIDI- und andere Notendateien lassen sich hier nicht öffnen; importieren Sie sie zuerst in den Editor.',
+  openAboutMore:
+    'MusicXML-, MIDI- und andere Notendateien lassen sich hier nicht öffnen; importieren Sie sie zuerst in den Editor.',
   openSite: 'Velmora Editor und die Notenbibliothek',
   openChoose: 'Datei auswählen…',
   libraryTitle: 'Notenbibliothek',

@@ -44,7 +44,8 @@ export default {
   position: 'Position',
   tempo: 'Tempo',
   tempoReset: 'Back to 100 %',
-  loopHint: 'A–B loop: when stopped, pick the start and end bars in a small window, then start and clear it; while playing, the current bar becomes the start and then the end',
+  loopHint:
+    'A–B loop: when stopped, pick the start and end bars in a small window, then start and clear it; while playing, the current bar becomes the start and then the end',
   metronome: 'Metronome',
   countInHint: 'Count in one bar before starting',
   loopStartTitle: 'Loop start',
@@ -94,7 +95,8 @@ export default {
   immersive: 'Full screen while playing',
   immersiveDelay_one: 'Delay before playing: {{count}} s',
   immersiveDelay_other: 'Delay before playing: {{count}} s',
-  zoomHint: 'Choose the part of the instrument shown enlarged in the full-screen mode. The frame has the shape of the screen on this device, so you see exactly what will be shown. Outside full screen the whole instrument is shown.',
+  zoomHint:
+    'Choose the part of the instrument shown enlarged in the full-screen mode. The frame has the shape of the screen on this device, so you see exactly what will be shown. Outside full screen the whole instrument is shown.',
   zoomChoose: 'Choose area…',
   groupVideo: 'Video',
   record: 'Record a video while playing',
@@ -122,7 +124,8 @@ export default {
   accountDenied: 'Sign-in was declined.',
   accountOffline: 'Cannot reach the site. Try again.',
   openTitle: 'Open a piece',
-  openAbout: 'The player opens .velp files made in Velmora Editor, a program that prepares a piece for the player: it works out the buttons, fingers and registers.',
+  openAbout:
+    'The player opens .velp files made in Velmora Editor, a program that prepares a piece for the player: it works out the buttons, fingers and registers.',
   openAboutMore: 'MusicXML, MIDI and other score files cannot be opened here; import them into the editor first.',
   openSite: 'Velmora Editor and the piece library',
   openChoose: 'Choose a file…',

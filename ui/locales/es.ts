@@ -51,7 +51,8 @@ export default {
   loopStartTitle: 'Inicio del bucle',
   loopEndTitle: 'Final del bucle',
   loopBar: 'Compás',
-  loopDialogHint: 'Arrastra el control deslizante o escribe un número de compás. Pulsa de nuevo el botón del bucle para confirmar.',
+  loopDialogHint:
+    'Arrastra el control deslizante o escribe un número de compás. Pulsa de nuevo el botón del bucle para confirmar.',
   loopNext: 'Siguiente',
   loopDone: 'Iniciar bucle',
   loopCancel: 'Cancelar',
@@ -127,7 +128,8 @@ export default {
   openTitle: 'Abrir una pieza',
   openAbout:
     'El reproductor abre archivos .velp creados en Velmora Editor, un programa que prepara una pieza para el reproductor: determina los botones, los dedos y los registros.',
-  openAboutMore: 'Aquí no se pueden abrir archivos MusicXML, MIDI ni otras partituras; impórtalos primero en el editor.',
+  openAboutMore:
+    'Aquí no se pueden abrir archivos MusicXML, MIDI ni otras partituras; impórtalos primero en el editor.',
   openSite: 'Velmora Editor y la biblioteca de piezas',
   openChoose: 'Elegir un archivo…',
   libraryTitle: 'Biblioteca de piezas',

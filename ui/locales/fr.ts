@@ -51,7 +51,8 @@ export default {
   loopStartTitle: 'Début de la boucle',
   loopEndTitle: 'Fin de la boucle',
   loopBar: 'Mesure',
-  loopDialogHint: 'Faites glisser le curseur ou saisissez un numéro de mesure. Appuyez de nouveau sur le bouton de boucle pour confirmer.',
+  loopDialogHint:
+    'Faites glisser le curseur ou saisissez un numéro de mesure. Appuyez de nouveau sur le bouton de boucle pour confirmer.',
   loopNext: 'Suivant',
   loopDone: 'Lancer la boucle',
   loopCancel: 'Annuler',
@@ -114,7 +115,8 @@ export default {
   license: 'Licence',
   quit: 'Quitter',
   accountTitle: 'Compte',
-  accountAbout: 'Connectez-vous à votre compte sur le site : si vous avez accès à la bibliothèque de morceaux, elle apparaîtra ici.',
+  accountAbout:
+    'Connectez-vous à votre compte sur le site : si vous avez accès à la bibliothèque de morceaux, elle apparaîtra ici.',
   accountSignIn: 'Se connecter avec le navigateur',
   accountPairing: 'La page de connexion s’est ouverte. Confirmez-y ce code :',
   accountOpenPage: 'Ouvrir la page de connexion',
@@ -127,7 +129,8 @@ export default {
   openTitle: 'Ouvrir un morceau',
   openAbout:
     'Le lecteur ouvre les fichiers .velp créés dans Velmora Editor, un programme qui prépare un morceau pour le lecteur : il détermine les boutons, les doigtés et les registres.',
-  openAboutMore: 'Les fichiers MusicXML, MIDI et autres partitions ne s’ouvrent pas ici ; importez-les d’abord dans l’éditeur.',
+  openAboutMore:
+    'Les fichiers MusicXML, MIDI et autres partitions ne s’ouvrent pas ici ; importez-les d’abord dans l’éditeur.',
   openSite: 'Velmora Editor et la bibliothèque de morceaux',
   openChoose: 'Choisir un fichier…',
   libraryTitle: 'Bibliothèque de morceaux',

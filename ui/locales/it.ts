@@ -51,7 +51,8 @@ export default {
   loopStartTitle: 'Inizio della ripetizione',
   loopEndTitle: 'Fine della ripetizione',
   loopBar: 'Battuta',
-  loopDialogHint: 'Trascina il cursore o digita il numero della battuta. Premi di nuovo il pulsante di ripetizione per confermare.',
+  loopDialogHint:
+    'Trascina il cursore o digita il numero della battuta. Premi di nuovo il pulsante di ripetizione per confermare.',
   loopNext: 'Avanti',
   loopDone: 'Avvia ripetizione',
   loopCancel: 'Annulla',

@@ -128,7 +128,8 @@ export default {
   openTitle: 'Otwórz utwór',
   openAbout:
     'Odtwarzacz otwiera pliki .velp utworzone w Velmora Editor — programie, który przygotowuje utwór dla odtwarzacza: ustala guziki, palce i rejestry.',
-  openAboutMore: 'Nie można tu otworzyć plików MusicXML, MIDI ani innych plików z nutami; najpierw zaimportuj je do edytora.',
+  openAboutMore:
+    'Nie można tu otworzyć plików MusicXML, MIDI ani innych plików z nutami; najpierw zaimportuj je do edytora.',
   openSite: 'Velmora Editor i biblioteka utworów',
   openChoose: 'Wybierz plik…',
   libraryTitle: 'Biblioteka utworów',

@@ -51,7 +51,8 @@ export default {
   loopStartTitle: 'Início da repetição',
   loopEndTitle: 'Fim da repetição',
   loopBar: 'Compasso',
-  loopDialogHint: 'Arraste o controle deslizante ou digite o número do compasso. Pressione de novo o botão de repetição para confirmar.',
+  loopDialogHint:
+    'Arraste o controle deslizante ou digite o número do compasso. Pressione de novo o botão de repetição para confirmar.',
   loopNext: 'Próximo',
   loopDone: 'Iniciar repetição',
   loopCancel: 'Cancelar',
@@ -127,7 +128,8 @@ export default {
   openTitle: 'Abrir uma peça',
   openAbout:
     'O player abre arquivos .velp feitos no Velmora Editor, um programa que prepara a peça para o player: ele define os botões, os dedos e os registros.',
-  openAboutMore: 'Arquivos MusicXML, MIDI e outras partituras não podem ser abertos aqui; importe-os primeiro no editor.',
+  openAboutMore:
+    'Arquivos MusicXML, MIDI e outras partituras não podem ser abertos aqui; importe-os primeiro no editor.',
   openSite: 'Velmora Editor e a biblioteca de peças',
   openChoose: 'Escolher um arquivo…',
   libraryTitle: 'Biblioteca de peças',

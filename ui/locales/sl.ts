@@ -115,7 +115,8 @@ export default {
   license: 'Licenca',
   quit: 'Izhod',
   accountTitle: 'Račun',
-  accountAbout: 'Prijavite se v svoj račun na spletnem mestu: če imate dostop do knjižnice skladb, se bo prikazala tukaj.',
+  accountAbout:
+    'Prijavite se v svoj račun na spletnem mestu: če imate dostop do knjižnice skladb, se bo prikazala tukaj.',
   accountSignIn: 'Prijava prek brskalnika',
   accountPairing: 'Stran za prijavo se je odprla. Na njej potrdite to kodo:',
   accountOpenPage: 'Odpri stran za prijavo',
@@ -128,7 +129,8 @@ export default {
   openTitle: 'Odpri skladbo',
   openAbout:
     'Predvajalnik odpira datoteke .velp, narejene v programu Velmora Editor, ki skladbo pripravi za predvajalnik: določi gumbe, prste in registre.',
-  openAboutMore: 'Datotek MusicXML, MIDI in drugih notnih zapisov tu ni mogoče odpreti; najprej jih uvozite v urejevalnik.',
+  openAboutMore:
+    'Datotek MusicXML, MIDI in drugih notnih zapisov tu ni mogoče odpreti; najprej jih uvozite v urejevalnik.',
   openSite: 'Velmora Editor in knjižnica skladb',
   openChoose: 'Izberi datoteko…',
   libraryTitle: 'Knjižnica skladb',

@@ -78,7 +78,8 @@ describe('the message tables', () => {
 
   it.each(codes)('%s keeps the placeholders of every English message', (code) => {
     const { plain, families } = shape(messageTables[code]!);
-    for (const [key, text] of plain) expect(placeholders(text), `${code} ${key}`).toEqual(placeholders(english.plain.get(key)!));
+    for (const [key, text] of plain)
+      expect(placeholders(text), `${code} ${key}`).toEqual(placeholders(english.plain.get(key)!));
     for (const [family, forms] of families) {
       const wanted = placeholders(english.families.get(family)!.get('other')!);
       for (const [category, text] of forms) expect(placeholders(text), `${code} ${family}_${category}`).toEqual(wanted);

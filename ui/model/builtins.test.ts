@@ -117,8 +117,26 @@ describe('right hands', () => {
   });
 
   it.each([
-    ['button-accordion-b', [[41, 101], [40, 103], [42, 102], [41, 101], [40, 100]]],
-    ['button-accordion-c', [[42, 102], [40, 103], [41, 101], [42, 102], [43, 103]]],
+    [
+      'button-accordion-b',
+      [
+        [41, 101],
+        [40, 103],
+        [42, 102],
+        [41, 101],
+        [40, 100],
+      ],
+    ],
+    [
+      'button-accordion-c',
+      [
+        [42, 102],
+        [40, 103],
+        [41, 101],
+        [42, 102],
+        [43, 103],
+      ],
+    ],
   ] as const)('%s rows span the pitches of the layout', (id, ranges) => {
     const hand = build(id).rightHand;
     expect([1, 2, 3, 4, 5].map((row) => rowPitchRange(hand, row))).toEqual(ranges);
@@ -155,7 +173,12 @@ describe('converter bass', () => {
     ['piano-accordion', 'L-r2-c10', [2, 6, 10, 14, 18]],
   ] as const)('%s has the C bass on %s and guide markers on %j', (id, cBass, markers) => {
     const hand = build(id).leftHand;
-    expect(buttonSound(hand, 'ready', cBass)).toEqual({ pitches: [36, 48], match: 'pitchClass', role: 'bass', root: 0 });
+    expect(buttonSound(hand, 'ready', cBass)).toEqual({
+      pitches: [36, 48],
+      match: 'pitchClass',
+      role: 'bass',
+      root: 0,
+    });
     expect(hand.buttons.filter((b) => b.marker).map((b) => [b.row, b.col])).toEqual(markers.map((c) => [2, c]));
     expect(hand.buttons.filter((b) => 'marker' in b && b.marker !== true)).toEqual([]);
   });
@@ -178,7 +201,9 @@ describe('converter bass', () => {
     const hand = build('button-accordion-b').leftHand;
     for (let col = 0; col < 8; col++) {
       for (let row = 1; row <= 6; row++) {
-        expect(buttonSound(hand, 'ready', `L-r${row}-c${col + 12}`)).toEqual(buttonSound(hand, 'ready', `L-r${row}-c${col}`));
+        expect(buttonSound(hand, 'ready', `L-r${row}-c${col + 12}`)).toEqual(
+          buttonSound(hand, 'ready', `L-r${row}-c${col}`),
+        );
       }
     }
   });
@@ -225,7 +250,16 @@ describe('registers', () => {
   ] as const)('%s has ten treble and four bass registers, %s detuned by %i cents', (id, eighth, detune) => {
     const set = registersOf(build(id));
     expect(set.right.map((r) => r.id)).toEqual([
-      'clarinet', 'bassoon', 'piccolo', 'bandoneon', 'oboe', 'organ', 'harmonium', eighth, 'accordion', 'master',
+      'clarinet',
+      'bassoon',
+      'piccolo',
+      'bandoneon',
+      'oboe',
+      'organ',
+      'harmonium',
+      eighth,
+      'accordion',
+      'master',
     ]);
     expect(set.left.map((r) => r.id)).toEqual(['full', 'soft', 'deep', 'master']);
     const detuned = set.right.flatMap((r) => r.reeds).filter((reed) => reed.detune !== undefined);

@@ -89,7 +89,14 @@ export function chromaticButtons(layout: ChromaticLayout): GeneratedButtons {
   for (const { row, from, to } of layout.rows) {
     for (let c = from; c <= to; c++) {
       const id = buttonId('R', row, c);
-      buttons.push({ id, row, col: c, x: layout.rowCount - row, y: c + (layout.shift * (row - 1)) / 2, shape: 'round' });
+      buttons.push({
+        id,
+        row,
+        col: c,
+        x: layout.rowCount - row,
+        y: c + (layout.shift * (row - 1)) / 2,
+        shape: 'round',
+      });
       map[id] = note(layout.base + 3 * c + layout.shift * (row - 1));
     }
   }
@@ -129,7 +136,9 @@ export function stradellaSound(layout: StradellaLayout, role: SoundRole, r: numb
     return { pitches: [p, p + 12], match: 'pitchClass', role, root };
   }
   const root = role === 'diminished' ? positiveMod(r + 7 * layout.diminishedShift, 12) : r;
-  const pitches = (CHORD_INTERVALS[role] ?? []).map((i) => pitchAtOrAbove(root + i, layout.chordLow)).sort((a, b) => a - b);
+  const pitches = (CHORD_INTERVALS[role] ?? [])
+    .map((i) => pitchAtOrAbove(root + i, layout.chordLow))
+    .sort((a, b) => a - b);
   return { pitches, match: 'pitchClass', role, root };
 }
 

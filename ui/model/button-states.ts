@@ -39,7 +39,10 @@ export function buttonStatesAt(
   const states: ButtonStates = { R: new Map(), L: new Map() };
   const { presses } = plan;
   // Nothing that started before time − maxPress can still be sounding.
-  const first = Math.max(0, lastAtOrBefore(presses, time - plan.maxPress, (p) => p.start));
+  const first = Math.max(
+    0,
+    lastAtOrBefore(presses, time - plan.maxPress, (p) => p.start),
+  );
   for (let i = first; i < presses.length; i++) {
     const press = presses[i]!;
     if (press.start > time + ahead) break;

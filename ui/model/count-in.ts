@@ -22,7 +22,10 @@ export function countInAt(
   sec: (tick: Ticks) => PieceSeconds,
 ): CountIn {
   const barLength = (m: TimeSignature): Ticks => (m.num * 4 * ppq) / m.den;
-  const index = Math.max(0, lastAtOrBefore(signatures, tick, (m) => m.tick));
+  const index = Math.max(
+    0,
+    lastAtOrBefore(signatures, tick, (m) => m.tick),
+  );
   const current = signatures[index]!;
   const next = signatures[index + 1];
   const pickup =

@@ -40,7 +40,11 @@ function groupDuplicates(hand: Hand, modeId: string): DuplicateMap {
   const result = new Map<string, string[]>();
   for (const group of groups.values()) {
     if (group.length < 2) continue;
-    for (const id of group) result.set(id, group.filter((other) => other !== id));
+    for (const id of group)
+      result.set(
+        id,
+        group.filter((other) => other !== id),
+      );
   }
   return result;
 }

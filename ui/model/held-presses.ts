@@ -30,11 +30,11 @@ export class HeldPresses {
 
   /** Lets go of every press that is not still held at `tick` (its end is not above it). */
   releaseAt(tick: Ticks): void {
-    while (this.ends.length > 0 && !((this.ends[0]!) > tick)) {
+    while (this.ends.length > 0 && !(this.ends[0]! > tick)) {
       const hold = this.holds[0]!;
       const button = this.buttons[0]!;
       this.popFirst();
-      const left = (hold.presses.get(button)!) - 1;
+      const left = hold.presses.get(button)! - 1;
       hold.presses.set(button, left);
       if (left === 0) hold.buttons--;
     }
@@ -65,7 +65,7 @@ export class HeldPresses {
     holds.push(hold);
     while (i > 0) {
       const parent = (i - 1) >> 1;
-      if ((ends[parent]!) <= end) break;
+      if (ends[parent]! <= end) break;
       this.move(parent, i);
       i = parent;
     }
@@ -85,8 +85,8 @@ export class HeldPresses {
       const left = 2 * i + 1;
       if (left >= ends.length) break;
       const right = left + 1;
-      const child = right < ends.length && (ends[right]!) < (ends[left]!) ? right : left;
-      if ((ends[child]!) >= end) break;
+      const child = right < ends.length && ends[right]! < ends[left]! ? right : left;
+      if (ends[child]! >= end) break;
       this.move(child, i);
       i = child;
     }

@@ -127,7 +127,11 @@ describe('filterDuplicateRows', () => {
 
   it.each([
     ['no presses', [], [64, 100]],
-    ['presses on the front rows only', [press('R', 'R-r1-c3'), press('L', 'L-r2-c11'), press('L', 'L-r3-c4')], [64, 100]],
+    [
+      'presses on the front rows only',
+      [press('R', 'R-r1-c3'), press('L', 'L-r2-c11'), press('L', 'L-r3-c4')],
+      [64, 100],
+    ],
     ['one press on row 5', [press('R', 'R-r5-c21')], [106, 100]],
     ['one press on row 4', [press('R', 'R-r4-c1')], [106, 100]],
     ['one press on row 6', [press('L', 'L-r6-c0')], [64, 120]],

@@ -88,7 +88,12 @@ export function filterDuplicateRows(instrument: Instrument, events: readonly Pre
   return { ...instrument, rightHand, leftHand };
 }
 
-function withoutRows(hand: Hand, letter: HandLetter, rows: ReadonlySet<number>, events: readonly PressedButton[]): Hand {
+function withoutRows(
+  hand: Hand,
+  letter: HandLetter,
+  rows: ReadonlySet<number>,
+  events: readonly PressedButton[],
+): Hand {
   if (rows.size === 0) return hand;
   const hidden = new Set(hand.buttons.filter((b) => rows.has(b.row)).map((b) => b.id));
   if (hidden.size === 0) return hand;

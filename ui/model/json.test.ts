@@ -141,10 +141,16 @@ describe('compactJson', () => {
   });
 
   it.each([
-    ['numbers in their shortest form, non-finite ones as null', [-0, 0.1, 1e21, 1e-7, -5e-324, NaN, Infinity, -Infinity]],
+    [
+      'numbers in their shortest form, non-finite ones as null',
+      [-0, 0.1, 1e21, 1e-7, -5e-324, NaN, Infinity, -Infinity],
+    ],
     ['texts with the escapes they need', ['"\\/\b\f\n\r\t', '\u0000\u001f', '\ud800 lone', 'ok \ud83c\udfb9']],
     ['truth values, null and empty lists and records', [true, false, null, [], {}, [[]], { a: {} }]],
-    ['functions and symbols as null in lists and left out of records', [() => 1, Symbol('s'), { f: () => 1, s: Symbol('s'), k: 1 }]],
+    [
+      'functions and symbols as null in lists and left out of records',
+      [() => 1, Symbol('s'), { f: () => 1, s: Symbol('s'), k: 1 }],
+    ],
   ])('writes %s as JSON.stringify does', (_, value) => {
     expect(compactJson(value)).toBe(JSON.stringify(value));
   });

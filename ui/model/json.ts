@@ -259,14 +259,30 @@ class OrderedParser {
       const e = t.charCodeAt(p + 1);
       p += 2;
       switch (e) {
-        case 0x22: result += '"'; break;
-        case 0x5c: result += '\\'; break;
-        case 0x2f: result += '/'; break;
-        case 0x62: result += '\b'; break;
-        case 0x66: result += '\f'; break;
-        case 0x6e: result += '\n'; break;
-        case 0x72: result += '\r'; break;
-        case 0x74: result += '\t'; break;
+        case 0x22:
+          result += '"';
+          break;
+        case 0x5c:
+          result += '\\';
+          break;
+        case 0x2f:
+          result += '/';
+          break;
+        case 0x62:
+          result += '\b';
+          break;
+        case 0x66:
+          result += '\f';
+          break;
+        case 0x6e:
+          result += '\n';
+          break;
+        case 0x72:
+          result += '\r';
+          break;
+        case 0x74:
+          result += '\t';
+          break;
         case 0x75: {
           const hex = t.slice(p, p + 4);
           if (!/^[0-9a-fA-F]{4}$/.test(hex)) {

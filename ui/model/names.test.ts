@@ -64,9 +64,12 @@ describe('chordSuffix', () => {
     ['seventh', 'uk-words', '7'],
     ['diminished', 'letters', '°'],
     ['minor', 'constructor', 'm'],
-  ] as Array<['major' | 'minor' | 'seventh' | 'diminished', ChordStyle, string]>)('%s in %s is %s', (role, style, text) => {
-    expect(chordSuffix(role, style)).toBe(text);
-  });
+  ] as Array<['major' | 'minor' | 'seventh' | 'diminished', ChordStyle, string]>)(
+    '%s in %s is %s',
+    (role, style, text) => {
+      expect(chordSuffix(role, style)).toBe(text);
+    },
+  );
 
   it('uses the standard style by default', () => {
     expect(chordSuffix('seventh')).toBe('7');

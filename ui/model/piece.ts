@@ -37,7 +37,7 @@ export function pieceVersions(piece: Piece): Piece[] {
 export function leftModeAt(piece: UncheckedPiece, tick: Ticks): string {
   const changes = piece.score.leftMode;
   const i = lastAtOrBefore(changes, tick, (c) => c.tick);
-  if (i >= 0) return (changes[i]!).mode;
+  if (i >= 0) return changes[i]!.mode;
   return piece.instrument.leftHand.modes[0]?.id ?? '';
 }
 

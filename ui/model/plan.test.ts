@@ -28,10 +28,34 @@ describe('presses', () => {
   const cases: Array<[string, ScoreEvent, number, number, number | undefined]> = [
     ['plain, before the change', press('R-r3-c7', 960, { dur: 960, pitches: [60] }), 0.6, 1.2, undefined],
     ['crossing the change', press('R-r3-c7', 22080, { dur: 1920, pitches: [60] }), 13.8, 14.4 + 960 * slow, undefined],
-    ['staccato of 3 ticks sounds 1.5', press('R-r3-c7', 23040, { dur: 3, pitches: [60], articulations: ['staccato'] }), 14.4, 14.4 + 1.5 * slow, undefined],
-    ['staccato of 1 tick sounds 1', press('R-r3-c7', 23040, { dur: 1, pitches: [60], articulations: ['staccato'] }), 14.4, 14.4 + slow, undefined],
-    ['accent', press('R-r3-c7', 23040, { dur: 960, pitches: [60], articulations: ['accent'] }), 14.4, 14.4 + 960 * slow, 1.4],
-    ['accented staccato', press('R-r3-c7', 23040, { dur: 960, pitches: [60], articulations: ['staccato', 'accent'] }), 14.4, 14.4 + 480 * slow, 1.4],
+    [
+      'staccato of 3 ticks sounds 1.5',
+      press('R-r3-c7', 23040, { dur: 3, pitches: [60], articulations: ['staccato'] }),
+      14.4,
+      14.4 + 1.5 * slow,
+      undefined,
+    ],
+    [
+      'staccato of 1 tick sounds 1',
+      press('R-r3-c7', 23040, { dur: 1, pitches: [60], articulations: ['staccato'] }),
+      14.4,
+      14.4 + slow,
+      undefined,
+    ],
+    [
+      'accent',
+      press('R-r3-c7', 23040, { dur: 960, pitches: [60], articulations: ['accent'] }),
+      14.4,
+      14.4 + 960 * slow,
+      1.4,
+    ],
+    [
+      'accented staccato',
+      press('R-r3-c7', 23040, { dur: 960, pitches: [60], articulations: ['staccato', 'accent'] }),
+      14.4,
+      14.4 + 480 * slow,
+      1.4,
+    ],
   ];
   it.each(cases)('%s', (_name, event, start, end, gain) => {
     const [got] = buildPlan(pieceOf({ tempo, events: [event] })).presses;
@@ -97,7 +121,10 @@ describe('registers and reeds', () => {
   it('gives no reeds when the hand has no registers, and a missing registers record means first registers', () => {
     const instrument = builtInInstruments['piano-accordion']();
     instrument.registers = { right: [], left: instrument.registers!.left };
-    const events = [press('R-k60', 0, { dur: 960, pitches: [60] }), press('L-r2-c10', 0, { dur: 960, pitches: [36, 48] })];
+    const events = [
+      press('R-k60', 0, { dur: 960, pitches: [60] }),
+      press('L-r2-c10', 0, { dur: 960, pitches: [36, 48] }),
+    ];
     const p = buildPlan(pieceOf({ events }, { instrument }));
     expect(p.presses[0]!.reeds).toBeUndefined();
     expect(p.registerAt('R', 0)).toBeUndefined();
@@ -303,17 +330,80 @@ describe('count-in', () => {
   const sig = (tick: number, num: number, den: number) => ({ tick, num, den });
   it.each<[string, ReturnType<typeof sig>[], { bpm: number; tick: number }[], number, object]>([
     ['3/4 from the start', [sig(0, 3, 4)], [{ tick: 0, bpm: 120 }], 0, { beats: 3, barBeats: 3, interval: 0.5 }],
-    ['1/4 pickup before 4/4', [sig(0, 1, 4), sig(960, 4, 4)], [{ tick: 0, bpm: 120 }], 0, { beats: 7, barBeats: 4, interval: 0.5 }],
-    ['same piece from the start of bar 2', [sig(0, 1, 4), sig(960, 4, 4)], [{ tick: 0, bpm: 120 }], 960, { beats: 4, barBeats: 4, interval: 0.5 }],
-    ['inside the pickup bar after tick 0', [sig(0, 1, 4), sig(960, 4, 4)], [{ tick: 0, bpm: 120 }], 480, { beats: 1, barBeats: 1, interval: 0.5 }],
+    [
+      '1/4 pickup before 4/4',
+      [sig(0, 1, 4), sig(960, 4, 4)],
+      [{ tick: 0, bpm: 120 }],
+      0,
+      { beats: 7, barBeats: 4, interval: 0.5 },
+    ],
+    [
+      'same piece from the start of bar 2',
+      [sig(0, 1, 4), sig(960, 4, 4)],
+      [{ tick: 0, bpm: 120 }],
+      960,
+      { beats: 4, barBeats: 4, interval: 0.5 },
+    ],
+    [
+      'inside the pickup bar after tick 0',
+      [sig(0, 1, 4), sig(960, 4, 4)],
+      [{ tick: 0, bpm: 120 }],
+      480,
+      { beats: 1, barBeats: 1, interval: 0.5 },
+    ],
     ['6/8 counts eighths', [sig(0, 6, 8)], [{ tick: 0, bpm: 120 }], 0, { beats: 6, barBeats: 6, interval: 0.25 }],
-    ['a 2/4 bar before 6/8 is shorter, so a pickup: 6 + 2 eighths', [sig(0, 2, 4), sig(1920, 6, 8)], [{ tick: 0, bpm: 120 }], 0, { beats: 8, barBeats: 6, interval: 0.25 }],
-    ['a longer first bar is no pickup', [sig(0, 4, 4), sig(3840, 3, 4)], [{ tick: 0, bpm: 120 }], 0, { beats: 4, barBeats: 4, interval: 0.5 }],
-    ['a first bar as long as the next (2/4, then 4/8) is no pickup', [sig(0, 2, 4), sig(1920, 4, 8)], [{ tick: 0, bpm: 120 }], 0, { beats: 2, barBeats: 2, interval: 0.5 }],
-    ['3/8 pickup before 4/4 adds a rounded 2.5 → 3 beats', [sig(0, 3, 8), sig(1440, 4, 4)], [{ tick: 0, bpm: 120 }], 0, { beats: 7, barBeats: 4, interval: 0.5 }],
-    ['the pickup rule needs the next bar exactly one bar later', [sig(0, 1, 4), sig(1920, 4, 4)], [{ tick: 0, bpm: 120 }], 0, { beats: 1, barBeats: 1, interval: 0.5 }],
-    ['interval follows the tempo at the position', [sig(0, 4, 4)], [{ tick: 0, bpm: 120 }, { tick: 3840, bpm: 60 }], 3840, { beats: 4, barBeats: 4, interval: 1 }],
-    ['mid-bar positions count a whole bar', [sig(0, 4, 4)], [{ tick: 0, bpm: 120 }], 1000, { beats: 4, barBeats: 4, interval: 0.5 }],
+    [
+      'a 2/4 bar before 6/8 is shorter, so a pickup: 6 + 2 eighths',
+      [sig(0, 2, 4), sig(1920, 6, 8)],
+      [{ tick: 0, bpm: 120 }],
+      0,
+      { beats: 8, barBeats: 6, interval: 0.25 },
+    ],
+    [
+      'a longer first bar is no pickup',
+      [sig(0, 4, 4), sig(3840, 3, 4)],
+      [{ tick: 0, bpm: 120 }],
+      0,
+      { beats: 4, barBeats: 4, interval: 0.5 },
+    ],
+    [
+      'a first bar as long as the next (2/4, then 4/8) is no pickup',
+      [sig(0, 2, 4), sig(1920, 4, 8)],
+      [{ tick: 0, bpm: 120 }],
+      0,
+      { beats: 2, barBeats: 2, interval: 0.5 },
+    ],
+    [
+      '3/8 pickup before 4/4 adds a rounded 2.5 → 3 beats',
+      [sig(0, 3, 8), sig(1440, 4, 4)],
+      [{ tick: 0, bpm: 120 }],
+      0,
+      { beats: 7, barBeats: 4, interval: 0.5 },
+    ],
+    [
+      'the pickup rule needs the next bar exactly one bar later',
+      [sig(0, 1, 4), sig(1920, 4, 4)],
+      [{ tick: 0, bpm: 120 }],
+      0,
+      { beats: 1, barBeats: 1, interval: 0.5 },
+    ],
+    [
+      'interval follows the tempo at the position',
+      [sig(0, 4, 4)],
+      [
+        { tick: 0, bpm: 120 },
+        { tick: 3840, bpm: 60 },
+      ],
+      3840,
+      { beats: 4, barBeats: 4, interval: 1 },
+    ],
+    [
+      'mid-bar positions count a whole bar',
+      [sig(0, 4, 4)],
+      [{ tick: 0, bpm: 120 }],
+      1000,
+      { beats: 4, barBeats: 4, interval: 0.5 },
+    ],
   ])('%s', (_name, timeSignatures, tempo, tick, expected) => {
     const plan = buildPlan(pieceOf({ timeSignatures, tempo }, { lengthTicks: 19200 }));
     const seconds = tick === 3840 && tempo.length > 1 ? 2 : at120(tick);
@@ -359,15 +449,46 @@ describe('every bar start, in seconds and back', () => {
   const maps: [string, Partial<Score>, number][] = [
     ['108 bpm, 4/4', { tempo: [{ tick: 0, bpm: 108 }] }, 16 * 3840],
     ['beats of a third of a second', { tempo: [{ tick: 0, bpm: 180 }] }, 40 * 3840],
-    ['tempo changes inside bars', { tempo: [{ tick: 0, bpm: 97 }, { tick: 1000, bpm: 133 }, { tick: 13_337, bpm: 71.3 }, { tick: 40_001, bpm: 180 }] }, 30 * 3840],
+    [
+      'tempo changes inside bars',
+      {
+        tempo: [
+          { tick: 0, bpm: 97 },
+          { tick: 1000, bpm: 133 },
+          { tick: 13_337, bpm: 71.3 },
+          { tick: 40_001, bpm: 180 },
+        ],
+      },
+      30 * 3840,
+    ],
     ['7/8 at 113 bpm', { tempo: [{ tick: 0, bpm: 113 }], timeSignatures: [sig(0, 7, 8)] }, 50 * 3360],
-    ['5/4, 3/16 and 11/8 changed mid-bar', { tempo: [{ tick: 0, bpm: 144 }, { tick: 7777, bpm: 61 }], timeSignatures: [sig(0, 5, 4), sig(10_000, 3, 16), sig(17_000, 11, 8)] }, 60_000],
-    ['ppq 480 scaled: 3/4 at 70 bpm', { ppq: 480, tempo: [{ tick: 0, bpm: 70 }], timeSignatures: [sig(0, 3, 4)] }, 64 * 1440],
+    [
+      '5/4, 3/16 and 11/8 changed mid-bar',
+      {
+        tempo: [
+          { tick: 0, bpm: 144 },
+          { tick: 7777, bpm: 61 },
+        ],
+        timeSignatures: [sig(0, 5, 4), sig(10_000, 3, 16), sig(17_000, 11, 8)],
+      },
+      60_000,
+    ],
+    [
+      'ppq 480 scaled: 3/4 at 70 bpm',
+      { ppq: 480, tempo: [{ tick: 0, bpm: 70 }], timeSignatures: [sig(0, 3, 4)] },
+      64 * 1440,
+    ],
   ];
   const demoVersions = demos.flatMap((source) =>
-    pieceVersions(readPiece(pieceArchive(demoDocuments(source))).doc).map((version, i): [string, Piece] => [`${source.name} version ${i}`, version]),
+    pieceVersions(readPiece(pieceArchive(demoDocuments(source))).doc).map((version, i): [string, Piece] => [
+      `${source.name} version ${i}`,
+      version,
+    ]),
   );
-  const cases: [string, Piece][] = [...maps.map(([name, score, length]): [string, Piece] => [name, pieceOf(score, { lengthTicks: length })]), ...demoVersions];
+  const cases: [string, Piece][] = [
+    ...maps.map(([name, score, length]): [string, Piece] => [name, pieceOf(score, { lengthTicks: length })]),
+    ...demoVersions,
+  ];
 
   const lastBarOf = (plan: PlaybackPlan) => plan.barBeat(Math.max(0, plan.duration - 0.001)).bar;
 
@@ -394,10 +515,22 @@ describe('every bar start, in seconds and back', () => {
 });
 
 describe('degenerate timing that loading refuses (the plan still ends)', () => {
-  const events = [press('R-r3-c7', 0, { dur: 960, pitches: [60] }), press('R-r3-c7', 1920, { dur: 960, pitches: [60] })];
+  const events = [
+    press('R-r3-c7', 0, { dur: 960, pitches: [60] }),
+    press('R-r3-c7', 1920, { dur: 960, pitches: [60] }),
+  ];
   it.each<[string, Partial<Score>, number | undefined]>([
     ['tempo 0 bpm', { tempo: [{ tick: 0, bpm: 0 }] }, 3840],
-    ['tempo 0 bpm from a later tick', { tempo: [{ tick: 0, bpm: 120 }, { tick: 960, bpm: 0 }] }, 3840],
+    [
+      'tempo 0 bpm from a later tick',
+      {
+        tempo: [
+          { tick: 0, bpm: 120 },
+          { tick: 960, bpm: 0 },
+        ],
+      },
+      3840,
+    ],
     ['negative tempo', { tempo: [{ tick: 0, bpm: -60 }] }, 3840],
     ['signature with den 0', { timeSignatures: [{ tick: 0, num: 4, den: 0 }] }, 3840],
     ['signature with negative den', { timeSignatures: [{ tick: 0, num: 4, den: -4 }] }, 3840],
@@ -421,11 +554,19 @@ describe('degenerate timing that loading refuses (the plan still ends)', () => {
 // The plan's questions answered again the slow way, by the rules read literally: every
 // press, every change and every bar looked at, no search and no cache.
 const reference = {
-  states(plan: PlaybackPlan, piece: Piece, t: number, window: number, hidden: HiddenHands, modes: HandModes | null): object {
+  states(
+    plan: PlaybackPlan,
+    piece: Piece,
+    t: number,
+    window: number,
+    hidden: HiddenHands,
+    modes: HandModes | null,
+  ): object {
     const states: Record<HandLetter, Record<string, object>> = { R: {}, L: {} };
     const shown = plan.presses.filter((p) => !hidden[p.hand]);
     for (const p of shown) {
-      if (p.start <= t && t < p.end) states[p.hand][p.button] = { active: true, finger: p.finger, fingerHidden: p.fingerHidden };
+      if (p.start <= t && t < p.end)
+        states[p.hand][p.button] = { active: true, finger: p.finger, fingerHidden: p.fingerHidden };
     }
     const best: Record<HandLetter, Map<string, number>> = { R: new Map(), L: new Map() };
     for (const p of shown) {
@@ -445,7 +586,12 @@ const reference = {
           const own = map[button];
           if (own?.match !== 'exact') continue;
           for (const [other, sound] of Object.entries(map)) {
-            if (other === button || sound.match !== 'exact' || JSON.stringify(sound.pitches) !== JSON.stringify(own.pitches)) continue;
+            if (
+              other === button ||
+              sound.match !== 'exact' ||
+              JSON.stringify(sound.pitches) !== JSON.stringify(own.pitches)
+            )
+              continue;
             if (!('active' in (states[hand][other] ?? {}))) {
               states[hand][other] = { duplicate: true, finger: (state as { finger: number | null }).finger };
             }
@@ -468,24 +614,37 @@ const reference = {
     timeSignatures.forEach((sig, i) => {
       const next = timeSignatures[i + 1]?.tick ?? Infinity;
       const length = (sig.num * 4 * ppq) / sig.den;
-      for (let tick = sig.tick; tick < next && map.tickToSeconds(tick) <= until; tick += length) starts.push(map.tickToSeconds(tick));
+      for (let tick = sig.tick; tick < next && map.tickToSeconds(tick) <= until; tick += length)
+        starts.push(map.tickToSeconds(tick));
     });
     return starts;
   },
 };
 
 /** Asks the plan of a loaded piece every question at `t` and compares with the reference answers. */
-function expectAnswersAt(plan: PlaybackPlan, piece: Piece, t: number, hidden: HiddenHands, modes: HandModes | null): void {
+function expectAnswersAt(
+  plan: PlaybackPlan,
+  piece: Piece,
+  t: number,
+  hidden: HiddenHands,
+  modes: HandModes | null,
+): void {
   const got = buttonStatesAt(plan, t, 1, hidden, modes);
   expect({ R: Object.fromEntries(got.R), L: Object.fromEntries(got.L) }, `button states at ${t}`).toEqual(
     reference.states(plan, piece, t, 1, hidden, modes),
   );
   const firstMode = piece.instrument.leftHand.modes[0]?.id ?? '';
-  expect(modeAt(plan, t, firstMode), `mode at ${t}`).toBe(reference.lastChange(piece, piece.score.leftMode, t)?.mode ?? firstMode);
+  expect(modeAt(plan, t, firstMode), `mode at ${t}`).toBe(
+    reference.lastChange(piece, piece.score.leftMode, t)?.mode ?? firstMode,
+  );
   const registers = registersOf(piece.instrument);
   for (const hand of ['R', 'L'] as const) {
     const list = hand === 'R' ? registers.right : registers.left;
-    const change = reference.lastChange(piece, (hand === 'R' ? piece.score.registers?.right : piece.score.registers?.left) ?? [], t);
+    const change = reference.lastChange(
+      piece,
+      (hand === 'R' ? piece.score.registers?.right : piece.score.registers?.left) ?? [],
+      t,
+    );
     const expected = list.find((r) => r.id === change?.register) ?? list[0];
     expect(plan.registerAt(hand, t), `register of ${hand} at ${t}`).toBe(expected);
   }
@@ -496,7 +655,10 @@ function expectAnswersAt(plan: PlaybackPlan, piece: Piece, t: number, hidden: Hi
   const start = bars[index]!;
   const previous = t - start > 0.4 || index === 0 ? start : bars[index - 1]!;
   expect(previousBarTime(plan, t), `previous bar from ${t}`).toBeCloseTo(previous, 6);
-  expect(nextBarTime(plan, t), `next bar from ${t}`).toBeCloseTo(Math.min(plan.duration, bars[index + 1] ?? Infinity), 6);
+  expect(nextBarTime(plan, t), `next bar from ${t}`).toBeCloseTo(
+    Math.min(plan.duration, bars[index + 1] ?? Infinity),
+    6,
+  );
 }
 
 describe('plans of pieces that pass loading', () => {
@@ -505,7 +667,8 @@ describe('plans of pieces that pass loading', () => {
     const loaded = readPiece(pieceArchive(randomPiece(seed, { pressesPerHand: 40, chord: seed % 4 })));
     const plan = buildPlan(loaded.doc);
     expect(plan.presses).toHaveLength(loaded.doc.score.events.length);
-    for (let i = 1; i < plan.presses.length; i++) expect(plan.presses[i]!.start).toBeGreaterThanOrEqual(plan.presses[i - 1]!.start);
+    for (let i = 1; i < plan.presses.length; i++)
+      expect(plan.presses[i]!.start).toBeGreaterThanOrEqual(plan.presses[i - 1]!.start);
     for (const p of plan.presses) {
       expect(p.end).toBeGreaterThan(p.start);
       expect(p.end).toBeLessThanOrEqual(plan.duration);

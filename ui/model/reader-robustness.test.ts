@@ -49,7 +49,8 @@ function randomBytes(random: Random, n: number): Uint8Array {
 /** Replaces a random member deep in a JSON value by a value of another kind. */
 function damageJson(value: unknown, random: Random): unknown {
   const replacements = [null, [], {}, 'x', -1, 0, 1e300, true];
-  if (typeof value !== 'object' || value === null || random() < 0.15) return replacements[below(random, replacements.length)];
+  if (typeof value !== 'object' || value === null || random() < 0.15)
+    return replacements[below(random, replacements.length)];
   const copy: Record<string, unknown> | unknown[] = Array.isArray(value) ? [...value] : { ...value };
   const keys = Object.keys(copy);
   if (keys.length === 0) return copy;
@@ -66,7 +67,7 @@ const mutations: Record<string, (random: Random, base: Base) => Uint8Array> = {
     const bytes = archive.slice();
     for (let n = 1 + below(random, 8); n > 0; n--) {
       const at = below(random, bytes.length);
-      bytes[at] = (bytes[at]!) ^ (1 << below(random, 8));
+      bytes[at] = bytes[at]! ^ (1 << below(random, 8));
     }
     return bytes;
   },
@@ -79,7 +80,11 @@ const mutations: Record<string, (random: Random, base: Base) => Uint8Array> = {
   },
   insertGarbage(random, { deflated }) {
     const at = below(random, deflated.length + 1);
-    return Uint8Array.from([...deflated.subarray(0, at), ...randomBytes(random, 1 + below(random, 40)), ...deflated.subarray(at)]);
+    return Uint8Array.from([
+      ...deflated.subarray(0, at),
+      ...randomBytes(random, 1 + below(random, 40)),
+      ...deflated.subarray(at),
+    ]);
   },
   swapEntries(random, { files }) {
     const names = files.map((f) => f.name);

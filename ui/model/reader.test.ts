@@ -47,7 +47,12 @@ describe('readPiece', () => {
 
   const brokenManifest = strToU8('{"format":');
   const cases: [string, PieceErrorCode, string, Uint8Array][] = [
-    ['bytes that are no archive', 'not-zip', 'file is not a zip container', strToU8('plain text, not an archive at all')],
+    [
+      'bytes that are no archive',
+      'not-zip',
+      'file is not a zip container',
+      strToU8('plain text, not an archive at all'),
+    ],
     [
       'an entry with another compression method that nobody reads',
       'not-zip',
@@ -58,26 +63,71 @@ describe('readPiece', () => {
       ]),
     ],
     ['an archive with no entries', 'missing-file', 'manifest.json is missing', writeZip([])],
-    ['a manifest in other letter case', 'missing-file', 'manifest.json is missing', archiveWith((e) => {
-      e['Manifest.json'] = e['manifest.json'];
-      delete e['manifest.json'];
-    })],
-    ['a manifest inside a folder', 'missing-file', 'manifest.json is missing', archiveWith((e) => {
-      e['piece/manifest.json'] = e['manifest.json'];
-      delete e['manifest.json'];
-    })],
+    [
+      'a manifest in other letter case',
+      'missing-file',
+      'manifest.json is missing',
+      archiveWith((e) => {
+        e['Manifest.json'] = e['manifest.json'];
+        delete e['manifest.json'];
+      }),
+    ],
+    [
+      'a manifest inside a folder',
+      'missing-file',
+      'manifest.json is missing',
+      archiveWith((e) => {
+        e['piece/manifest.json'] = e['manifest.json'];
+        delete e['manifest.json'];
+      }),
+    ],
     ['no score', 'missing-file', 'score.json is missing', archiveWith((e) => delete e['score.json'])],
-    ['a manifest of zero bytes', 'bad-json', 'manifest.json is not valid JSON', archiveWith((e) => (e['manifest.json'] = new Uint8Array(0)))],
-    ['a broken manifest while the score is also missing', 'bad-json', 'manifest.json is not valid JSON', archiveWith((e) => {
-      e['manifest.json'] = brokenManifest;
-      delete e['score.json'];
-    })],
-    ['a broken instrument', 'bad-json', 'instrument.json is not valid JSON', archiveWith((e) => (e['instrument.json'] = strToU8('{"id":}')))],
+    [
+      'a manifest of zero bytes',
+      'bad-json',
+      'manifest.json is not valid JSON',
+      archiveWith((e) => (e['manifest.json'] = new Uint8Array(0))),
+    ],
+    [
+      'a broken manifest while the score is also missing',
+      'bad-json',
+      'manifest.json is not valid JSON',
+      archiveWith((e) => {
+        e['manifest.json'] = brokenManifest;
+        delete e['score.json'];
+      }),
+    ],
+    [
+      'a broken instrument',
+      'bad-json',
+      'instrument.json is not valid JSON',
+      archiveWith((e) => (e['instrument.json'] = strToU8('{"id":}'))),
+    ],
     ['a manifest holding null', 'not-velp', 'not an .velp file', archiveWith((e) => (e['manifest.json'] = null))],
-    ['a manifest holding a list', 'not-velp', 'not an .velp file', archiveWith((e) => (e['manifest.json'] = [{ format: 'velp' }]))],
-    ['a format in other letter case', 'not-velp', 'not an .velp file', archiveWith((e, d) => (d.manifest.format = 'VELP'))],
-    ['format version 2', 'too-new', 'format version 2 is newer than supported', archiveWith((e, d) => (d.manifest.formatVersion = 2))],
-    ['format version 1.5', 'too-new', 'format version 1.5 is newer than supported', archiveWith((e, d) => (d.manifest.formatVersion = 1.5))],
+    [
+      'a manifest holding a list',
+      'not-velp',
+      'not an .velp file',
+      archiveWith((e) => (e['manifest.json'] = [{ format: 'velp' }])),
+    ],
+    [
+      'a format in other letter case',
+      'not-velp',
+      'not an .velp file',
+      archiveWith((e, d) => (d.manifest.format = 'VELP')),
+    ],
+    [
+      'format version 2',
+      'too-new',
+      'format version 2 is newer than supported',
+      archiveWith((e, d) => (d.manifest.formatVersion = 2)),
+    ],
+    [
+      'format version 1.5',
+      'too-new',
+      'format version 1.5 is newer than supported',
+      archiveWith((e, d) => (d.manifest.formatVersion = 1.5)),
+    ],
     ['an empty tempo list', 'invalid', '1 validation errors', archiveWith((e, d) => (d.score.tempo = []))],
   ];
   it.each(cases)('refuses %s with %s', (_name, code, message, bytes) => {
@@ -118,8 +168,8 @@ describe('readPiece', () => {
     const err = pieceErrorOf(
       archiveWith((e, d) => {
         d.score.ppq = 0;
-        (d.score.events[0]!).pitches = [61];
-        (d.score.events[1]!).finger = null;
+        d.score.events[0]!.pitches = [61];
+        d.score.events[1]!.finger = null;
       }),
     );
     expect(err.code).toBe('invalid');
@@ -130,14 +180,23 @@ describe('readPiece', () => {
   it.each([
     ['a score without tempo', (e: Entries, d: Piece) => delete (d.score as Partial<typeof d.score>).tempo],
     ['events that are not records', (e: Entries, d: Piece) => ((d.score.events as unknown[])[0] = 5)],
-    ['an instrument without a left hand', (e: Entries, d: Piece) => delete (d.instrument as Partial<typeof d.instrument>).leftHand],
+    [
+      'an instrument without a left hand',
+      (e: Entries, d: Piece) => delete (d.instrument as Partial<typeof d.instrument>).leftHand,
+    ],
     ['an instrument that is a list', (e: Entries) => (e['instrument.json'] = [])],
-    ['a pressed hand without fingers', (e: Entries, d: Piece) => {
-      // One button fewer keeps the instrument from being recognised and replaced.
-      d.instrument.rightHand.buttons = d.instrument.rightHand.buttons.slice(0, -1);
-      delete (d.instrument.rightHand as Partial<typeof d.instrument.rightHand>).fingers;
-    }],
-    ['a sounding press without pitches', (e: Entries, d: Piece) => delete (d.score.events[0] as Partial<ScoreEvent>).pitches],
+    [
+      'a pressed hand without fingers',
+      (e: Entries, d: Piece) => {
+        // One button fewer keeps the instrument from being recognised and replaced.
+        d.instrument.rightHand.buttons = d.instrument.rightHand.buttons.slice(0, -1);
+        delete (d.instrument.rightHand as Partial<typeof d.instrument.rightHand>).fingers;
+      },
+    ],
+    [
+      'a sounding press without pitches',
+      (e: Entries, d: Piece) => delete (d.score.events[0] as Partial<ScoreEvent>).pitches,
+    ],
   ])('fails with a plain error on %s', (_name, edit) => {
     const err = failure(archiveWith(edit));
     expect(err).toBeInstanceOf(Error);
@@ -162,7 +221,7 @@ describe('readPiece', () => {
   it('loads a piece whose only findings are a missing finger and an unlisted register, with two warnings', () => {
     const { warnings } = readPiece(
       archiveWith((e, d) => {
-        (d.score.events[2]!).finger = null;
+        d.score.events[2]!.finger = null;
         d.score.registers = { right: [{ tick: 0, register: 'kazoo' }] };
       }),
     );
@@ -190,7 +249,15 @@ describe('readPiece', () => {
     const moved = buttonSound(docs.instrument.leftHand, 'selective', 'L-r4-c1')!;
     selective.map = { ...selective.map, 'L-r3-c0': { ...moved, pitches: [...moved.pitches] } };
     const late = docs.score.leftMode[1]!.tick + 10_000;
-    docs.score.events.push({ id: 'free', hand: 'L', tick: late, dur: 100, button: 'L-r3-c0', pitches: [...moved.pitches], finger: 2 });
+    docs.score.events.push({
+      id: 'free',
+      hand: 'L',
+      tick: late,
+      dur: 100,
+      button: 'L-r3-c0',
+      pitches: [...moved.pitches],
+      finger: 2,
+    });
     const { doc } = readPiece(writeArchive(pieceEntries(docs)));
     expect(leftModeAt(doc, late)).toBe('selective');
     expect(doc.instrument).toEqual(builtInInstruments['button-accordion-b']());
@@ -200,7 +267,9 @@ describe('readPiece', () => {
   it('keeps an unrecognised instrument, with its family taken from its right hand', () => {
     const { doc } = readPiece(
       archiveWith((e, d) => {
-        d.instrument.rightHand.modes[0]!.map = Object.fromEntries(Object.entries(d.instrument.rightHand.modes[0]!.map).reverse());
+        d.instrument.rightHand.modes[0]!.map = Object.fromEntries(
+          Object.entries(d.instrument.rightHand.modes[0]!.map).reverse(),
+        );
         d.instrument.family = 'piano';
       }),
     );
@@ -226,7 +295,11 @@ describe('variants', () => {
     });
     const { doc } = readPiece(bytes);
     const versions = pieceVersions(doc);
-    expect(versions.map((v) => v.instrument.id)).toEqual(['button-accordion-b', 'piano-accordion', 'button-accordion-b']);
+    expect(versions.map((v) => v.instrument.id)).toEqual([
+      'button-accordion-b',
+      'piano-accordion',
+      'button-accordion-b',
+    ]);
     expect(versions[1]?.manifest).toBe(doc.manifest);
     expect(versions[1]).not.toHaveProperty('variants');
   });
@@ -242,16 +315,26 @@ describe('variants', () => {
     const moved = buttonSound(bGriff.instrument.leftHand, 'selective', 'L-r4-c1')!;
     selective.map = { ...selective.map, 'L-r3-c0': { ...moved, pitches: [...moved.pitches] } };
     const late = bGriff.score.leftMode[1]!.tick + 10_000;
-    bGriff.score.events.push({ id: 'free', hand: 'L', tick: late, dur: 100, button: 'L-r3-c0', pitches: [...moved.pitches], finger: 2 });
+    bGriff.score.events.push({
+      id: 'free',
+      hand: 'L',
+      tick: late,
+      dur: 100,
+      button: 'L-r3-c0',
+      pitches: [...moved.pitches],
+      finger: 2,
+    });
 
-    const { doc } = readPiece(archiveWith((e) => (e['variants.json'] = [pianoVariant, { instrument: bGriff.instrument, score: bGriff.score }])));
+    const { doc } = readPiece(
+      archiveWith((e) => (e['variants.json'] = [pianoVariant, { instrument: bGriff.instrument, score: bGriff.score }])),
+    );
     const [piano2, b2] = doc.variants ?? [];
     expect(piano2?.instrument).toEqual(builtInInstruments['piano-accordion']());
     expect(b2?.instrument).toEqual(builtInInstruments['button-accordion-b']());
     expect(b2?.score.events.at(-1)?.button).toBe('L-r4-c1');
   });
 
-  it('keeps a variant with warnings and reports only the main piece\'s', () => {
+  it("keeps a variant with warnings and reports only the main piece's", () => {
     const warned = piano() as { score: { events: Array<{ finger: number | null }>; registers?: unknown } };
     warned.score.events[0]!.finger = null;
     warned.score.registers = { right: [{ tick: 0, register: 'kazoo' }] };
@@ -281,7 +364,10 @@ describe('variants', () => {
     ['broken JSON', strToU8('[{')],
     ['a record instead of a list', { instrument: {}, score: {} }],
     ['an entry that is not a record', [null]],
-    ['a variant lacking a member the validator needs', [{ instrument: builtInInstruments['piano-accordion'](), score: { events: [] } }]],
+    [
+      'a variant lacking a member the validator needs',
+      [{ instrument: builtInInstruments['piano-accordion'](), score: { events: [] } }],
+    ],
   ])('loads the piece with no variants when variants.json holds %s', (_name, value) => {
     const { doc } = readPiece(archiveWith((e) => (e['variants.json'] = value)));
     expect(doc.variants).toEqual([]);

@@ -92,7 +92,13 @@ function parseEntry(entries: Entries, name: string, parse: (text: string) => unk
  * instrument is recognised and replaced first, and the members that reading needs are
  * then required of the instrument that stays.
  */
-function usablePiece(manifest: Manifest, instrument: unknown, score: unknown, instrumentName: string, scoreName: string): UncheckedPiece {
+function usablePiece(
+  manifest: Manifest,
+  instrument: unknown,
+  score: unknown,
+  instrumentName: string,
+  scoreName: string,
+): UncheckedPiece {
   requireHands(instrument, instrumentName);
   const piece: UncheckedPiece = { manifest, instrument, score: readScore(score, scoreName) };
   remapToBuiltIn(piece);
@@ -157,9 +163,12 @@ function requireHands(value: unknown, name: string): asserts value is Instrument
 function requireRegisters(instrument: Instrument, name: string): void {
   const registers: unknown = instrument.registers;
   if (registers === undefined || registers === null) return;
-  const isRegister = (r: JsonRecord): boolean => hasId(r) && isListOf(r.reeds, (reed) => typeof reed.offset === 'number');
+  const isRegister = (r: JsonRecord): boolean =>
+    hasId(r) && isListOf(r.reeds, (reed) => typeof reed.offset === 'number');
   if (!isRecord(registers) || !isListOf(registers.right, isRegister) || !isListOf(registers.left, isRegister)) {
-    throw new Error(`${name}: registers must hold right and left lists of records with a text id and reeds with an offset`);
+    throw new Error(
+      `${name}: registers must hold right and left lists of records with a text id and reeds with an offset`,
+    );
   }
 }
 
@@ -198,7 +207,8 @@ function readManifest(raw: JsonRecord): Manifest {
   const manifest: Manifest = { format: text(raw.format) };
   const version = raw.formatVersion;
   if (typeof version === 'number' || version === null) manifest.formatVersion = version;
-  if (isRecord(raw.createdWith)) manifest.createdWith = { app: text(raw.createdWith.app), version: text(raw.createdWith.version) };
+  if (isRecord(raw.createdWith))
+    manifest.createdWith = { app: text(raw.createdWith.app), version: text(raw.createdWith.version) };
   if (isRecord(raw.meta)) {
     const meta: NonNullable<Manifest['meta']> = {};
     if (isRecord(raw.meta.title)) meta.title = localizedText(raw.meta.title);
@@ -220,7 +230,11 @@ function readScore(raw: unknown, name: string): UncheckedScore {
   const score: UncheckedScore = {
     ppq: number(raw.ppq),
     tempo: list('tempo').map((p) => ({ tick: number(p.tick), bpm: number(p.bpm) })),
-    timeSignatures: list('timeSignatures').map((s) => ({ tick: number(s.tick), num: number(s.num), den: number(s.den) })),
+    timeSignatures: list('timeSignatures').map((s) => ({
+      tick: number(s.tick),
+      num: number(s.num),
+      den: number(s.den),
+    })),
     expression: list('expression').map((p) => ({ tick: number(p.tick), value: number(p.value), shape: text(p.shape) })),
     leftMode: list('leftMode').map((c) => ({ tick: number(c.tick), mode: text(c.mode) })),
     events: readEvents(raw.events, name),
@@ -239,10 +253,14 @@ function readScore(raw: unknown, name: string): UncheckedScore {
   // What only the notation reads: entries that are not records, or that name no hand, are left out.
   const keys = optionalList(raw.keySignatures, (k) => ({ tick: number(k.tick), fifths: number(k.fifths) }));
   if (keys !== undefined) score.keySignatures = keys;
-  const slurs = optionalList(raw.slurs, (s) => (isEventId(s.from) && isEventId(s.to) ? { from: s.from, to: s.to } : undefined));
+  const slurs = optionalList(raw.slurs, (s) =>
+    isEventId(s.from) && isEventId(s.to) ? { from: s.from, to: s.to } : undefined,
+  );
   if (slurs !== undefined) score.slurs = slurs;
   const dynamics = optionalList(raw.dynamics, (d) =>
-    typeof d.end === 'number' ? { tick: number(d.tick), mark: text(d.mark), end: d.end } : { tick: number(d.tick), mark: text(d.mark) },
+    typeof d.end === 'number'
+      ? { tick: number(d.tick), mark: text(d.mark), end: d.end }
+      : { tick: number(d.tick), mark: text(d.mark) },
   );
   if (dynamics !== undefined) score.dynamics = dynamics;
   const bellows = optionalList(raw.bellows, (b) => ({ tick: number(b.tick), dir: text(b.dir) }));
@@ -339,7 +357,6 @@ function readEvent(raw: JsonRecord): UncheckedScoreEvent {
   return event;
 }
 
-
 /** The entries of a list that is present, each read or left out (undefined); none when it is not a list. */
 function optionalList<T>(value: unknown, read: (entry: JsonRecord) => T | undefined): T[] | undefined {
   if (!Array.isArray(value)) return undefined;
@@ -365,4 +382,3 @@ const handLetter = (value: unknown): HandLetter | undefined => (value === 'R' ||
 function isListOf(value: unknown, test: (item: JsonRecord) => boolean): value is JsonRecord[] {
   return Array.isArray(value) && value.every((item) => isRecord(item) && test(item));
 }
-

@@ -9,8 +9,7 @@ import type { Instrument, Sound } from './types';
 /** A built-in as a piece file holds it: written out and read back. */
 const fileOf = (id: BuiltInId): Instrument => parseJson(compactJson(builtInInstruments[id]())) as Instrument;
 
-const reversed = <T>(map: Record<string, T>): Record<string, T> =>
-  Object.fromEntries(Object.entries(map).reverse());
+const reversed = <T>(map: Record<string, T>): Record<string, T> => Object.fromEntries(Object.entries(map).reverse());
 
 describe('recognizeInstrument', () => {
   it.each(Object.keys(builtInInstruments) as BuiltInId[])('recognises %s read from a file', (id) => {
@@ -18,39 +17,57 @@ describe('recognizeInstrument', () => {
   });
 
   it.each([
-    ['names, family, registers and sound', (i: Instrument) => {
-      i.name = { en: 'Mine' };
-      i.family = 'piano';
-      delete i.registers;
-      delete i.sound;
-    }],
-    ['fingers, row fingers, kinds and the right auxiliary rows', (i: Instrument) => {
-      i.rightHand.fingers = [1, 2];
-      delete i.rightHand.rowFingers;
-      i.leftHand.kind = 'chromatic';
-      delete findMode(i.rightHand, 'main')!.auxiliaryRows;
-    }],
-    ['rows, columns, shapes and markers', (i: Instrument) => {
-      for (const b of [...i.rightHand.buttons, ...i.leftHand.buttons]) {
-        b.row += 1;
-        b.col = 0;
-        b.shape = 'white';
-        b.marker = true;
-      }
-    }],
-    ['the left buttons positions', (i: Instrument) => {
-      for (const b of i.leftHand.buttons) b.x += 3;
-    }],
-    ['the free-bass map', (i: Instrument) => {
-      const selective = findMode(i.leftHand, 'selective')!;
-      selective.map = reversed(selective.map);
-      selective.map['L-r3-c0'] = { pitches: [20], match: 'exact', role: 'note' };
-    }],
-    ['an emptied auxiliary rows list on the free-bass mode', (i: Instrument) => {
-      const selective = findMode(i.leftHand, 'selective')!;
-      selective.auxiliaryRows = [];
-      selective.map = {};
-    }],
+    [
+      'names, family, registers and sound',
+      (i: Instrument) => {
+        i.name = { en: 'Mine' };
+        i.family = 'piano';
+        delete i.registers;
+        delete i.sound;
+      },
+    ],
+    [
+      'fingers, row fingers, kinds and the right auxiliary rows',
+      (i: Instrument) => {
+        i.rightHand.fingers = [1, 2];
+        delete i.rightHand.rowFingers;
+        i.leftHand.kind = 'chromatic';
+        delete findMode(i.rightHand, 'main')!.auxiliaryRows;
+      },
+    ],
+    [
+      'rows, columns, shapes and markers',
+      (i: Instrument) => {
+        for (const b of [...i.rightHand.buttons, ...i.leftHand.buttons]) {
+          b.row += 1;
+          b.col = 0;
+          b.shape = 'white';
+          b.marker = true;
+        }
+      },
+    ],
+    [
+      'the left buttons positions',
+      (i: Instrument) => {
+        for (const b of i.leftHand.buttons) b.x += 3;
+      },
+    ],
+    [
+      'the free-bass map',
+      (i: Instrument) => {
+        const selective = findMode(i.leftHand, 'selective')!;
+        selective.map = reversed(selective.map);
+        selective.map['L-r3-c0'] = { pitches: [20], match: 'exact', role: 'note' };
+      },
+    ],
+    [
+      'an emptied auxiliary rows list on the free-bass mode',
+      (i: Instrument) => {
+        const selective = findMode(i.leftHand, 'selective')!;
+        selective.auxiliaryRows = [];
+        selective.map = {};
+      },
+    ],
   ])('still recognises button-accordion-b with other %s', (_what, change) => {
     const file = fileOf('button-accordion-b');
     change(file);
@@ -58,35 +75,59 @@ describe('recognizeInstrument', () => {
   });
 
   it.each([
-    ['right-hand map entries in another order', (i: Instrument) => {
-      const main = findMode(i.rightHand, 'main')!;
-      main.map = reversed(main.map);
-    }],
-    ['the members of one sound in another order', (i: Instrument) => {
-      const main = findMode(i.rightHand, 'main')!;
-      const { pitches, match, role } = main.map['R-r3-c7']!;
-      main.map['R-r3-c7'] = { match, pitches, role };
-    }],
-    ['one right button moved', (i: Instrument) => {
-      i.rightHand.buttons[0]!.y += 0.5;
-    }],
-    ['one right button missing', (i: Instrument) => {
-      i.rightHand.buttons.pop();
-    }],
-    ['a Stradella chord voiced differently', (i: Instrument) => {
-      findMode(i.leftHand, 'ready')!.map['L-r3-c11']!.pitches = [48, 52, 55];
-    }],
-    ['the free-bass mode without auxiliary rows', (i: Instrument) => {
-      const selective = findMode(i.leftHand, 'selective')!;
-      delete selective.auxiliaryRows;
-      selective.map = {};
-    }],
-    ['the left modes in another order', (i: Instrument) => {
-      i.leftHand.modes.reverse();
-    }],
-    ['another mode id', (i: Instrument) => {
-      i.rightHand.modes[0]!.id = 'keys';
-    }],
+    [
+      'right-hand map entries in another order',
+      (i: Instrument) => {
+        const main = findMode(i.rightHand, 'main')!;
+        main.map = reversed(main.map);
+      },
+    ],
+    [
+      'the members of one sound in another order',
+      (i: Instrument) => {
+        const main = findMode(i.rightHand, 'main')!;
+        const { pitches, match, role } = main.map['R-r3-c7']!;
+        main.map['R-r3-c7'] = { match, pitches, role };
+      },
+    ],
+    [
+      'one right button moved',
+      (i: Instrument) => {
+        i.rightHand.buttons[0]!.y += 0.5;
+      },
+    ],
+    [
+      'one right button missing',
+      (i: Instrument) => {
+        i.rightHand.buttons.pop();
+      },
+    ],
+    [
+      'a Stradella chord voiced differently',
+      (i: Instrument) => {
+        findMode(i.leftHand, 'ready')!.map['L-r3-c11']!.pitches = [48, 52, 55];
+      },
+    ],
+    [
+      'the free-bass mode without auxiliary rows',
+      (i: Instrument) => {
+        const selective = findMode(i.leftHand, 'selective')!;
+        delete selective.auxiliaryRows;
+        selective.map = {};
+      },
+    ],
+    [
+      'the left modes in another order',
+      (i: Instrument) => {
+        i.leftHand.modes.reverse();
+      },
+    ],
+    [
+      'another mode id',
+      (i: Instrument) => {
+        i.rightHand.modes[0]!.id = 'keys';
+      },
+    ],
   ])('does not recognise button-accordion-b with %s', (_what, change) => {
     const file = fileOf('button-accordion-b');
     change(file);
@@ -126,7 +167,10 @@ describe('recognizeInstrument', () => {
     ['with a left hand that is not a record', (i: Record<string, unknown>) => (i.leftHand = 'L')],
     ['with a hand without buttons', (i: Instrument) => delete (i.leftHand as Partial<Instrument['leftHand']>).buttons],
     ['with a hand without modes', (i: Instrument) => delete (i.rightHand as Partial<Instrument['rightHand']>).modes],
-    ['with a mode without a map', (i: Instrument) => delete (i.leftHand.modes[1] as Partial<Instrument['leftHand']['modes'][1]>).map],
+    [
+      'with a mode without a map',
+      (i: Instrument) => delete (i.leftHand.modes[1] as Partial<Instrument['leftHand']['modes'][1]>).map,
+    ],
     ['with a mode whose map is null', (i: Instrument) => ((i.rightHand.modes[0] as { map: unknown }).map = null)],
   ] as Array<[string, (i: never) => void]>)('fails for an instrument %s', (_what, change) => {
     const file = fileOf('piano-accordion');
@@ -147,7 +191,10 @@ describe('matchBuiltIn', () => {
   });
 
   it('keeps an unrecognised instrument, with the family of its right hand', () => {
-    for (const [id, family] of [['piano-accordion', 'piano'], ['button-accordion-c', 'button']] as const) {
+    for (const [id, family] of [
+      ['piano-accordion', 'piano'],
+      ['button-accordion-c', 'button'],
+    ] as const) {
       const file = fileOf(id);
       file.family = 'harp' as Instrument['family'];
       const main = findMode(file.rightHand, 'main')!;

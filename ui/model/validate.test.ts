@@ -6,7 +6,9 @@ import { validatePiece } from './validate';
 type Finding = [string, string, string, (number | string)?];
 
 const findings = (p: Piece): Finding[] =>
-  validatePiece(p).map((i) => (i.eventId === undefined ? [i.level, i.code, i.message] : [i.level, i.code, i.message, i.eventId]));
+  validatePiece(p).map((i) =>
+    i.eventId === undefined ? [i.level, i.code, i.message] : [i.level, i.code, i.message, i.eventId],
+  );
 
 const selectiveFromStart: Partial<Score> = { leftMode: [{ tick: 0, mode: 'selective' }] };
 
@@ -18,10 +20,19 @@ describe('validatePiece', () => {
   const cases: [string, Piece, Finding[]][] = [
     ['ppq 0', pieceOf({ ppq: 0 }), [['error', 'bad-ppq', 'ppq must be positive']]],
     ['no ppq', pieceOf({ ppq: undefined as unknown as number }), [['error', 'bad-ppq', 'ppq must be positive']]],
-    ['an empty expression list', pieceOf({ expression: [] }), [['error', 'missing-start', 'expression must start at tick 0']]],
+    [
+      'an empty expression list',
+      pieceOf({ expression: [] }),
+      [['error', 'missing-start', 'expression must start at tick 0']],
+    ],
     [
       'tempo starting at tick 960',
-      pieceOf({ tempo: [{ tick: 960, bpm: 90 }, { tick: 0, bpm: 90 }] }),
+      pieceOf({
+        tempo: [
+          { tick: 960, bpm: 90 },
+          { tick: 0, bpm: 90 },
+        ],
+      }),
       [['error', 'missing-start', 'tempo must start at tick 0']],
     ],
     [
@@ -31,7 +42,13 @@ describe('validatePiece', () => {
     ],
     [
       'tempo of 0 and of less than 0 bpm',
-      pieceOf({ tempo: [{ tick: 0, bpm: 0 }, { tick: 960, bpm: 60 }, { tick: 1920, bpm: -5 }] }),
+      pieceOf({
+        tempo: [
+          { tick: 0, bpm: 0 },
+          { tick: 960, bpm: 60 },
+          { tick: 1920, bpm: -5 },
+        ],
+      }),
       [
         ['error', 'bad-tempo', 'tempo entry 0 needs a tick and a bpm above 0'],
         ['error', 'bad-tempo', 'tempo entry 2 needs a tick and a bpm above 0'],
@@ -44,8 +61,18 @@ describe('validatePiece', () => {
     ],
     [
       'metres with num 0, den 0 and den below 0',
-      pieceOf({ timeSignatures: [{ tick: 0, num: 0, den: 4 }, { tick: 960, num: 3, den: 0 }, { tick: 1920, num: 3, den: -4 }] }),
-      [0, 1, 2].map((i): Finding => ['error', 'bad-time-signature', `time signature entry ${i} needs a tick, a num of at least 1 and a den above 0`]),
+      pieceOf({
+        timeSignatures: [
+          { tick: 0, num: 0, den: 4 },
+          { tick: 960, num: 3, den: 0 },
+          { tick: 1920, num: 3, den: -4 },
+        ],
+      }),
+      [0, 1, 2].map((i): Finding => [
+        'error',
+        'bad-time-signature',
+        `time signature entry ${i} needs a tick, a num of at least 1 and a den above 0`,
+      ]),
     ],
     [
       'a later metre without a tick',
@@ -54,7 +81,12 @@ describe('validatePiece', () => {
     ],
     [
       'a left-hand mode the hand lacks',
-      pieceOf({ leftMode: [{ tick: 0, mode: 'ready' }, { tick: 960, mode: 'bass' }] }),
+      pieceOf({
+        leftMode: [
+          { tick: 0, mode: 'ready' },
+          { tick: 960, mode: 'bass' },
+        ],
+      }),
       [['error', 'unknown-mode', 'unknown left-hand mode "bass"']],
     ],
     [
@@ -67,12 +99,16 @@ describe('validatePiece', () => {
     ],
     [
       'events at 0, 960, 480, 480',
-      pieceOf({ events: [1, 2, 3, 4].map((n) => press(`R-r3-c${n}`, [0, 960, 480, 480][n - 1]!, { id: n, finger: n })) }),
+      pieceOf({
+        events: [1, 2, 3, 4].map((n) => press(`R-r3-c${n}`, [0, 960, 480, 480][n - 1]!, { id: n, finger: n })),
+      }),
       [['error', 'unsorted', 'events must be sorted by tick', 3]],
     ],
     [
       'a step back after an event of an unknown hand',
-      pieceOf({ events: [{ ...press('R-r3-c1', 960, { id: 1 }), hand: 'X' as 'R' }, press('R-r3-c2', 480, { id: 2 })] }),
+      pieceOf({
+        events: [{ ...press('R-r3-c1', 960, { id: 1 }), hand: 'X' as 'R' }, press('R-r3-c2', 480, { id: 2 })],
+      }),
       [
         ['error', 'bad-hand', 'unknown hand "X"', 1],
         ['error', 'unsorted', 'events must be sorted by tick', 2],
@@ -81,7 +117,10 @@ describe('validatePiece', () => {
     [
       'durations 0 and absent',
       pieceOf({
-        events: [press('R-r3-c1', 0, { id: 1, dur: 0 }), { ...press('R-r3-c2', 0, { id: 2, finger: 2 }), dur: undefined as unknown as number }],
+        events: [
+          press('R-r3-c1', 0, { id: 1, dur: 0 }),
+          { ...press('R-r3-c2', 0, { id: 2, finger: 2 }), dur: undefined as unknown as number },
+        ],
       }),
       [
         ['error', 'bad-duration', 'duration must be positive', 1],
@@ -98,18 +137,38 @@ describe('validatePiece', () => {
       pieceOf({ events: [press('R-r9-c9', 0, { id: 1, finger: 9 })] }),
       [['error', 'unknown-button', 'button "R-r9-c9" does not exist', 1]],
     ],
-    ['middle C with pitch 61', pieceOf({ events: [press('R-r3-c7', 0, { id: 1, pitches: [61] })] }), [['error', 'pitch-mismatch', 'pitches do not match button "R-r3-c7"', 1]]],
+    [
+      'middle C with pitch 61',
+      pieceOf({ events: [press('R-r3-c7', 0, { id: 1, pitches: [61] })] }),
+      [['error', 'pitch-mismatch', 'pitches do not match button "R-r3-c7"', 1]],
+    ],
     ['middle C with pitch 60', pieceOf({ events: [press('R-r3-c7', 0, { id: 1, pitches: [60] })] }), []],
-    ['the C bass in any order', pieceOf({ events: [press('L-r2-c11', 0, { id: 1, pitches: [48, 36], finger: 3 })] }), []],
-    ['the C bass without its octave', pieceOf({ events: [press('L-r2-c11', 0, { id: 1, pitches: [36], finger: 3 })] }), [['error', 'pitch-mismatch', 'pitches do not match button "L-r2-c11"', 1]]],
+    [
+      'the C bass in any order',
+      pieceOf({ events: [press('L-r2-c11', 0, { id: 1, pitches: [48, 36], finger: 3 })] }),
+      [],
+    ],
+    [
+      'the C bass without its octave',
+      pieceOf({ events: [press('L-r2-c11', 0, { id: 1, pitches: [36], finger: 3 })] }),
+      [['error', 'pitch-mismatch', 'pitches do not match button "L-r2-c11"', 1]],
+    ],
     [
       'a button silent in free bass',
       pieceOf({ events: [press('L-r6-c0', 0, { id: 1, pitches: [57, 60, 63] })], ...selectiveFromStart }),
       [['error', 'silent-button', 'button "L-r6-c0" is silent in mode "selective"', 1]],
     ],
     ['the same button in Stradella', pieceOf({ events: [press('L-r6-c0', 0, { id: 1, pitches: [57, 60, 63] })] }), []],
-    ['no finger given', pieceOf({ events: [press('R-r3-c7', 0, { id: 1, finger: null })] }), [['warning', 'missing-finger', 'finger is not set', 1]]],
-    ['finger 6', pieceOf({ events: [press('R-r3-c7', 0, { id: 1, finger: 6 })] }), [['error', 'bad-finger', 'finger 6 is not available', 1]]],
+    [
+      'no finger given',
+      pieceOf({ events: [press('R-r3-c7', 0, { id: 1, finger: null })] }),
+      [['warning', 'missing-finger', 'finger is not set', 1]],
+    ],
+    [
+      'finger 6',
+      pieceOf({ events: [press('R-r3-c7', 0, { id: 1, finger: 6 })] }),
+      [['error', 'bad-finger', 'finger 6 is not available', 1]],
+    ],
     [
       'no finger member',
       pieceOf({ events: [{ ...press('R-r3-c7', 0, { id: 1 }), finger: undefined as unknown as null }] }),
@@ -120,20 +179,30 @@ describe('validatePiece', () => {
       pieceOf({ events: [press('R-r3-c7', 0, { id: 1, dur: 960 }), press('R-r3-c7', 480, { id: 2 })] }),
       [['error', 'button-overlap', 'button "R-r3-c7" is pressed twice', 2]],
     ],
-    ['a button pressed again as it ends', pieceOf({ events: [press('R-r3-c7', 0, { id: 1, dur: 960 }), press('R-r3-c7', 960, { id: 2 })] }), []],
+    [
+      'a button pressed again as it ends',
+      pieceOf({ events: [press('R-r3-c7', 0, { id: 1, dur: 960 }), press('R-r3-c7', 960, { id: 2 })] }),
+      [],
+    ],
     [
       'a finger that already holds another button',
-      pieceOf({ events: [press('R-r3-c7', 0, { id: 1, dur: 960, finger: 2 }), press('R-r1-c7', 480, { id: 2, finger: 2 })] }),
+      pieceOf({
+        events: [press('R-r3-c7', 0, { id: 1, dur: 960, finger: 2 }), press('R-r1-c7', 480, { id: 2, finger: 2 })],
+      }),
       [['error', 'finger-conflict', 'finger 2 already holds another button', 2]],
     ],
     [
       'the same finger on both hands',
-      pieceOf({ events: [press('R-r3-c7', 0, { id: 1, dur: 960, finger: 2 }), press('L-r3-c11', 480, { id: 2, finger: 2 })] }),
+      pieceOf({
+        events: [press('R-r3-c7', 0, { id: 1, dur: 960, finger: 2 }), press('L-r3-c11', 480, { id: 2, finger: 2 })],
+      }),
       [],
     ],
     [
       'six buttons held by one hand',
-      pieceOf({ events: [1, 2, 3, 4, 5, 6].map((c) => press(`R-r3-c${c}`, c * 10, { id: c, dur: 960, finger: Math.min(c, 5) })) }),
+      pieceOf({
+        events: [1, 2, 3, 4, 5, 6].map((c) => press(`R-r3-c${c}`, c * 10, { id: c, dur: 960, finger: Math.min(c, 5) })),
+      }),
       [
         ['error', 'too-many-buttons', 'more buttons than fingers', 6],
         ['error', 'finger-conflict', 'finger 5 already holds another button', 6],
@@ -149,7 +218,10 @@ describe('validatePiece', () => {
     const p = pieceOf({
       // Members written in reverse order of the checks; each list holds one fault.
       registers: { left: [{ tick: 0, register: 'x' }], right: [{ tick: 0, register: 'kazoo' }] },
-      leftMode: [{ tick: 0, mode: 'ready' }, { tick: 960, mode: 'bass' }],
+      leftMode: [
+        { tick: 0, mode: 'ready' },
+        { tick: 960, mode: 'bass' },
+      ],
       expression: [],
       timeSignatures: [{ tick: 480, num: 0, den: 4 }],
       tempo: [{ tick: 960, bpm: -1 }],
@@ -212,7 +284,9 @@ describe('validatePiece', () => {
         }
         held.push({ button: e.button, finger: e.finger, end: e.tick + e.dur });
       }
-      const found = findings(pieceOf({ events })).filter((f) => f[1] === 'too-many-buttons' || f[1] === 'finger-conflict');
+      const found = findings(pieceOf({ events })).filter(
+        (f) => f[1] === 'too-many-buttons' || f[1] === 'finger-conflict',
+      );
       expect(found).toEqual(expected);
     }
   });

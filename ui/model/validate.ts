@@ -31,7 +31,11 @@ export function validatePiece(piece: UncheckedPiece): ValidationIssue[] {
   });
   score.timeSignatures.forEach((s, i) => {
     if (!Number.isFinite(s.tick) || !Number.isFinite(s.num) || s.num < 1 || !Number.isFinite(s.den) || s.den <= 0) {
-      report('error', 'bad-time-signature', `time signature entry ${i} needs a tick, a num of at least 1 and a den above 0`);
+      report(
+        'error',
+        'bad-time-signature',
+        `time signature entry ${i} needs a tick, a num of at least 1 and a den above 0`,
+      );
     }
   });
 
@@ -41,7 +45,11 @@ export function validatePiece(piece: UncheckedPiece): ValidationIssue[] {
   }
 
   const registers = registersOf(instrument);
-  const checkRegisters = (side: 'right' | 'left', list: readonly Register[], changes: readonly RegisterChange[] | undefined): void => {
+  const checkRegisters = (
+    side: 'right' | 'left',
+    list: readonly Register[],
+    changes: readonly RegisterChange[] | undefined,
+  ): void => {
     const ids = new Set(list.map((r) => r.id));
     for (const change of changes ?? []) {
       if (!ids.has(change.register)) {
@@ -103,7 +111,8 @@ export function validatePiece(piece: UncheckedPiece): ValidationIssue[] {
     const end = tick + event.dur;
     const ends = pressEnds[letter];
     const lastEnd = ends.get(button);
-    if (lastEnd !== undefined && lastEnd > tick) report('error', 'button-overlap', `button "${button}" is pressed twice`, id);
+    if (lastEnd !== undefined && lastEnd > tick)
+      report('error', 'button-overlap', `button "${button}" is pressed twice`, id);
     ends.set(button, lastEnd === undefined ? end : Math.max(lastEnd, end));
 
     const holding = held[letter];
@@ -145,6 +154,6 @@ const ascending = (a: number, b: number): number => a - b;
 
 /** No entry above the next; a NaN, which equals nothing, fails the comparison either way. */
 function inOrder(list: readonly number[]): boolean {
-  for (let i = 1; i < list.length; i++) if ((list[i - 1]!) > (list[i]!)) return false;
+  for (let i = 1; i < list.length; i++) if (list[i - 1]! > list[i]!) return false;
   return true;
 }

@@ -10,7 +10,11 @@ const decoded = (files: Map<string, Uint8Array>): Record<string, string> =>
 describe('unzip', () => {
   it('reads stored and DEFLATE entries written by an ordinary writer', () => {
     const long = 'tick '.repeat(5000);
-    const archive = zipSync({ 'a.json': text('{"a":1}'), 'dir/b.txt': [text(long), { level: 9 }], 'c.bin': [text('x'), { level: 0 }] });
+    const archive = zipSync({
+      'a.json': text('{"a":1}'),
+      'dir/b.txt': [text(long), { level: 9 }],
+      'c.bin': [text('x'), { level: 0 }],
+    });
     expect(decoded(unzip(archive))).toEqual({ 'a.json': '{"a":1}', 'dir/b.txt': long, 'c.bin': 'x' });
   });
 
@@ -65,19 +69,30 @@ describe('unzip', () => {
 
   const good = { name: 'manifest.json', data: text('{"format":"velp"}'), method: 8 };
   it.each([
-    ['an unsupported method, even on an entry nobody reads', [good, { name: 'extra.bin', data: text('x'), method: 12 }]],
+    [
+      'an unsupported method, even on an entry nobody reads',
+      [good, { name: 'extra.bin', data: text('x'), method: 12 }],
+    ],
     ['an encrypted entry', [good, { name: 'x', data: text('x'), flags: 0x0801 }]],
     ['DEFLATE data that unpacks to more than declared', [{ ...good, declaredSize: 3 }]],
     ['DEFLATE data that unpacks to less than declared', [{ ...good, declaredSize: 40 }]],
     ['a declared size no DEFLATE data can reach', [{ ...good, declaredSize: 0xfffffff0 }]],
     ['stored sizes that differ', [{ name: 'x', data: text('abc'), declaredSize: 4 }]],
-    ['a damaged entry shadowed by a later good one', [{ ...good, data: text('x'.repeat(100)), declaredSize: 500 }, good]],
+    [
+      'a damaged entry shadowed by a later good one',
+      [{ ...good, data: text('x'.repeat(100)), declaredSize: 500 }, good],
+    ],
   ])('fails on %s', (_name, entries) => {
     expect(() => unzip(writeZip(entries))).toThrow(ZipError);
   });
 
   it('refuses an archive whose entries together declare more than the allowed size, before inflating', () => {
-    const entry = (name: string) => ({ name, data: text('{}'), method: 8, declaredSize: Math.floor(maxUnpackedBytes / 2) + 1 });
+    const entry = (name: string) => ({
+      name,
+      data: text('{}'),
+      method: 8,
+      declaredSize: Math.floor(maxUnpackedBytes / 2) + 1,
+    });
     expect(() => unzip(writeZip([entry('a'), entry('b')]))).toThrow(/allowed size/);
   });
 

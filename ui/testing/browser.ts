@@ -159,7 +159,7 @@ export async function openAudioPage(): Promise<OpenAudioPage> {
       // that keep function names (tsx, for the benchmarks) wrap them in a `__name` helper.
       const call = `(${fn.toString()})({ load: (path) => import(path) }, ${JSON.stringify(arg) ?? 'undefined'})`;
       const expression = `(() => { const __name = (f) => f; return ${call}; })()`;
-      return (await page.evaluate(expression));
+      return await page.evaluate(expression);
     },
     async close() {
       await browser.close();

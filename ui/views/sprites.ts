@@ -26,7 +26,8 @@ export const spriteStats = { made: 0 };
 
 function makeSprite(half: number, ratio: number, draw: (context: Context2D) => void): Sprite | null {
   const side = 2 * half;
-  const surface: Surface = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(side, side) : document.createElement('canvas');
+  const surface: Surface =
+    typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(side, side) : document.createElement('canvas');
   surface.width = side;
   surface.height = side;
   const context = surface.getContext('2d');

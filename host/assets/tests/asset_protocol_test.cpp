@@ -18,7 +18,9 @@ constexpr std::string_view kOrigin = "velmora://localhost";
 constexpr std::string_view kPolicy = "default-src 'self'; img-src 'self' data:";
 const std::string kPage = "<!doctype html><title>page</title>";
 const std::string kHelpPage = "<!doctype html><script>start()</script>";
-const std::string kFlac = "fLaC\0\0\0\x22" "frames"s;
+const std::string kFlac =
+    "fLaC\0\0\0\x22"
+    "frames"s;
 const std::string kFont = "OTTO\0\x0b\0\x80"s;
 const std::string kZip = "PK\x03\x04\x14\0\0\0piece"s;
 
@@ -50,7 +52,7 @@ struct Case {
   std::string uri;
   std::string content;  // what the response body must be
   std::string type;
-  bool page_policy;     // whether the Content-Security-Policy header is expected
+  bool page_policy;  // whether the Content-Security-Policy header is expected
 };
 
 TEST(ServeAsset, ResolvesRequestsWithTheirFallbacks) {

@@ -14,7 +14,8 @@ using testing::FixtureTable;
 // Long and repetitive enough that Brotli shrinks it, so stored and plain sizes differ.
 const std::string kScript = [] {
   std::string text;
-  for (int i = 0; i < 200; ++i) text += "export const value" + std::to_string(i) + " = " + std::to_string(i * 7) + ";\n";
+  for (int i = 0; i < 200; ++i)
+    text += "export const value" + std::to_string(i) + " = " + std::to_string(i * 7) + ";\n";
   return text;
 }();
 
@@ -26,8 +27,7 @@ FixtureTable make_fixture() {
           {"/empty.txt", ""},
           {"/help/index.html", "<script>go()</script>"},
       },
-      {"'sha256-first'", "'sha256-second'"},
-      {{"/index.html", {}}, {"/help/index.html", {"'sha256-inline'"}}});
+      {"'sha256-first'", "'sha256-second'"}, {{"/index.html", {}}, {"/help/index.html", {"'sha256-inline'"}}});
 }
 
 TEST(AssetTable, GetReturnsEachFilesPlainBytes) {
@@ -57,7 +57,11 @@ TEST(AssetTable, DamagedStreamsCountAsAbsent) {
   const std::vector<std::vector<std::uint8_t>> damaged{
       {0xde, 0xad, 0xbe, 0xef, 0x01, 0x02},
       {stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(stored.size() / 2)},  // truncated
-      [&] { auto extra = stored; extra.push_back(0x00); return extra; }(),                // trailing byte
+      [&] {
+        auto extra = stored;
+        extra.push_back(0x00);
+        return extra;
+      }(),  // trailing byte
   };
   for (const auto& bytes : damaged) {
     FixtureTable fixture = make_fixture();

@@ -51,7 +51,8 @@ const filePath = api('library/file');
 const chip = `.chips .chip[title="${say('libraryButton')}"]`;
 const accountButton = '.account .account-button';
 const odeTitle = localizedName(
-  readPiece(readFileSync(resolve(import.meta.dirname, '../../../build/ui/demo/ode-to-joy.velp'))).doc.manifest.meta?.title,
+  readPiece(readFileSync(resolve(import.meta.dirname, '../../../build/ui/demo/ode-to-joy.velp'))).doc.manifest.meta
+    ?.title,
   'en',
 );
 
@@ -109,7 +110,8 @@ describe('in the window', () => {
   let player: PlayerDriver;
 
   const present = async (selector: string) => (await player.text(selector)) !== null;
-  const stored = () => player.run<Record<string, unknown>>(`return JSON.parse(localStorage.getItem('velmora.account'));`);
+  const stored = () =>
+    player.run<Record<string, unknown>>(`return JSON.parse(localStorage.getItem('velmora.account'));`);
 
   async function openSettings(): Promise<void> {
     if (!(await present('.settings'))) await player.click('.topbar .icon-button');
@@ -129,7 +131,10 @@ describe('in the window', () => {
   const dialogClosed = () => until('the library dialog to close', async () => !(await present('.library-dialog')));
 
   beforeAll(async () => {
-    program = await launchProgram(workspace.display, workspace.home, { ...store.env, VELMORA_TEST_SERVICE: service.base });
+    program = await launchProgram(workspace.display, workspace.home, {
+      ...store.env,
+      VELMORA_TEST_SERVICE: service.base,
+    });
     player = new PlayerDriver(workspace.display, program, await waitForWindow(workspace.display, 'Velmora Player'));
     await player.run(`await import('./assets/app-probe.js'); velmoraApp.i18n.setLanguage('en'); return null;`);
   }, 60_000);
@@ -149,7 +154,9 @@ describe('in the window', () => {
       await player.waitText(accountButton, say('accountSignIn'));
       await player.click(accountButton);
       await player.waitText('.account .account-note.error', say('accountOffline'));
-      await until('the button back', () => player.run<boolean>(`return !document.querySelector(args[0]).disabled;`, accountButton));
+      await until('the button back', () =>
+        player.run<boolean>(`return !document.querySelector(args[0]).disabled;`, accountButton),
+      );
       expect(service.count(api('device/start'))).toBeGreaterThan(starts);
       expect(await present('.account .account-code')).toBe(false);
       service.behave(api('device/start'));
@@ -198,7 +205,8 @@ describe('in the window', () => {
     const next = `.library-pages button[aria-label="${say('libraryNext')}"]`;
     const previous = `.library-pages button[aria-label="${say('libraryPrev')}"]`;
     const pageShown = (page: number) => player.waitText('.library-pages span', say('libraryPage', { page, pages: 2 }));
-    const settled = () => until('the list to settle', () => player.run<boolean>(`return !document.querySelector('[aria-busy=true]');`));
+    const settled = () =>
+      until('the list to settle', () => player.run<boolean>(`return !document.querySelector('[aria-busy=true]');`));
 
     // Never answered: the dialog shows that it loads, and closes at once.
     const sent = service.count(listPath) + 1;
@@ -284,7 +292,9 @@ describe('in the window', () => {
     await sendKeys(workspace.display, player.window, ['type', '--delay', '60', 'velmora']);
     await waitFor('the search', () => service.requests.find((r) => r.path === listPath && r.body?.q === 'velmora'));
     const keys = await player.run<{ at: number; text: string }[]>('return window.__keys;');
-    expect(keys.map((key) => key.text)).toEqual(['v', 've', 'vel', 'velm', 'velmo', 'velmor', 'velmora'].map((t) => ` ${t}`));
+    expect(keys.map((key) => key.text)).toEqual(
+      ['v', 've', 'vel', 'velm', 'velmo', 'velmor', 'velmora'].map((t) => ` ${t}`),
+    );
     const searches = service.requests.filter((r) => r.path === listPath).slice(lists + 3);
     const gaps = keys.slice(1).map((key, i) => key.at - keys[i]!.at);
     expect(searches.length).toBeGreaterThanOrEqual(1 + gaps.filter((gap) => gap >= 400).length);
@@ -341,7 +351,10 @@ describe('in the window', () => {
       return peak;`);
     expect(peak).toBeGreaterThan(0.05);
     const from = await player.shell<number>('shell.engineOf().position');
-    await until('the position to move on', async () => (await player.shell<number>('shell.engineOf().position')) > from + 0.5);
+    await until(
+      'the position to move on',
+      async () => (await player.shell<number>('shell.engineOf().position')) > from + 0.5,
+    );
     player.picture('library-piece-playing');
     await player.click('[data-action=play]');
     await until('paused', async () => !(await player.shell<boolean>('shell.playing')));
@@ -435,7 +448,10 @@ describe('across restarts, as the program ships', () => {
         look();
       });
       addEventListener('load', () => (async () => { ${steps} })().catch((error) => report('failed', { error: String(error) })));`;
-    const program = startPlain(workspace.display, workspace.home, script, { ...env, VELMORA_TEST_SERVICE: service.base });
+    const program = startPlain(workspace.display, workspace.home, script, {
+      ...env,
+      VELMORA_TEST_SERVICE: service.base,
+    });
     const window = await waitForWindow(workspace.display, 'Velmora Player');
     const reported = (name: string) =>
       waitFor(`the page's report "${name}"`, () => {
@@ -478,7 +494,10 @@ describe('across restarts, as the program ships', () => {
     const record = await pair(store.env);
     expect(record.refresh, JSON.stringify(record)).toMatch(/^protected:v1:/);
     // The record reached the disk, and no token is found in clear in any file of the home folder.
-    expect(filesHolding(dataFolder(), [String(record.deviceId), String(record.refresh)]), 'the record on disk').not.toEqual([]);
+    expect(
+      filesHolding(dataFolder(), [String(record.deviceId), String(record.refresh)]),
+      'the record on disk',
+    ).not.toEqual([]);
     expect(secrets().length).toBeGreaterThanOrEqual(2);
     expect(filesHolding(workspace.home, secrets())).toEqual([]);
     // The key is in the desktop's store, where its tools find it.
@@ -497,7 +516,10 @@ describe('across restarts, as the program ships', () => {
       await report('signed-in', { record: stored(), note: (await shown('.account .account-note')).textContent });`,
     );
     try {
-      const { record: kept, note } = (await second.reported('signed-in')) as { record: Record<string, unknown>; note: string };
+      const { record: kept, note } = (await second.reported('signed-in')) as {
+        record: Record<string, unknown>;
+        note: string;
+      };
       expect(note).toBe(signedInNote);
       expect(kept.deviceId).toBe(record.deviceId);
       // The stored access token, opened again, served the check: no refresh was needed.
@@ -534,14 +556,28 @@ describe('across restarts, as the program ships', () => {
   const keyringTool = (args: string[]): string => {
     const env: NodeJS.ProcessEnv = { ...process.env, ...homeEnv(workspace.home), ...store.env };
     delete env.DISPLAY;
-    const result = spawnSync(args[0]!, args.slice(1), { env, timeout: 60_000, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    const result = spawnSync(args[0]!, args.slice(1), {
+      env,
+      timeout: 60_000,
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'ignore'],
+    });
     expect(result.status, args.join(' ')).toBe(0);
     return result.stdout;
   };
   const lockKeyring = () =>
     keyringTool([
-      'gdbus', 'call', '--session', '--timeout', '20', '--dest', 'org.freedesktop.secrets',
-      '--object-path', '/org/freedesktop/secrets', '--method', 'org.freedesktop.Secret.Service.Lock',
+      'gdbus',
+      'call',
+      '--session',
+      '--timeout',
+      '20',
+      '--dest',
+      'org.freedesktop.secrets',
+      '--object-path',
+      '/org/freedesktop/secrets',
+      '--method',
+      'org.freedesktop.Secret.Service.Lock',
       "['/org/freedesktop/secrets/collection/login']",
     ]);
 
@@ -575,9 +611,15 @@ describe('across restarts, as the program ships', () => {
   const unlockPrompt = 'Unlock Login Keyring';
   const promptsOnTheDisplay = () =>
     keyringTool(['dbus-update-activation-environment', `DISPLAY=${workspace.display.name}`]);
-  const promptShown = () => x11(workspace.display, 'xdotool', ['search', '--onlyvisible', '--name', unlockPrompt]).trim() !== '';
+  const promptShown = () =>
+    x11(workspace.display, 'xdotool', ['search', '--onlyvisible', '--name', unlockPrompt]).trim() !== '';
   const promptGone = () =>
-    waitFor('the prompt to close', () => (spawnSync('xdotool', ['search', '--onlyvisible', '--name', unlockPrompt], { env: workspace.display.env }).status !== 0 ? true : undefined));
+    waitFor('the prompt to close', () =>
+      spawnSync('xdotool', ['search', '--onlyvisible', '--name', unlockPrompt], { env: workspace.display.env })
+        .status !== 0
+        ? true
+        : undefined,
+    );
 
   // A run that reports the record it starts from and its account group as soon as it shows the
   // sign-in ("waiting"), then the first answer of the vault ("answered").
@@ -605,7 +647,10 @@ describe('across restarts, as the program ships', () => {
       expect(waiting.chip).toBe(false);
       await sendKeys(workspace.display, prompt, ['key', '--clearmodifiers', 'Escape']);
       const answered = (await locked.reported('answered')) as Answered;
-      expect(answered.answer).toEqual({ ok: false, value: { code: 'unavailable', message: 'the secret store stays locked' } });
+      expect(answered.answer).toEqual({
+        ok: false,
+        value: { code: 'unavailable', message: 'the secret store stays locked' },
+      });
       expect(answered.note).toBe(signedInNote);
       expect(answered.record).toEqual(waiting.before);
       await promptGone();
@@ -648,12 +693,22 @@ describe('across restarts, as the program ships', () => {
   });
 
   it('with a keyring that answers only after the call limit, stays signed in for the run, and the next run opens the tokens', async () => {
-    const daemon = Number(/uint32 (\d+)/.exec(
-      keyringTool([
-        'gdbus', 'call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
-        '--method', 'org.freedesktop.DBus.GetConnectionUnixProcessID', 'org.freedesktop.secrets',
-      ]),
-    )?.[1]);
+    const daemon = Number(
+      /uint32 (\d+)/.exec(
+        keyringTool([
+          'gdbus',
+          'call',
+          '--session',
+          '--dest',
+          'org.freedesktop.DBus',
+          '--object-path',
+          '/org/freedesktop/DBus',
+          '--method',
+          'org.freedesktop.DBus.GetConnectionUnixProcessID',
+          'org.freedesktop.secrets',
+        ]),
+      )?.[1],
+    );
     expect(daemon).toBeGreaterThan(1);
     const statuses = service.count(statusPath);
     const refreshes = service.count(api('refresh'));
@@ -668,7 +723,10 @@ describe('across restarts, as the program ships', () => {
       const slow = await run(store.env, waitSteps);
       try {
         const answered = (await slow.reported('answered')) as Answered;
-        expect(answered.answer).toEqual({ ok: false, value: { code: 'unavailable', message: 'the secret store did not answer in time' } });
+        expect(answered.answer).toEqual({
+          ok: false,
+          value: { code: 'unavailable', message: 'the secret store did not answer in time' },
+        });
         expect(answered.note).toBe(signedInNote);
         const { before } = (await slow.reported('waiting')) as Waiting;
         expect(answered.record).toEqual(before);

@@ -172,7 +172,9 @@ describe('events', () => {
     const { heard, refused } = got as { heard: number[]; refused: { n: number; error: string }[] };
     expect(heard).toEqual(Array.from({ length: 1024 }, (_, n) => n));
     expect(refused.map((r) => r.n)).toEqual(Array.from({ length: 76 }, (_, n) => 1024 + n));
-    expect(refused[0]!.error).toBe('the event practice://flood was dropped: a page has not fetched the events before it');
+    expect(refused[0]!.error).toBe(
+      'the event practice://flood was dropped: a page has not fetched the events before it',
+    );
     expect(program.stderr()).toContain('dropped the event practice://flood for the view main');
   });
 

@@ -29,7 +29,11 @@ export async function startDenseScene(session: Session): Promise<void> {
 /** Starts watching and presses play; answers once it plays. */
 export async function playWatched(session: Session): Promise<void> {
   await session.run('window.__stopWatch = velmoraProbe.voices.watchVoices(); velmoraShell.togglePlay(); return null;');
-  await waitFor('playing', async () => ((await session.run<boolean>('return velmoraShell.playing;')) ? true : undefined), 30_000);
+  await waitFor(
+    'playing',
+    async () => ((await session.run<boolean>('return velmoraShell.playing;')) ? true : undefined),
+    30_000,
+  );
 }
 
 /** Pauses and answers the figures of everything handed over since the watched start, by the mapping at the last start or seek. */
@@ -43,7 +47,8 @@ export function denseLateness(session: Session): Promise<Lateness> {
     return velmoraProbe.voices.lateness(window.__stopWatch(), shell.view.plan.presses, mapping, overdue);`);
 }
 
-export const visibility = (session: Session): Promise<string> => session.run<string>('return document.visibilityState;');
+export const visibility = (session: Session): Promise<string> =>
+  session.run<string>('return document.visibilityState;');
 
 /** Minimises the window and answers once the page knows it is hidden. */
 export async function minimise(display: Display, session: Session, window: string): Promise<void> {
@@ -56,7 +61,10 @@ export async function cover(display: Display, window: string): Promise<() => Pro
   const { x, y, width, height } = geometryOf(display, window);
   const title = `Over ${window}`;
   const geometry = `${width + 40}x${height + 40}+${Math.max(0, x - 20)}+${Math.max(0, y - 20)}`;
-  const child = spawn('xmessage', ['-title', title, '-geometry', geometry, 'a window over the player'], { env: display.env, stdio: 'ignore' });
+  const child = spawn('xmessage', ['-title', title, '-geometry', geometry, 'a window over the player'], {
+    env: display.env,
+    stdio: 'ignore',
+  });
   const gone = once(child, 'exit');
   const over = await waitForWindow(display, title);
   x11(display, 'xdotool', ['windowactivate', '--sync', over]);

@@ -8,7 +8,16 @@ import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import type * as EngineChecks from '../../../ui/audio/testing/engine-checks';
-import { type Display, type Json, type Program, importProbe, launchProgram, makeHome, removeHome, startDisplay } from './harness';
+import {
+  type Display,
+  type Json,
+  type Program,
+  importProbe,
+  launchProgram,
+  makeHome,
+  removeHome,
+  startDisplay,
+} from './harness';
 import {
   commandCases,
   expectClicksWhileMuted,
@@ -29,7 +38,10 @@ let program: Program;
 const semitones = (n: number): number => 2 ** (n / 12);
 
 /** Runs one of the shared checks in the page. */
-function check<K extends keyof Checks>(name: K, ...args: Parameters<Checks[K]>): Promise<Awaited<ReturnType<Checks[K]>>> {
+function check<K extends keyof Checks>(
+  name: K,
+  ...args: Parameters<Checks[K]>
+): Promise<Awaited<ReturnType<Checks[K]>>> {
   return program.session.run(`return await velmoraProbe.checks[args[0]](...args[1]);`, name, args as unknown as Json[]);
 }
 
@@ -46,7 +58,11 @@ beforeAll(async () => {
   display = await startDisplay();
   home = makeHome();
   program = await launchProgram(display, home);
-  const violations = await importProbe(program.session, './assets/webkit-probe.js', "typeof velmoraProbe?.checks?.noteOnsets === 'function'");
+  const violations = await importProbe(
+    program.session,
+    './assets/webkit-probe.js',
+    "typeof velmoraProbe?.checks?.noteOnsets === 'function'",
+  );
   expect(violations).toEqual([]);
 }, 60_000);
 
@@ -70,7 +86,9 @@ describe('the engine in the web view', () => {
       expect(d.sampleRate).toBe(44100);
       expect(d.channels).toBe(1);
       // Resampled to twice the rate: the same length in seconds, give or take a frame.
-      expect(Math.abs(d.duration - file.frames / file.sampleRate), `recording ${d.root}`).toBeLessThan(1 / 22050 + 1e-9);
+      expect(Math.abs(d.duration - file.frames / file.sampleRate), `recording ${d.root}`).toBeLessThan(
+        1 / 22050 + 1e-9,
+      );
     }
   });
 
@@ -116,7 +134,10 @@ describe('the engine in the web view', () => {
   it('at rate 2 a one-second press lasts half as long at the same pitch', async () => {
     const normal = await check('pressAtRate', 1);
     const fast = await check('pressAtRate', 2);
-    for (const [got, held] of [[normal, 1], [fast, 0.5]] as const) {
+    for (const [got, held] of [
+      [normal, 1],
+      [fast, 0.5],
+    ] as const) {
       expect(Math.abs(got.onset - 0.05)).toBeLessThan(0.001);
       // Held, then silent at the end of the 0.12 s linear release.
       expect(Math.abs(got.silent - got.onset - (held + 0.12))).toBeLessThan(0.001);
@@ -139,7 +160,10 @@ describe('the engine in the web view', () => {
   it('plays synthesized voices when a recording fails to decode', async () => {
     // A path missing from the embedded assets is answered with the page itself, so the
     // fetch succeeds and the decode fails; the root-66 recording is sent there.
-    const got = await program.session.run<{ missing: [number, string | null]; voice: Awaited<ReturnType<Checks['fallbackVoice']>> }>(`
+    const got = await program.session.run<{
+      missing: [number, string | null];
+      voice: Awaited<ReturnType<Checks['fallbackVoice']>>;
+    }>(`
       const realFetch = window.fetch;
       const missing = new URL('./assets/accordion-missing.flac', location.href);
       const answer = await realFetch(missing);

@@ -102,7 +102,11 @@ describe('navigation', () => {
   it('keeps the window on the program own pages and hands clicked links to the desktop', async () => {
     // A page script's own navigations go nowhere: the link clicked after them is handled after
     // them, so once the opener has it, they have been refused.
-    for (const url of ['file:///etc/hostname', 'data:text/html,<p>elsewhere</p>', `http://127.0.0.1:${serverPort}/script`]) {
+    for (const url of [
+      'file:///etc/hostname',
+      'data:text/html,<p>elsewhere</p>',
+      `http://127.0.0.1:${serverPort}/script`,
+    ]) {
       await program.session.run(`location.href = args[0]; return null;`, url);
     }
     await clickLink(`http://127.0.0.1:${serverPort}/clicked?x=1`);
@@ -124,11 +128,14 @@ describe('navigation', () => {
 describe('saving', () => {
   it.each([
     ['a folder name that is too long', () => `/${'a'.repeat(5000)}/take.mp4`],
-    ['a loop of links', () => {
-      const loop = join(home, 'loop');
-      if (!existsSync(loop)) symlinkSync(loop, loop);
-      return join(loop, 'take.mp4');
-    }],
+    [
+      'a loop of links',
+      () => {
+        const loop = join(home, 'loop');
+        if (!existsSync(loop)) symlinkSync(loop, loop);
+        return join(loop, 'take.mp4');
+      },
+    ],
   ])('shows the dialog for a proposed path with %s, and the program runs on', async (_, path) => {
     const answer = program.session.run(
       `return await window.velmoraHost.invoke('plugin:dialog|save', { options: { defaultPath: args[0] } });`,
@@ -143,10 +150,14 @@ describe('saving', () => {
   it('shows one dialog at a time, and answers each request', async () => {
     const videos = join(home, 'queued');
     mkdirSync(videos, { recursive: true });
-    await program.session.run(`
+    await program.session.run(
+      `
       window.__first = window.velmoraHost.invoke('plugin:dialog|save', { options: { defaultPath: args[0] } });
       window.__second = window.velmoraHost.invoke('plugin:dialog|save', { options: { defaultPath: args[1] } });
-      return null;`, join(videos, 'first.mp4'), join(videos, 'second.mp4'));
+      return null;`,
+      join(videos, 'first.mp4'),
+      join(videos, 'second.mp4'),
+    );
     const pid = program.child.pid ?? 0;
     for (const name of ['first', 'second']) {
       const dialog = await waitForWindow(display, 'Save File');
@@ -170,7 +181,11 @@ async function inspectedKey(): Promise<string> {
 
 describe('requests', () => {
   it('with a wrong key are held a few at a time, and noted on the error stream once a second at most', async () => {
-    const noted = () => program.stderr().split('\n').filter((line) => line.includes('wrong key')).length;
+    const noted = () =>
+      program
+        .stderr()
+        .split('\n')
+        .filter((line) => line.includes('wrong key')).length;
     const before = noted();
     const sent = Date.now();
     await program.session.run(`
@@ -244,7 +259,10 @@ function residentMiB(field: 'VmRSS' | 'VmHWM' = 'VmRSS'): number {
 
 // Posts `text` as the JSON arguments of `command` with the key, as the bridge does, and answers
 // how the host took it: { ok, value }.
-async function postArguments(command: string, text: string | { repeat: string; times: number; around?: [string, string] }): Promise<Json> {
+async function postArguments(
+  command: string,
+  text: string | { repeat: string; times: number; around?: [string, string] },
+): Promise<Json> {
   const key = await inspectedKey();
   return program.session.run(
     `const [command, key, spec] = args;
@@ -261,7 +279,11 @@ async function postArguments(command: string, text: string | { repeat: string; t
 }
 
 // JSON arrays nested `depth` deep, as a spec for postArguments, inside `before` and `after`.
-function nestedSpec(depth: number, before = '', after = ''): { repeat: string; times: number; around: [string, string] } {
+function nestedSpec(
+  depth: number,
+  before = '',
+  after = '',
+): { repeat: string; times: number; around: [string, string] } {
   return { repeat: '[', times: depth, around: [before, ']'.repeat(depth) + after] };
 }
 
@@ -269,8 +291,18 @@ describe('JSON arguments', () => {
   const tooDeep = 'the JSON arguments are nested deeper than 512 levels';
   const tooLarge = 'the request body is larger than the limit of 1048576 bytes';
   it.each([
-    ['an event payload 100,000 deep', 'plugin:event|emit', nestedSpec(100_000, '{"event":"deep","payload":', '}'), tooDeep],
-    ['a window label 100,000 deep', 'plugin:window|set_fullscreen', nestedSpec(100_000, '{"label":', ',"value":true}'), tooDeep],
+    [
+      'an event payload 100,000 deep',
+      'plugin:event|emit',
+      nestedSpec(100_000, '{"event":"deep","payload":', '}'),
+      tooDeep,
+    ],
+    [
+      'a window label 100,000 deep',
+      'plugin:window|set_fullscreen',
+      nestedSpec(100_000, '{"label":', ',"value":true}'),
+      tooDeep,
+    ],
     ['save options 100,000 deep', 'plugin:dialog|save', nestedSpec(100_000, '{"options":', '}'), tooDeep],
     ['ad options 100,000 deep', 'plugin:plinket|configure', nestedSpec(100_000, '{"options":', '}'), tooDeep],
     ['an application command 100,000 deep', 'quit', nestedSpec(100_000), tooDeep],
@@ -296,10 +328,18 @@ describe('JSON arguments', () => {
   it('that cost much leave the memory where it was once refused', async () => {
     const before = residentMiB();
     // 66 MB of nested arrays once took the program to 5 GB and left 2.3 GB behind.
-    const outcome = await postArguments('plugin:plinket|configure', { repeat: '[[],', times: 16_500_000, around: ['{"options":[', '[]]}'] });
+    const outcome = await postArguments('plugin:plinket|configure', {
+      repeat: '[[],',
+      times: 16_500_000,
+      around: ['{"options":[', '[]]}'],
+    });
     expect(outcome).toEqual({ ok: false, value: tooLarge });
     // The widest arguments within the limits: a third of a million arrays.
-    const wide = await postArguments('plugin:plinket|configure', { repeat: '[],', times: 349_000, around: ['{"x":[', '[]],"options":{}}'] });
+    const wide = await postArguments('plugin:plinket|configure', {
+      repeat: '[],',
+      times: 349_000,
+      around: ['{"x":[', '[]],"options":{}}'],
+    });
     expect(wide).toEqual({ ok: true, value: null });
     const settled = await waitFor(
       'the memory to return',
@@ -310,6 +350,8 @@ describe('JSON arguments', () => {
       },
       60_000,
     );
-    console.log(`resident before ${before.toFixed(0)} MiB, after ${settled.toFixed(0)} MiB, peak ${residentMiB('VmHWM').toFixed(0)} MiB`);
+    console.log(
+      `resident before ${before.toFixed(0)} MiB, after ${settled.toFixed(0)} MiB, peak ${residentMiB('VmHWM').toFixed(0)} MiB`,
+    );
   });
 });

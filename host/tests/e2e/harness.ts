@@ -10,7 +10,11 @@ export const programPath = resolve(import.meta.dirname, '../../../build/native/v
 
 const sleep = (ms: number) => new Promise<void>((done) => setTimeout(done, ms));
 
-export async function waitFor<T>(what: string, probe: () => Promise<T | undefined> | T | undefined, timeoutMs = 15_000): Promise<T> {
+export async function waitFor<T>(
+  what: string,
+  probe: () => Promise<T | undefined> | T | undefined,
+  timeoutMs = 15_000,
+): Promise<T> {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await probe();
@@ -220,7 +224,10 @@ export class Session {
   // Clicks the first element that matches `selector` as the WebDriver standard does: for an
   // option of a drop-down, that is choosing it.
   async clickElement(selector: string): Promise<void> {
-    const found = (await this.call('POST', '/element', { using: 'css selector', value: selector })) as Record<string, string>;
+    const found = (await this.call('POST', '/element', { using: 'css selector', value: selector })) as Record<
+      string,
+      string
+    >;
     const id = Object.values(found)[0];
     if (id === undefined) throw new Error(`no element ${selector}`);
     await this.call('POST', `/element/${id}/click`, {});
@@ -234,7 +241,9 @@ export class Session {
   // Waits until the app's own page has loaded with its bridge.
   async appPage(): Promise<void> {
     await waitFor('the page', async () =>
-      (await this.run<boolean>('return document.readyState === "complete" && !!window.velmoraHost;')) ? true : undefined,
+      (await this.run<boolean>('return document.readyState === "complete" && !!window.velmoraHost;'))
+        ? true
+        : undefined,
     );
   }
 
@@ -282,7 +291,11 @@ export interface Program {
 // Starts the program in `home` on the display and attaches a WebDriver session to it. A web view
 // under automation keeps its web storage in memory only: what must reach the disk, or outlive a
 // restart, is tested in runs without a driver (startPlain).
-export async function launchProgram(display: Display, home: string, extraEnv: NodeJS.ProcessEnv = {}): Promise<Program> {
+export async function launchProgram(
+  display: Display,
+  home: string,
+  extraEnv: NodeJS.ProcessEnv = {},
+): Promise<Program> {
   const inspectorPort = await freePort();
   const env = {
     ...display.env,
@@ -377,7 +390,10 @@ function windowName(display: Display, window: string): string {
 // The visible windows of a process that the window manager has framed (xdotool exits with 1
 // when there are none).
 export function windowsOfProcess(display: Display, pid: number): string[] {
-  const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], { env: display.env, encoding: 'utf8' });
+  const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], {
+    env: display.env,
+    encoding: 'utf8',
+  });
   return found.stdout.split('\n').filter((id) => id !== '' && isFramed(display, id));
 }
 
@@ -404,12 +420,22 @@ export interface Geometry {
 export function geometryOf(display: Display, window: string): Geometry {
   const info = x11(display, 'xwininfo', ['-id', window]);
   const field = (name: string) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)?.[1]);
-  return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height') };
+  return {
+    x: field('Absolute upper-left X'),
+    y: field('Absolute upper-left Y'),
+    width: field('Width'),
+    height: field('Height'),
+  };
 }
 
 // Keyboard input goes to the focused window only: `xdotool <args>` is sent once the window
 // manager has given `window` the focus.
-export async function sendKeys(display: Display, window: string, args: string[], focusTimeoutMs = 15_000): Promise<void> {
+export async function sendKeys(
+  display: Display,
+  window: string,
+  args: string[],
+  focusTimeoutMs = 15_000,
+): Promise<void> {
   await waitFor(
     'the focus',
     () => {
@@ -432,7 +458,11 @@ function settled<T>(promise: Promise<T>, ms: number): Promise<{ done: true; valu
 // Closes the window through the window manager, as its close button does, and answers the exit
 // code. A request that comes before the window manager has taken the window is lost, so it is
 // sent again until the program has ended.
-export async function closeWindow(display: Display, window: string, exited: Promise<number | null>): Promise<number | null> {
+export async function closeWindow(
+  display: Display,
+  window: string,
+  exited: Promise<number | null>,
+): Promise<number | null> {
   return waitFor('the program to end', async () => {
     spawnSync('wmctrl', ['-i', '-c', window], { env: display.env });
     const outcome = await settled(exited, 1000);
@@ -443,8 +473,16 @@ export async function closeWindow(display: Display, window: string, exited: Prom
 // Opens the save dialog from the page with `options` and answers it as a user does: types `name`
 // over the proposed one if given, accepts, confirms replacing an existing file when asked.
 // Answers the value the page's call got.
-export async function saveThroughDialog(display: Display, program: Program, options: Json, name?: string): Promise<Json> {
-  await program.session.run(`window.__saved = window.velmoraHost.invoke('plugin:dialog|save', { options: args[0] }); return null;`, options);
+export async function saveThroughDialog(
+  display: Display,
+  program: Program,
+  options: Json,
+  name?: string,
+): Promise<Json> {
+  await program.session.run(
+    `window.__saved = window.velmoraHost.invoke('plugin:dialog|save', { options: args[0] }); return null;`,
+    options,
+  );
   return answerSaveDialog(display, program, name === undefined ? { accept: true } : { accept: true, name });
 }
 
@@ -462,7 +500,9 @@ export async function answerSaveDialog(display: Display, program: Program, answe
   await sendKeys(display, dialog, ['key', '--clearmodifiers', answer.accept ? 'Return' : 'Escape']);
   // The program's own main window: the display may show another window under its name.
   const pid = program.child.pid ?? 0;
-  const main = await waitFor('the main window', () => windowsOfProcess(display, pid).find((id) => windowName(display, id) === 'Velmora Player'));
+  const main = await waitFor('the main window', () =>
+    windowsOfProcess(display, pid).find((id) => windowName(display, id) === 'Velmora Player'),
+  );
   return waitFor('the chosen path', async () => {
     const state = await program.session.run<{ done: boolean; value: Json }>(`
       const pending = {};
@@ -472,7 +512,8 @@ export async function answerSaveDialog(display: Display, program: Program, answe
     // GTK asks in a window of its own before it replaces a file.
     const question = windowsOfProcess(display, pid).find((id) => id !== main && id !== dialog);
     // A question that does not take the focus soon may be one already answered and closing.
-    if (question) await sendKeys(display, question, ['key', '--clearmodifiers', 'Return'], 2_000).catch(() => undefined);
+    if (question)
+      await sendKeys(display, question, ['key', '--clearmodifiers', 'Return'], 2_000).catch(() => undefined);
     return undefined;
   }).then(({ value }) => value);
 }
@@ -485,7 +526,12 @@ export interface PlainProgram {
 }
 
 // Starts the program as it ships (no automation), with a page script of the test's own.
-export function startPlain(display: Display, home: string, pageScript: string, extraEnv: NodeJS.ProcessEnv = {}): PlainProgram {
+export function startPlain(
+  display: Display,
+  home: string,
+  pageScript: string,
+  extraEnv: NodeJS.ProcessEnv = {},
+): PlainProgram {
   const script = join(home, `page-${Date.now()}.js`);
   writeFileSync(script, pageScript);
   const child = spawn(programPath, [], {

@@ -80,8 +80,7 @@ describe('the run', () => {
     );
     try {
       const { x, y } = geometryOf(display, await waitForWindow(display, 'Velmora Player'));
-      const colour = (dx: number) =>
-        x11(display, 'python3', [pixelScript, String(x + dx), String(y + 400)]).trim();
+      const colour = (dx: number) => x11(display, 'python3', [pixelScript, String(x + dx), String(y + 400)]).trim();
       await waitFor('the page', () => (colour(320) === '#00ff00' ? true : undefined));
       expect(colour(960)).toBe('#121110');
     } finally {
@@ -126,9 +125,14 @@ describe('the run', () => {
     mkdirSync(bin);
     writeFileSync(join(bin, 'dbus-launch'), `#!/bin/sh\necho "$@" > '${called}'\nexit 1\n`);
     chmodSync(join(bin, 'dbus-launch'), 0o755);
-    const program = startPlain(display, home, `addEventListener('load', () => window.velmoraHost.invoke('quit', {}));`, {
-      PATH: `${bin}:${process.env.PATH ?? ''}`,
-    });
+    const program = startPlain(
+      display,
+      home,
+      `addEventListener('load', () => window.velmoraHost.invoke('quit', {}));`,
+      {
+        PATH: `${bin}:${process.env.PATH ?? ''}`,
+      },
+    );
     expect(await program.exited).toBe(0);
     expect(existsSync(called)).toBe(false);
     expect(program.stderr()).not.toContain('session bus');
@@ -140,9 +144,21 @@ describe('the window renderer', () => {
   const line = /^velmora-player: window renderer: (.*)$/gm;
 
   it.each([
-    { asked: 'none', env: { G_MESSAGES_DEBUG: 'velmora-player', GSK_RENDERER: '' }, chosen: /^(gl \((hardware|software) GL \(.+\)|cairo \(no GL context\))/ },
-    { asked: 'GSK_RENDERER=cairo', env: { G_MESSAGES_DEBUG: 'all', GSK_RENDERER: 'cairo' }, chosen: /^cairo \(set by GSK_RENDERER\)$/ },
-    { asked: 'GSK_RENDERER=gl', env: { G_MESSAGES_DEBUG: 'velmora-player', GSK_RENDERER: 'gl' }, chosen: /^gl \(set by GSK_RENDERER\)$/ },
+    {
+      asked: 'none',
+      env: { G_MESSAGES_DEBUG: 'velmora-player', GSK_RENDERER: '' },
+      chosen: /^(gl \((hardware|software) GL \(.+\)|cairo \(no GL context\))/,
+    },
+    {
+      asked: 'GSK_RENDERER=cairo',
+      env: { G_MESSAGES_DEBUG: 'all', GSK_RENDERER: 'cairo' },
+      chosen: /^cairo \(set by GSK_RENDERER\)$/,
+    },
+    {
+      asked: 'GSK_RENDERER=gl',
+      env: { G_MESSAGES_DEBUG: 'velmora-player', GSK_RENDERER: 'gl' },
+      chosen: /^gl \(set by GSK_RENDERER\)$/,
+    },
   ])('is chosen once and said at debug level, asked for $asked', async ({ env, chosen }) => {
     const program = startPlain(display, home, quitOnLoad, env);
     expect(await program.exited).toBe(0);

@@ -34,15 +34,23 @@ export function discover(path: string): MediaInfo {
       ? { codec: videoCodec, width: Number(field('video', 'Width')), height: Number(field('video', 'Height')) }
       : undefined,
     audio: audioCodec
-      ? { codec: audioCodec, rate: Number(field('audio', 'Sample rate')), channels: parseInt(field('audio', 'Channels') ?? '0') }
+      ? {
+          codec: audioCodec,
+          rate: Number(field('audio', 'Sample rate')),
+          channels: parseInt(field('audio', 'Channels') ?? '0'),
+        }
       : undefined,
   };
 }
 
 function decode(path: string, branch: string[], out: string): Buffer {
-  const run = spawnSync('gst-launch-1.0', ['-q', 'filesrc', `location=${path}`, '!', 'decodebin', '!', ...branch, '!', 'filesink', `location=${out}`], {
-    encoding: 'utf8',
-  });
+  const run = spawnSync(
+    'gst-launch-1.0',
+    ['-q', 'filesrc', `location=${path}`, '!', 'decodebin', '!', ...branch, '!', 'filesink', `location=${out}`],
+    {
+      encoding: 'utf8',
+    },
+  );
   if (run.status !== 0) throw new Error(`decoding ${path}: ${run.stdout}${run.stderr}`);
   const bytes = readFileSync(out);
   rmSync(out);
@@ -51,7 +59,11 @@ function decode(path: string, branch: string[], out: string): Buffer {
 
 /** The sound, mixed to one channel at 48 kHz. */
 export function decodeSound(path: string): Float32Array {
-  const bytes = decode(path, ['audioconvert', '!', 'audioresample', '!', 'audio/x-raw,format=F32LE,channels=1,rate=48000'], `${path}.pcm`);
+  const bytes = decode(
+    path,
+    ['audioconvert', '!', 'audioresample', '!', 'audio/x-raw,format=F32LE,channels=1,rate=48000'],
+    `${path}.pcm`,
+  );
   return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
 }
 
@@ -66,10 +78,22 @@ export interface Crop {
 /** The mean brightness (0–255) of each picture, or of what `crop` leaves of it, resampled to 30 pictures a second. */
 export function decodeBrightness(path: string, crop?: Crop): number[] {
   const side = 16;
-  const cut = crop === undefined ? [] : ['videocrop', `left=${crop.left}`, `top=${crop.top}`, `right=${crop.right}`, `bottom=${crop.bottom}`, '!'];
+  const cut =
+    crop === undefined
+      ? []
+      : ['videocrop', `left=${crop.left}`, `top=${crop.top}`, `right=${crop.right}`, `bottom=${crop.bottom}`, '!'];
   const bytes = decode(
     path,
-    ['videoconvert', '!', ...cut, 'videoscale', '!', 'videorate', '!', `video/x-raw,format=GRAY8,width=${side},height=${side},framerate=30/1`],
+    [
+      'videoconvert',
+      '!',
+      ...cut,
+      'videoscale',
+      '!',
+      'videorate',
+      '!',
+      `video/x-raw,format=GRAY8,width=${side},height=${side},framerate=30/1`,
+    ],
     `${path}.gray`,
   );
   const frames: number[] = [];
@@ -105,7 +129,8 @@ export function brightOnsets(brightness: readonly number[], fps = 30): number[] 
  */
 export function levelOnsets(brightness: readonly number[], fps = 30): number[] {
   const sorted = [...brightness].sort((a, b) => a - b);
-  const middle = ((sorted[Math.floor(0.05 * sorted.length)] ?? 0) + (sorted[Math.floor(0.95 * sorted.length)] ?? 0)) / 2;
+  const middle =
+    ((sorted[Math.floor(0.05 * sorted.length)] ?? 0) + (sorted[Math.floor(0.95 * sorted.length)] ?? 0)) / 2;
   const above = brightness.map((b) => b > middle);
   const rarer = above.filter(Boolean).length < above.length / 2;
   return rises(above.map((a) => a === rarer)).map((i) => i / fps);

@@ -83,11 +83,15 @@ async function start(pageScript: string): Promise<void> {
 
 // What the page has reported so far, once `done` holds for it.
 function reported(what: string, done: (events: string[]) => boolean): Promise<string[]> {
-  return waitFor(what, () => {
-    if (!existsSync(reports)) return undefined;
-    const events = JSON.parse(decodeURIComponent(readFileSync(reports, 'utf8').split('?')[1] ?? '[]')) as string[];
-    return done(events) ? events : undefined;
-  }, 30_000);
+  return waitFor(
+    what,
+    () => {
+      if (!existsSync(reports)) return undefined;
+      const events = JSON.parse(decodeURIComponent(readFileSync(reports, 'utf8').split('?')[1] ?? '[]')) as string[];
+      return done(events) ? events : undefined;
+    },
+    30_000,
+  );
 }
 
 // Waits until the window shows the same picture twice in a row: the chooser has shown the folder.
@@ -105,7 +109,10 @@ async function shownSteadily(window: string): Promise<void> {
 // Clicks the open dialog's choose button, the `round`th time it is shown, and answers the
 // chooser's window once it is there, showing the folder of pieces.
 async function openChooser(round: number): Promise<string> {
-  const events = await reported(`the open dialog, time ${round}`, (e) => e.filter((x) => x.startsWith('choose at')).length >= round);
+  const events = await reported(
+    `the open dialog, time ${round}`,
+    (e) => e.filter((x) => x.startsWith('choose at')).length >= round,
+  );
   const chooser = await clickChoose(events);
   await showPieces(chooser);
   return chooser;
@@ -115,7 +122,12 @@ async function openChooser(round: number): Promise<string> {
 // was not yet ready for is given again; once the chooser is open, it is modal.
 async function clickChoose(events: string[]): Promise<string> {
   const display = workspace!.display;
-  const [x, y] = events.filter((e) => e.startsWith('choose at')).at(-1)!.slice('choose at '.length).split(',').map(Number);
+  const [x, y] = events
+    .filter((e) => e.startsWith('choose at'))
+    .at(-1)!
+    .slice('choose at '.length)
+    .split(',')
+    .map(Number);
   const window = await waitForWindow(display, 'Velmora Player');
   const inside = geometryOf(display, window);
   return waitFor(
@@ -143,14 +155,18 @@ async function showPieces(chooser: string): Promise<void> {
 
 // Waits until the chooser's window has gone, so that the next one found is a new one.
 function chooserClosed(): Promise<true> {
-  return waitFor('the chooser to close', () => {
-    try {
-      windowOf(workspace!.display, 'Open File');
-      return undefined;
-    } catch {
-      return true;
-    }
-  }, 60_000);
+  return waitFor(
+    'the chooser to close',
+    () => {
+      try {
+        windowOf(workspace!.display, 'Open File');
+        return undefined;
+      } catch {
+        return true;
+      }
+    },
+    60_000,
+  );
 }
 
 // Each choice takes several steps of the desktop's own dialog, slow on a busy machine.
@@ -186,7 +202,9 @@ describe('the open dialog file chooser', { timeout: 240_000 }, () => {
     chooser = await clickChoose(await reported('the events so far', () => true));
     await showPieces(chooser);
     await sendKeys(display, chooser, ['key', '--clearmodifiers', 'Home', 'Return']);
-    const events = await reported('the choice after the cancel', (e) => e.slice(before).some((x) => x.startsWith('chosen')));
+    const events = await reported('the choice after the cancel', (e) =>
+      e.slice(before).some((x) => x.startsWith('chosen')),
+    );
     const after = events.slice(before);
     const chosenAt = after.findIndex((e) => e.startsWith('chosen'));
     expect(after.filter((e) => e.startsWith('chosen'))).toEqual(['chosen b-piece.velp']);
@@ -219,14 +237,20 @@ describe('a drop-down list', () => {
   it('opens its menu in the dark look of the player', async () => {
     const display = workspace!.display;
     const events = await reported('the demo list', (e) => e.some((x) => x.startsWith('demo at')));
-    const [x, y] = events.find((e) => e.startsWith('demo at'))!.slice('demo at '.length).split(',').map(Number);
+    const [x, y] = events
+      .find((e) => e.startsWith('demo at'))!
+      .slice('demo at '.length)
+      .split(',')
+      .map(Number);
     const window = await waitForWindow(display, 'Velmora Player');
     const inside = geometryOf(display, window);
     await sendKeys(display, window, ['mousemove', String(inside.x + x!), String(inside.y + y!), 'click', '1']);
     // The menu is a window of the program's own that no window manager frames.
     const pid = program!.pid ?? 0;
     const menu = await waitFor('the menu', () => {
-      const shown = x11(display, 'xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).trim().split('\n');
+      const shown = x11(display, 'xdotool', ['search', '--onlyvisible', '--pid', String(pid)])
+        .trim()
+        .split('\n');
       const framed = windowsOfProcess(display, pid);
       return shown.find((id) => id !== '' && !framed.includes(id));
     });

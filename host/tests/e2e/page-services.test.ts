@@ -74,7 +74,8 @@ describe('one run', () => {
     await sendKeys(display, window, ['key', 'ctrl+plus', 'ctrl+equal', 'ctrl+minus', 'ctrl+0', 'ctrl+KP_Add']);
     await sendKeys(display, window, ['keydown', 'ctrl', 'click', '4', 'click', '4', 'click', '5', 'keyup', 'ctrl']);
     const input = await waitFor('the input', async () => {
-      const seen = await program.session.run<{ type: string; key: string | null; cancelled: boolean }[]>('return __zoomInput;');
+      const seen =
+        await program.session.run<{ type: string; key: string | null; cancelled: boolean }[]>('return __zoomInput;');
       return seen.filter((e) => e.type === 'wheel').length >= 3 && seen.length >= 8 ? seen : undefined;
     });
     expect(input.filter((e) => e.type === 'keydown').map((e) => e.key)).toEqual(['+', '=', '-', '0', '+']);
@@ -99,7 +100,8 @@ describe('one run', () => {
   });
 
   it('puts the window into full screen and out of it', async () => {
-    const fullScreen = () => x11(display, 'xprop', ['-id', window, '_NET_WM_STATE']).includes('_NET_WM_STATE_FULLSCREEN');
+    const fullScreen = () =>
+      x11(display, 'xprop', ['-id', window, '_NET_WM_STATE']).includes('_NET_WM_STATE_FULLSCREEN');
     await program.session.run('await velmoraApp.host.setFullScreen(true); return null;');
     await waitFor('full screen', () => (fullScreen() ? true : undefined));
     await program.session.run('await velmoraApp.host.setFullScreen(false); return null;');
@@ -109,7 +111,9 @@ describe('one run', () => {
   it('opens an https address with the desktop opener', async () => {
     const url = 'https://velmora.kestrune.com/pair?code=AB12-CD34';
     await program.session.run('await velmoraApp.host.openUrl(args[0]); return null;', url);
-    await waitFor('the opener', () => (existsSync(openedFile) && readFileSync(openedFile, 'utf8') === url ? true : undefined));
+    await waitFor('the opener', () =>
+      existsSync(openedFile) && readFileSync(openedFile, 'utf8') === url ? true : undefined,
+    );
   });
 
   it('gives the screen size as the usable size of a desktop window', async () => {
@@ -131,11 +135,16 @@ describe('one run', () => {
   });
 
   it('has the plural categories of every language in its own rules', async () => {
-    const categories = await program.session.run<Record<string, string[]>>(`
+    const categories = await program.session.run<Record<string, string[]>>(
+      `
       const found = {};
       for (const code of args[0]) found[code] = new Intl.PluralRules(code).resolvedOptions().pluralCategories.sort();
-      return found;`, Object.keys(pluralCategories));
-    const wanted = Object.fromEntries(Object.entries(pluralCategories).map(([code, forms]) => [code, [...forms].sort()]));
+      return found;`,
+      Object.keys(pluralCategories),
+    );
+    const wanted = Object.fromEntries(
+      Object.entries(pluralCategories).map(([code, forms]) => [code, [...forms].sort()]),
+    );
     expect(categories).toEqual(wanted);
   });
 
@@ -217,7 +226,9 @@ describe('the next run', () => {
       await host.openUrl('https://velmora.kestrune.com/?found=' + encodeURIComponent(JSON.stringify(found)));
       host.quitApp();`);
     expect(await second.exited).toBe(0);
-    const found = await waitFor('the report', () => (existsSync(openedFile) ? readFileSync(openedFile, 'utf8') : undefined));
+    const found = await waitFor('the report', () =>
+      existsSync(openedFile) ? readFileSync(openedFile, 'utf8') : undefined,
+    );
     expect(JSON.parse(decodeURIComponent(new URL(found).searchParams.get('found') ?? 'null'))).toEqual({
       lang: chosenLanguage,
       current: chosenLanguage,

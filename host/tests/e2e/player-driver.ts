@@ -26,7 +26,10 @@ export const pictures = resolve(import.meta.dirname, '../../../build/test-result
 export function picture(display: Display, window: string, name: string): string {
   mkdirSync(pictures, { recursive: true });
   const file = resolve(pictures, `${name}.png`);
-  const made = spawnSync('python3', [resolve(import.meta.dirname, 'window_png.py'), window, file], { env: display.env, encoding: 'utf8' });
+  const made = spawnSync('python3', [resolve(import.meta.dirname, 'window_png.py'), window, file], {
+    env: display.env,
+    encoding: 'utf8',
+  });
   if (made.status !== 0) throw new Error(`no picture: ${made.stderr}`);
   return file;
 }
@@ -119,7 +122,9 @@ export class PlayerDriver {
   async resize(width: number, height: number): Promise<void> {
     x11(this.display, 'xdotool', ['windowsize', '--sync', this.window, String(width), String(height)]);
     await waitFor(`a ${width} × ${height} page`, async () =>
-      (await this.run<boolean>('return innerWidth === args[0] && innerHeight === args[1];', width, height)) ? true : undefined,
+      (await this.run<boolean>('return innerWidth === args[0] && innerHeight === args[1];', width, height))
+        ? true
+        : undefined,
     );
   }
 

@@ -13,7 +13,9 @@ import { samplePiece } from '../../../ui/model/testing/pieces';
 import { type Program, type Workspace, geometryOf, registerTestOpener, sendKeys, waitFor, x11 } from './harness';
 import { type PlayerDriver, openPlayer, picture } from './player-driver';
 
-const ode = buildPlan(readPiece(readFileSync(resolve(import.meta.dirname, '../../../build/ui/demo/ode-to-joy.velp'))).doc);
+const ode = buildPlan(
+  readPiece(readFileSync(resolve(import.meta.dirname, '../../../build/ui/demo/ode-to-joy.velp'))).doc,
+);
 
 let workspace: Workspace | undefined;
 let program: Program | undefined;
@@ -21,7 +23,9 @@ let player: PlayerDriver;
 let openedFile: string;
 
 beforeAll(async () => {
-  ({ workspace, program, player } = await openPlayer(({ home }) => (openedFile = registerTestOpener(home, ['http', 'https']))));
+  ({ workspace, program, player } = await openPlayer(
+    ({ home }) => (openedFile = registerTestOpener(home, ['http', 'https'])),
+  ));
   await player.choose('select.demo', 'ode-to-joy');
   await player.waitText('.topbar h1', 'Ode to Joy');
 }, 60_000);
@@ -48,7 +52,7 @@ describe('the end of a piece', () => {
     await player.waitText('.status .pill', 'Bar 16, beat 4');
   });
 
-  it('makes the loop of bar 16 with L three times at the end, the slider\'s least bar no more than its most', async () => {
+  it("makes the loop of bar 16 with L three times at the end, the slider's least bar no more than its most", async () => {
     expect(await position()).toBe(ode.duration);
     await player.keys('l');
     await player.waitText('.loop-dialog .loop-handle', 'Loop start');
@@ -69,7 +73,7 @@ describe('the end of a piece', () => {
   });
 });
 
-describe('the play button\'s tooltip', () => {
+describe("the play button's tooltip", () => {
   /** The window of the desktop's tooltip while one is shown, as "id width height". */
   const tooltip = (): string | undefined => {
     const tree = x11(player.display, 'xwininfo', ['-root', '-children']);
@@ -90,17 +94,31 @@ describe('the play button\'s tooltip', () => {
       'const b = document.querySelector("[data-action=play]").getBoundingClientRect(); return { x: b.x + b.width / 2, y: b.y + b.height / 2 };',
     );
     const inside = geometryOf(player.display, player.window);
-    await sendKeys(player.display, player.window, ['mousemove', String(Math.round(inside.x + centre.x)), String(Math.round(inside.y + centre.y))]);
+    await sendKeys(player.display, player.window, [
+      'mousemove',
+      String(Math.round(inside.x + centre.x)),
+      String(Math.round(inside.y + centre.y)),
+    ]);
     await waitFor('a tooltip', () => tooltip());
     const play = tip('edges-tooltip-play');
     await player.keys('space');
     await waitFor('playing', async () => ((await player.shell<boolean>('shell.playing')) ? true : undefined));
-    const pause = await waitFor('the pause tooltip', () => (tooltip() !== undefined && !tip('edges-tooltip-pause').equals(play) ? true : undefined), 25_000);
+    const pause = await waitFor(
+      'the pause tooltip',
+      () => (tooltip() !== undefined && !tip('edges-tooltip-pause').equals(play) ? true : undefined),
+      25_000,
+    );
     expect(pause).toBe(true);
     // The piece ends by itself; the pointer has not moved.
     await waitFor('the end', async () => ((await player.shell<boolean>('shell.playing')) ? undefined : true), 60_000);
-    await waitFor('the play tooltip again', () => (tooltip() !== undefined && tip('edges-tooltip-after-end').equals(play) ? true : undefined));
-    picture(player.display, /Window id: (0x[0-9a-f]+)/.exec(x11(player.display, 'xwininfo', ['-root']))![1]!, 'edges-tooltip-screen');
+    await waitFor('the play tooltip again', () =>
+      tooltip() !== undefined && tip('edges-tooltip-after-end').equals(play) ? true : undefined,
+    );
+    picture(
+      player.display,
+      /Window id: (0x[0-9a-f]+)/.exec(x11(player.display, 'xwininfo', ['-root']))![1]!,
+      'edges-tooltip-screen',
+    );
   }, 180_000);
 });
 
@@ -109,18 +127,23 @@ describe('a low window', () => {
     await player.resize(1280, 800);
   });
 
-  it.each([721, 800, 934])('at %i × 480 puts practice, main buttons, tempo and the timeline in one row', async (width) => {
-    await player.resize(width, 480);
-    const boxes = await player.run<{ left: number; right: number; middle: number }[]>(
-      `return ['.practice', '.buttons', '.tempo', '.timeline'].map((s) => { const b = document.querySelector(s).getBoundingClientRect(); return { left: b.left, right: b.right, middle: b.top + b.height / 2 }; });`,
-    );
-    const middles = boxes.map((b) => b.middle);
-    expect(Math.max(...middles) - Math.min(...middles)).toBeLessThan(2);
-    for (let i = 1; i < boxes.length; i++) expect(boxes[i]!.left).toBeGreaterThanOrEqual(boxes[i - 1]!.right);
-    expect(boxes.at(-1)!.right).toBeLessThanOrEqual(width);
-    expect(await player.run<number>('return document.querySelector(".seek").getBoundingClientRect().width;')).toBeGreaterThan(50);
-    if (width === 800) player.picture('edges-800x480');
-  });
+  it.each([721, 800, 934])(
+    'at %i × 480 puts practice, main buttons, tempo and the timeline in one row',
+    async (width) => {
+      await player.resize(width, 480);
+      const boxes = await player.run<{ left: number; right: number; middle: number }[]>(
+        `return ['.practice', '.buttons', '.tempo', '.timeline'].map((s) => { const b = document.querySelector(s).getBoundingClientRect(); return { left: b.left, right: b.right, middle: b.top + b.height / 2 }; });`,
+      );
+      const middles = boxes.map((b) => b.middle);
+      expect(Math.max(...middles) - Math.min(...middles)).toBeLessThan(2);
+      for (let i = 1; i < boxes.length; i++) expect(boxes[i]!.left).toBeGreaterThanOrEqual(boxes[i - 1]!.right);
+      expect(boxes.at(-1)!.right).toBeLessThanOrEqual(width);
+      expect(
+        await player.run<number>('return document.querySelector(".seek").getBoundingClientRect().width;'),
+      ).toBeGreaterThan(50);
+      if (width === 800) player.picture('edges-800x480');
+    },
+  );
 
   it('at 720 × 480 puts the timeline on a line of its own', async () => {
     await player.resize(720, 480);
@@ -131,18 +154,26 @@ describe('a low window', () => {
   });
 });
 
-describe('the recordings\' licence', () => {
+describe("the recordings' licence", () => {
   it('shows headings, a quote with its list and links as formatted text, and a link opens on the desktop', async () => {
     await player.click('.topbar .icon-button');
     await player.click('.settings-credits .credits:nth-child(1) .licence-link');
-    await waitFor('the licence', async () => ((await player.text('.licence-text h2')) === 'Accordion sounds' ? true : undefined));
+    await waitFor('the licence', async () =>
+      (await player.text('.licence-text h2')) === 'Accordion sounds' ? true : undefined,
+    );
     expect(await player.texts('.licence-text h3')).toEqual(['Credits', 'Licence']);
-    expect(await player.run<number>('return document.querySelectorAll(".licence-text blockquote li").length;')).toBe(13);
+    expect(await player.run<number>('return document.querySelectorAll(".licence-text blockquote li").length;')).toBe(
+      13,
+    );
     expect(await player.text('.licence-text')).not.toMatch(/(^|\n)\s*(#|>|- )/);
-    expect(await player.run('return getComputedStyle(document.querySelector(".licence-text h2")).fontSize;')).toBe('20px');
+    expect(await player.run('return getComputedStyle(document.querySelector(".licence-text h2")).fontSize;')).toBe(
+      '20px',
+    );
     player.picture('edges-licence-sound');
     await player.click('.licence-text a[href="http://www.ethanwiner.com"]');
-    await waitFor('the opener', () => (existsSync(openedFile) && readFileSync(openedFile, 'utf8') === 'http://www.ethanwiner.com' ? true : undefined));
+    await waitFor('the opener', () =>
+      existsSync(openedFile) && readFileSync(openedFile, 'utf8') === 'http://www.ethanwiner.com' ? true : undefined,
+    );
     expect(await player.text('.licence-text h2')).toBe('Accordion sounds');
     await player.keys('Escape');
     await waitFor('the licence to close', async () => ((await player.text('.licence')) === null ? true : undefined));
@@ -152,7 +183,11 @@ describe('the recordings\' licence', () => {
 
 describe('a hostile title', () => {
   it.each([
-    ['a right-to-left override and 10,000 letters with accents', `\u202E${'a\u0301'.repeat(10_000)}`, 'edges-title-override'],
+    [
+      'a right-to-left override and 10,000 letters with accents',
+      `\u202E${'a\u0301'.repeat(10_000)}`,
+      'edges-title-override',
+    ],
     ['twenty million letters', 'T'.repeat(20_000_000), 'edges-title-long'],
   ])('of %s shows cut, the page answering, and the piece keeps it whole', async (_name, title, name) => {
     const piece = samplePiece();
@@ -162,7 +197,11 @@ describe('a hostile title', () => {
       Buffer.from(bytes).toString('base64'),
     );
     // No bound on the time: the page must answer at all.
-    await waitFor('the page to answer', async () => ((await player.run<number>('return 1;')) === 1 ? true : undefined), 120_000);
+    await waitFor(
+      'the page to answer',
+      async () => ((await player.run<number>('return 1;')) === 1 ? true : undefined),
+      120_000,
+    );
     const heading = await player.text('.topbar h1');
     expect(heading).toBe(`${title.slice(0, 159)}…`);
     expect(await player.shell<number>('shell.state.piece.manifest.meta.title.en.length')).toBe(title.length);

@@ -30,7 +30,8 @@ const DISK_FULL = 'The disk is full: recording stopped, and what was recorded is
 
 /** Notes, in `window.__saved`, the toast that follows a save: the page's answer to the dialog. */
 async function awaitSavedToast(player: PlayerDriver): Promise<void> {
-  await player.run(`
+  await player.run(
+    `
     window.__saved = new Promise((done) => {
       const seen = () => {
         const toast = document.querySelector('.toast:not(.error)')?.textContent;
@@ -39,7 +40,9 @@ async function awaitSavedToast(player: PlayerDriver): Promise<void> {
       };
       seen();
     });
-    return null;`, DISK_FULL);
+    return null;`,
+    DISK_FULL,
+  );
 }
 
 function recordingsFolder(workspace: Workspace): string {
@@ -56,44 +59,54 @@ afterAll(async () => {
 });
 
 describe('recording while playing', () => {
-  it('records the stage and the sound of a demo and saves it through the save dialog when playing stops', { timeout: 150_000 }, async () => {
-    await recordTheWaltz(player);
+  it(
+    'records the stage and the sound of a demo and saves it through the save dialog when playing stops',
+    { timeout: 150_000 },
+    async () => {
+      await recordTheWaltz(player);
 
-    // The badge shows exactly while a recording runs: the page notes when it comes and goes.
-    await player.run(`
+      // The badge shows exactly while a recording runs: the page notes when it comes and goes.
+      await player.run(`
       window.__badge = [];
       new MutationObserver(() => {
         const shown = document.querySelector('.rec') !== null;
         if (shown !== (window.__badge.length % 2 === 1)) window.__badge.push(performance.now());
       }).observe(document.body, { subtree: true, childList: true });
       return null;`);
-    await player.keys('space');
-    await player.waitText('.rec', '● Recording');
-    player.picture('recording-1280x800');
-    await waitFor('bar 3', async () => (/^Bar ([3-9]|\d\d)/.test((await player.text('.status .pill')) ?? '') ? true : undefined), 40_000);
-    await awaitSavedToast(player);
-    await player.keys('space');
-    const path = join(workspace!.home, 'waltz.mp4');
-    expect(await answerSaveDialog(workspace!.display, program!, { accept: true, name: path })).toBe(`Video saved: ${path}`);
-    const [shown = 0, gone = 0] = await player.run<number[]>('return window.__badge;');
-    const played = (gone - shown) / 1000;
-    expect(played).toBeGreaterThan(1);
+      await player.keys('space');
+      await player.waitText('.rec', '● Recording');
+      player.picture('recording-1280x800');
+      await waitFor(
+        'bar 3',
+        async () => (/^Bar ([3-9]|\d\d)/.test((await player.text('.status .pill')) ?? '') ? true : undefined),
+        40_000,
+      );
+      await awaitSavedToast(player);
+      await player.keys('space');
+      const path = join(workspace!.home, 'waltz.mp4');
+      expect(await answerSaveDialog(workspace!.display, program!, { accept: true, name: path })).toBe(
+        `Video saved: ${path}`,
+      );
+      const [shown = 0, gone = 0] = await player.run<number[]>('return window.__badge;');
+      const played = (gone - shown) / 1000;
+      expect(played).toBeGreaterThan(1);
 
-    expect(existsSync(path)).toBe(true);
-    // The file was written as the piece played, and moved from the host's cache folder.
-    expect(readdirSync(recordingsFolder(workspace!))).toEqual([]);
-    const info = discover(path);
-    expect(info.container).toBe('Quicktime');
-    expect(info.video).toEqual({ codec: 'H.264', width: 1920, height: 1080 });
-    expect(info.audio).toEqual({ codec: 'MPEG-4 AAC', rate: 48_000, channels: 2 });
-    expect(info.duration).toBeGreaterThan(0.7 * played);
-    expect(info.duration).toBeLessThan(1.3 * played + 0.5);
-    expect(rms(decodeSound(path))).toBeGreaterThan(0.01);
-    // The stage is in every picture (the recording's clear colour alone is 11 bright), and it moves.
-    const brightness = decodeBrightness(path);
-    expect(Math.min(...brightness)).toBeGreaterThan(15);
-    expect(Math.max(...brightness) - Math.min(...brightness)).toBeGreaterThan(0.2);
-  });
+      expect(existsSync(path)).toBe(true);
+      // The file was written as the piece played, and moved from the host's cache folder.
+      expect(readdirSync(recordingsFolder(workspace!))).toEqual([]);
+      const info = discover(path);
+      expect(info.container).toBe('Quicktime');
+      expect(info.video).toEqual({ codec: 'H.264', width: 1920, height: 1080 });
+      expect(info.audio).toEqual({ codec: 'MPEG-4 AAC', rate: 48_000, channels: 2 });
+      expect(info.duration).toBeGreaterThan(0.7 * played);
+      expect(info.duration).toBeLessThan(1.3 * played + 0.5);
+      expect(rms(decodeSound(path))).toBeGreaterThan(0.01);
+      // The stage is in every picture (the recording's clear colour alone is 11 bright), and it moves.
+      const brightness = decodeBrightness(path);
+      expect(Math.min(...brightness)).toBeGreaterThan(15);
+      expect(Math.max(...brightness) - Math.min(...brightness)).toBeGreaterThan(0.2);
+    },
+  );
 });
 
 describe('recording onto a disk that fills up', () => {
@@ -108,7 +121,9 @@ describe('recording onto a disk that fills up', () => {
     const opened = await openPlayer((workspace) => {
       const folder = recordingsFolder(workspace);
       mkdirSync(folder, { recursive: true });
-      const mount = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${ROOM},mode=0700`, 'tmpfs', folder], { encoding: 'utf8' });
+      const mount = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${ROOM},mode=0700`, 'tmpfs', folder], {
+        encoding: 'utf8',
+      });
       if (mount.status !== 0) throw new Error(`mounting a small file system needs the right to mount: ${mount.stderr}`);
       mounted = folder;
     });
@@ -122,28 +137,34 @@ describe('recording onto a disk that fills up', () => {
     await small?.close();
   });
 
-  it('ends the recording with a toast that says why and saves what was written as a file that plays', { timeout: 180_000 }, async () => {
-    const { player, program } = running!;
-    await recordTheWaltz(player);
-    await awaitSavedToast(player);
-    await player.keys('space');
-    await player.waitText('.rec', '● Recording');
-    await player.waitText('.toast', DISK_FULL, 120_000);
-    player.picture('recording-disk-full');
-    // The recording is saved at once.
-    const path = join(small!.home, 'cut.mp4');
-    expect(await answerSaveDialog(small!.display, program, { accept: true, name: path })).toBe(`Video saved: ${path}`);
-    expect(readdirSync(recordingsFolder(small!))).toEqual([]);
-    expect(statSync(path).size).toBeLessThanOrEqual(ROOM);
+  it(
+    'ends the recording with a toast that says why and saves what was written as a file that plays',
+    { timeout: 180_000 },
+    async () => {
+      const { player, program } = running!;
+      await recordTheWaltz(player);
+      await awaitSavedToast(player);
+      await player.keys('space');
+      await player.waitText('.rec', '● Recording');
+      await player.waitText('.toast', DISK_FULL, 120_000);
+      player.picture('recording-disk-full');
+      // The recording is saved at once.
+      const path = join(small!.home, 'cut.mp4');
+      expect(await answerSaveDialog(small!.display, program, { accept: true, name: path })).toBe(
+        `Video saved: ${path}`,
+      );
+      expect(readdirSync(recordingsFolder(small!))).toEqual([]);
+      expect(statSync(path).size).toBeLessThanOrEqual(ROOM);
 
-    const info = discover(path);
-    expect(info.container).toBe('Quicktime');
-    expect(info.video).toEqual({ codec: 'H.264', width: 1920, height: 1080 });
-    expect(info.audio).toEqual({ codec: 'MPEG-4 AAC', rate: 48_000, channels: 2 });
-    // At least a second of picture decodes, each with the stage in it, and a second of sound.
-    const brightness = decodeBrightness(path);
-    expect(brightness.length).toBeGreaterThanOrEqual(30);
-    expect(Math.min(...brightness)).toBeGreaterThan(15);
-    expect(decodeSound(path).length).toBeGreaterThanOrEqual(48_000);
-  });
+      const info = discover(path);
+      expect(info.container).toBe('Quicktime');
+      expect(info.video).toEqual({ codec: 'H.264', width: 1920, height: 1080 });
+      expect(info.audio).toEqual({ codec: 'MPEG-4 AAC', rate: 48_000, channels: 2 });
+      // At least a second of picture decodes, each with the stage in it, and a second of sound.
+      const brightness = decodeBrightness(path);
+      expect(brightness.length).toBeGreaterThanOrEqual(30);
+      expect(Math.min(...brightness)).toBeGreaterThan(15);
+      expect(decodeSound(path).length).toBeGreaterThanOrEqual(48_000);
+    },
+  );
 });

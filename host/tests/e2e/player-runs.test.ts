@@ -82,7 +82,9 @@ async function reportOf<T = Record<string, unknown>>(step: string): Promise<T> {
     `the report "${step}"`,
     () => {
       if (!existsSync(openedFile)) return undefined;
-      const data = JSON.parse(decodeURIComponent(new URL(readFileSync(openedFile, 'utf8')).searchParams.get('report') ?? 'null')) as {
+      const data = JSON.parse(
+        decodeURIComponent(new URL(readFileSync(openedFile, 'utf8')).searchParams.get('report') ?? 'null'),
+      ) as {
         step: string;
       } & T;
       return data.step === step ? data : undefined;
@@ -95,14 +97,26 @@ async function reportOf<T = Record<string, unknown>>(step: string): Promise<T> {
 
 async function clickAt(window: string, point: Point): Promise<void> {
   const inside = geometryOf(display, window);
-  await sendKeys(display, window, ['mousemove', String(Math.round(inside.x + point.x)), String(Math.round(inside.y + point.y)), 'click', '1']);
+  await sendKeys(display, window, [
+    'mousemove',
+    String(Math.round(inside.x + point.x)),
+    String(Math.round(inside.y + point.y)),
+    'click',
+    '1',
+  ]);
 }
 
 describe('the open dialog', () => {
-  it('keeps the open piece on a damaged archive chosen in the file chooser, and says why in the language chosen', { timeout: 120_000 }, async () => {
-    const damaged = join(home, 'damaged.velp');
-    writeFileSync(damaged, writeArchive({ ...pieceEntries(samplePiece()), 'score.json': new TextEncoder().encode('{"ppq": 96,') }));
-    const run = runWith(`
+  it(
+    'keeps the open piece on a damaged archive chosen in the file chooser, and says why in the language chosen',
+    { timeout: 120_000 },
+    async () => {
+      const damaged = join(home, 'damaged.velp');
+      writeFileSync(
+        damaged,
+        writeArchive({ ...pieceEntries(samplePiece()), 'score.json': new TextEncoder().encode('{"ppq": 96,') }),
+      );
+      const run = runWith(`
       i18n.setLanguage('de');
       const menu = await until(() => document.querySelector('select.demo'));
       menu.value = 'ode-to-joy';
@@ -121,48 +135,56 @@ describe('the open dialog', () => {
       // The test presses F9 once it has its picture.
       await new Promise((done) => addEventListener('keydown', (event) => event.code === 'F9' && done()));
       host.quitApp();`);
-    try {
-      const window = await waitForWindow(display, 'Velmora Player');
-      const ready = await reportOf<{ open: Point }>('ready');
-      await clickAt(window, ready.open);
-      const dialog = await reportOf<{ choose: Point }>('dialog');
-      await clickAt(window, dialog.choose);
-      // The chooser is the program's other window, once it can be pictured.
-      const chooser = await waitFor('the file chooser', () => {
-        const id = windowsOfProcess(display, run.pid ?? 0).find((other) => other !== window);
-        if (id === undefined) return undefined;
-        try {
-          picture(display, id, 'file-chooser');
-          return id;
-        } catch {
-          return undefined;
-        }
-      });
-      await sendKeys(display, chooser, ['key', '--clearmodifiers', 'ctrl+l']);
-      await sendKeys(display, chooser, ['type', '--delay', '20', damaged]);
-      await sendKeys(display, chooser, ['key', '--clearmodifiers', 'Return']);
-      const shown = await reportOf('error');
-      picture(display, window, 'damaged-archive-de');
-      await sendKeys(display, window, ['key', 'F9']);
-      expect(shown).toEqual({
-        step: 'error',
-        error: formatMessage(messageTables, 'de', 'error.bad-json'),
-        heading: 'Ode an die Freude',
-        dialog: false,
-        transport: true,
-      });
-      expect(await run.exited).toBe(0);
-    } finally {
-      await run.stop();
-    }
-  });
+      try {
+        const window = await waitForWindow(display, 'Velmora Player');
+        const ready = await reportOf<{ open: Point }>('ready');
+        await clickAt(window, ready.open);
+        const dialog = await reportOf<{ choose: Point }>('dialog');
+        await clickAt(window, dialog.choose);
+        // The chooser is the program's other window, once it can be pictured.
+        const chooser = await waitFor('the file chooser', () => {
+          const id = windowsOfProcess(display, run.pid ?? 0).find((other) => other !== window);
+          if (id === undefined) return undefined;
+          try {
+            picture(display, id, 'file-chooser');
+            return id;
+          } catch {
+            return undefined;
+          }
+        });
+        await sendKeys(display, chooser, ['key', '--clearmodifiers', 'ctrl+l']);
+        await sendKeys(display, chooser, ['type', '--delay', '20', damaged]);
+        await sendKeys(display, chooser, ['key', '--clearmodifiers', 'Return']);
+        const shown = await reportOf('error');
+        picture(display, window, 'damaged-archive-de');
+        await sendKeys(display, window, ['key', 'F9']);
+        expect(shown).toEqual({
+          step: 'error',
+          error: formatMessage(messageTables, 'de', 'error.bad-json'),
+          heading: 'Ode an die Freude',
+          dialog: false,
+          transport: true,
+        });
+        expect(await run.exited).toBe(0);
+      } finally {
+        await run.stop();
+      }
+    },
+  );
 });
 
 describe('the next run', () => {
   it('finds every choice made in the settings panel again', { timeout: 120_000 }, async () => {
     // Every control of the panel, set away from its default, as a user would.
     const choices = {
-      selects: { view: 'player', labels: 'finger', names: 'german', chords: 'words', chordNotes: 'full', octaves: 'scientific' },
+      selects: {
+        view: 'player',
+        labels: 'finger',
+        names: 'german',
+        chords: 'words',
+        chordNotes: 'full',
+        octaves: 'scientific',
+      },
       checks: { duplicates: true, lanes: false, staff: false, immersive: true, demos: false },
       hands: { hiddenL: true, silentR: true },
       delay: 5,

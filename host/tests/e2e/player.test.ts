@@ -16,7 +16,8 @@ import { type Program, type Workspace, waitFor } from './harness';
 import { type PlayerDriver, type StagePicture, openPlayer } from './player-driver';
 
 const demoIds = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'] as const;
-const demoPiece = (id: string): Piece => readPiece(readFileSync(resolve(import.meta.dirname, `../../../build/ui/demo/${id}.velp`))).doc;
+const demoPiece = (id: string): Piece =>
+  readPiece(readFileSync(resolve(import.meta.dirname, `../../../build/ui/demo/${id}.velp`))).doc;
 const say = (language: string, key: string, values?: object) => formatMessage(messageTables, language, key, values);
 
 let workspace: Workspace | undefined;
@@ -79,11 +80,16 @@ const loudest = () =>
 async function clickSlider(selector: string): Promise<void> {
   await player.click(selector);
   await waitFor(`the focus on ${selector}`, async () =>
-    (await player.run<boolean>('return document.activeElement === document.querySelector(args[0]);', selector)) ? true : undefined,
+    (await player.run<boolean>('return document.activeElement === document.querySelector(args[0]);', selector))
+      ? true
+      : undefined,
   );
 }
 const frames = (n: number) =>
-  player.run(`await new Promise((done) => { let left = args[0]; const next = () => (--left > 0 ? requestAnimationFrame(next) : done()); requestAnimationFrame(next); }); return null;`, n);
+  player.run(
+    `await new Promise((done) => { let left = args[0]; const next = () => (--left > 0 ? requestAnimationFrame(next) : done()); requestAnimationFrame(next); }); return null;`,
+    n,
+  );
 
 describe('at start', () => {
   it('shows the product name, the prompt to open a piece and no transport, out of full screen', async () => {
@@ -134,7 +140,11 @@ describe('the stage while a demo plays', () => {
     const moved = await player.stageChange(still, 'the stage to move');
     await player.stageChange(moved, 'the stage to move on');
     // A crowded machine starves the audio clock too: the bar may take a while.
-    await waitFor('bar 2 in the pill', async () => (/^Bar [2-9]/.test((await player.text('.status .pill')) ?? '') ? true : undefined), 40_000);
+    await waitFor(
+      'bar 2 in the pill',
+      async () => (/^Bar [2-9]/.test((await player.text('.status .pill')) ?? '') ? true : undefined),
+      40_000,
+    );
     expect(await loudest()).toBeGreaterThan(0.01);
     player.picture('playing-1280x800');
     await player.keys('space');
@@ -167,21 +177,28 @@ describe('the keys', () => {
   it('plays and pauses with Space, the play button following', async () => {
     await player.keys('space');
     await waitFor('playing', async () => ((await playing()) ? true : undefined));
-    expect(await player.run('return document.querySelector("[data-action=play]").getAttribute("aria-label");')).toBe('Pause');
+    expect(await player.run('return document.querySelector("[data-action=play]").getAttribute("aria-label");')).toBe(
+      'Pause',
+    );
     await player.keys('space');
     await waitFor('a pause', async () => ((await playing()) ? undefined : true));
-    expect(await player.run('return document.querySelector("[data-action=play]").getAttribute("aria-label");')).toBe('Play');
+    expect(await player.run('return document.querySelector("[data-action=play]").getAttribute("aria-label");')).toBe(
+      'Play',
+    );
   });
 
   it('switches the metronome with M and the notes ahead with N, both stored', async () => {
-    const stored = () => player.run<{ metronome: boolean; lanes: boolean }>("return JSON.parse(localStorage.getItem('velmora-player.settings'));");
+    const stored = () =>
+      player.run<{ metronome: boolean; lanes: boolean }>(
+        "return JSON.parse(localStorage.getItem('velmora-player.settings'));",
+      );
     const before = await stored();
     await player.keys('m', 'n');
     await waitFor('the changes', async () => ((await stored()).lanes !== before.lanes ? true : undefined));
     expect(await stored()).toMatchObject({ metronome: !before.metronome, lanes: !before.lanes });
-    expect(await player.run('return document.querySelector(".practice .toggle:nth-child(2)").getAttribute("aria-pressed");')).toBe(
-      String(!before.metronome),
-    );
+    expect(
+      await player.run('return document.querySelector(".practice .toggle:nth-child(2)").getAttribute("aria-pressed");'),
+    ).toBe(String(!before.metronome));
     await player.keys('m', 'n');
     await waitFor('the changes undone', async () => ((await stored()).lanes === before.lanes ? true : undefined));
     expect(await stored()).toMatchObject(before);
@@ -309,12 +326,20 @@ describe('each choice of the settings panel', () => {
   });
 
   it('silences both hands, and the metronome is heard alone', async () => {
-    const hands = ['.settings .toggles:nth-child(1) label:nth-of-type(2) input', '.settings .toggles:nth-child(2) label:nth-of-type(2) input'];
+    const hands = [
+      '.settings .toggles:nth-child(1) label:nth-of-type(2) input',
+      '.settings .toggles:nth-child(2) label:nth-of-type(2) input',
+    ];
     for (const box of hands) await player.click(box);
     // The keys are the shortcuts' again once the focus has left the check boxes.
     await player.click('.settings-head h2');
-    const stored = () => player.run<{ silent: { R: boolean; L: boolean }; metronome: boolean }>("return JSON.parse(localStorage.getItem('velmora-player.settings'));");
-    await waitFor('both hands silent', async () => ((await stored()).silent.R && (await stored()).silent.L ? true : undefined));
+    const stored = () =>
+      player.run<{ silent: { R: boolean; L: boolean }; metronome: boolean }>(
+        "return JSON.parse(localStorage.getItem('velmora-player.settings'));",
+      );
+    await waitFor('both hands silent', async () =>
+      (await stored()).silent.R && (await stored()).silent.L ? true : undefined,
+    );
     await listen();
     await player.keys('space');
     await waitFor('bar 2', async () => ((await bar()) >= 2 ? true : undefined));
@@ -340,11 +365,17 @@ describe('full screen while playing', () => {
   async function setImmersive(delay: number): Promise<void> {
     await player.click('.topbar .icon-button');
     await waitFor('the panel', async () => ((await player.text('.settings')) !== null ? true : undefined));
-    const on = await player.run<boolean>('return document.querySelector(".settings-group:nth-child(3) .check input").checked;');
+    const on = await player.run<boolean>(
+      'return document.querySelector(".settings-group:nth-child(3) .check input").checked;',
+    );
     if (!on) await player.click('.settings-group:nth-child(3) .check input');
     // The slider takes keys only once the panel has drawn it enabled.
     await waitFor('the delay slider', async () =>
-      (await player.run<boolean>('return !document.querySelector(".settings-group:nth-child(3) input[type=range]").disabled;')) ? true : undefined,
+      (await player.run<boolean>(
+        'return !document.querySelector(".settings-group:nth-child(3) input[type=range]").disabled;',
+      ))
+        ? true
+        : undefined,
     );
     await clickSlider('.settings-group:nth-child(3) input[type=range]');
     await player.keys('Home', ...Array<string>(delay).fill('Right'));
@@ -375,7 +406,8 @@ describe('full screen while playing', () => {
       observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['class'] });
       window.__screens = { log, observer };
       return null;`);
-  const screens = () => player.run<{ count: string | null; app: string; pause: boolean; at: number }[]>('return window.__screens.log;');
+  const screens = () =>
+    player.run<{ count: string | null; app: string; pause: boolean; at: number }[]>('return window.__screens.log;');
   const counts = async () => (await screens()).filter((screen) => screen.count !== null);
 
   it('counts 3, 2, 1 a second each in full screen, then plays', async () => {
@@ -410,7 +442,9 @@ describe('full screen while playing', () => {
     await setImmersive(5);
     await recordScreen();
     await player.keys('space');
-    await waitFor('the count at 4', async () => ((await counts()).some(({ count }) => count === '4') ? true : undefined));
+    await waitFor('the count at 4', async () =>
+      (await counts()).some(({ count }) => count === '4') ? true : undefined,
+    );
     expect(player.isFullScreen()).toBe(true);
     await player.keys('space');
     await waitFor('the count to go', async () => ((await player.text('.countdown')) === null ? true : undefined));
@@ -421,7 +455,10 @@ describe('full screen while playing', () => {
     expect(shown.slice(0, 2)).toEqual(['5', '4']);
     expect(shown).toEqual(['5', '4', '3', '2', '1'].slice(0, shown.length));
     // The count's timer is gone: nothing starts once the count would have ended.
-    await player.run('await new Promise((done) => setTimeout(done, args[0] - performance.now())); return null;', log[0]!.at + 6000);
+    await player.run(
+      'await new Promise((done) => setTimeout(done, args[0] - performance.now())); return null;',
+      log[0]!.at + 6000,
+    );
     expect(await player.text('.countdown')).toBeNull();
     expect(await playing()).toBe(false);
     expect(await player.shell('shell.engineOf().isPlaying')).toBe(false);
@@ -438,7 +475,11 @@ describe('full screen while playing', () => {
     await recordScreen();
     await player.keys('space');
     await waitFor('full screen', () => (player.isFullScreen() ? true : undefined));
-    await waitFor('the end', async () => ((await screens()).some(({ pause }) => pause) && !(await playing()) ? true : undefined), 20_000);
+    await waitFor(
+      'the end',
+      async () => ((await screens()).some(({ pause }) => pause) && !(await playing()) ? true : undefined),
+      20_000,
+    );
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
     // Played in the immersed look with the floating pause button, and back to the normal look.
     const seen = (await screens()).map(({ app, pause }) => [app, pause]);
@@ -446,7 +487,9 @@ describe('full screen while playing', () => {
     expect(seen.at(-1)).toEqual(['app', false]);
     expect(await player.text('.topbar h1')).toBe(localizedName(piece.manifest.meta?.title, 'en'));
     // Played to its end, the piece rests in its last bar, not in one after it.
-    await waitFor('the last bar in the pill', async () => ((await player.text('.status .pill'))?.startsWith(`Bar ${lastBar},`) ? true : undefined));
+    await waitFor('the last bar in the pill', async () =>
+      (await player.text('.status .pill'))?.startsWith(`Bar ${lastBar},`) ? true : undefined,
+    );
   });
 });
 
@@ -460,9 +503,13 @@ describe('the settings panel', () => {
       ['groupInstrument', 'groupShow', 'groupFullscreen', 'groupVideo', 'accountTitle'].map((k) => say('de', k)),
     );
     expect(await player.text('.topbar .chip-text')).toBe(say('de', 'open'));
-    expect(await player.run('return document.querySelector("[data-action=play]").getAttribute("title");')).toBe(say('de', 'play'));
+    expect(await player.run('return document.querySelector("[data-action=play]").getAttribute("title");')).toBe(
+      say('de', 'play'),
+    );
     expect(await player.text('.transport .toggle:last-child')).toBe('1·2·3');
-    expect(await player.run('return document.querySelector(".transport .toggle:last-child").title;')).toBe(say('de', 'countInHint'));
+    expect(await player.run('return document.querySelector(".transport .toggle:last-child").title;')).toBe(
+      say('de', 'countInHint'),
+    );
     await player.choose('.settings select:has(option[value=de])', 'en');
     await player.waitText('.settings-head h2', 'Settings');
     await player.click('.settings-head .icon-button');
@@ -476,7 +523,9 @@ describe('the credits', () => {
   ])('show licence %i in the program, and Escape closes it', async (line, wanted, name) => {
     await player.click('.topbar .icon-button');
     await player.click(`.settings-credits .credits:nth-child(${line}) .licence-link`);
-    await waitFor('the licence text', async () => ((await player.text('.licence-text'))?.includes(wanted) ? true : undefined));
+    await waitFor('the licence text', async () =>
+      (await player.text('.licence-text'))?.includes(wanted) ? true : undefined,
+    );
     player.picture(name);
     await player.keys('Escape');
     await waitFor('the licence to close', async () => ((await player.text('.licence')) === null ? true : undefined));

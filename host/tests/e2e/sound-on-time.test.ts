@@ -32,12 +32,17 @@ describe('the dense piece at 200 % in the program', () => {
     // machine the page's thread can still hold back the first sounds of a first start.
     await startDenseScene(session);
     await session.run('velmoraShell.togglePlay(); return null;');
-    await waitFor('paused', async () => ((await session.run<boolean>('return velmoraShell.playing;')) ? undefined : true), 30_000);
+    await waitFor(
+      'paused',
+      async () => ((await session.run<boolean>('return velmoraShell.playing;')) ? undefined : true),
+      30_000,
+    );
     await session.run('velmoraShell.seekTo(0); return null;');
     await playWatched(session);
     const position = () => session.run<number>('return velmoraShell.engineOf().position;');
     // Piece seconds, twice the clock's at this tempo; a hang alone reaches the limits.
-    const reach = (at: number) => waitFor(`piece time ${at}`, async () => ((await position()) >= at ? true : undefined), 120_000);
+    const reach = (at: number) =>
+      waitFor(`piece time ${at}`, async () => ((await position()) >= at ? true : undefined), 120_000);
 
     await reach(30);
     expect(await session.run<boolean>('return document.querySelector(".stage-canvas")?.width > 0;')).toBe(true);
@@ -51,7 +56,11 @@ describe('the dense piece at 200 % in the program', () => {
 
     expect(got.expected).toBeGreaterThan(1000);
     // The first late sounds are named, so that a failure says which and when.
-    expect({ lateAt: got.lateAt, leastLeadPositive: got.leastLead > 0, unstarted: got.unstarted }).toEqual({ lateAt: [], leastLeadPositive: true, unstarted: 0 });
+    expect({ lateAt: got.lateAt, leastLeadPositive: got.leastLead > 0, unstarted: got.unstarted }).toEqual({
+      lateAt: [],
+      leastLeadPositive: true,
+      unstarted: 0,
+    });
     expect(got.overdue).toEqual({ late: 0, lost: 0 });
     // The recordings played, and the clicks with them.
     expect(got.sample).toBeGreaterThanOrEqual(got.expected);

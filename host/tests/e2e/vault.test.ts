@@ -77,7 +77,10 @@ describe('with the secret store', () => {
     for (const text of ['t'.repeat(49_103), 'é'.repeat(32 * 1024)]) {
       const sealed = await program.session.invoke('plugin:vault|protect', { text });
       expect(sealed.ok).toBe(true);
-      expect(await program.session.invoke('plugin:vault|unprotect', { text: sealed.value })).toEqual({ ok: true, value: text });
+      expect(await program.session.invoke('plugin:vault|unprotect', { text: sealed.value })).toEqual({
+        ok: true,
+        value: text,
+      });
     }
     const tooLong = `protected:v1:${'A'.repeat(90_000)}`;
     expect(await program.session.invoke('plugin:vault|unprotect', { text: tooLong })).toMatchObject({

@@ -8,8 +8,25 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import type { SceneResult } from '../../../ui/app/testing/recording-scene';
-import { type Program, type Workspace, answerSaveDialog, launchProgram, openWorkspace, waitFor, windowsOfProcess } from './harness';
-import { brightOnsets, decodeBrightness, decodeSound, discover, median, offsetsToNearest, rms, soundOnsets } from './media';
+import {
+  type Program,
+  type Workspace,
+  answerSaveDialog,
+  launchProgram,
+  openWorkspace,
+  waitFor,
+  windowsOfProcess,
+} from './harness';
+import {
+  brightOnsets,
+  decodeBrightness,
+  decodeSound,
+  discover,
+  median,
+  offsetsToNearest,
+  rms,
+  soundOnsets,
+} from './media';
 import { videoPackets } from './video-packets';
 
 const SECONDS = 5;
@@ -28,7 +45,11 @@ async function startWithProbe(workspace: Workspace, containers?: string[]): Prom
 }
 
 function record(program: Program, format: 'landscape' | 'portrait', seconds = SECONDS): Promise<SceneResult> {
-  return program.session.run<SceneResult>(`return await velmoraApp.video.recordScene({ seconds: args[0], format: args[1] });`, seconds, format);
+  return program.session.run<SceneResult>(
+    `return await velmoraApp.video.recordScene({ seconds: args[0], format: args[1] });`,
+    seconds,
+    format,
+  );
 }
 
 /** The files of recordings in the host's cache folder. */
@@ -119,7 +140,9 @@ describe('recording to MP4', () => {
   });
 
   it('keeps x264enc, which would make far too large files, from the web process', () => {
-    const children = spawnSync('pgrep', ['-P', String(program.child.pid)], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean);
+    const children = spawnSync('pgrep', ['-P', String(program.child.pid)], { encoding: 'utf8' })
+      .stdout.split('\n')
+      .filter(Boolean);
     const environments = children.map((pid) => readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0'));
     expect(environments.length).toBeGreaterThan(0);
     for (const environment of environments) expect(environment).toContain('GST_PLUGIN_FEATURE_RANK=x264enc:NONE');
@@ -135,15 +158,35 @@ describe('recording to MP4', () => {
   });
 
   it.each<[string, string]>([
-    ['a write to a recording the host never made', `return await velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array(4), { headers: { recording: '999', position: '0' } });`],
-    ['a write without a position', `return await velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array(4), { headers: { recording: '1' } });`],
-    ['a write at a position that is not a number', `return await velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array(4), { headers: { recording: '1', position: '-1' } });`],
-    ['a write of arguments rather than bytes', `return await velmoraHost.invoke('plugin:fs|write_recording', { data: [1] }, { headers: { recording: '1', position: '0' } });`],
-    ['a save of a recording the host never made', `return await velmoraHost.invoke('plugin:dialog|save', { options: { recording: '../../.bashrc' } });`],
-    ['a save of a recording named by a number', `return await velmoraHost.invoke('plugin:dialog|save', { options: { recording: 1 } });`],
+    [
+      'a write to a recording the host never made',
+      `return await velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array(4), { headers: { recording: '999', position: '0' } });`,
+    ],
+    [
+      'a write without a position',
+      `return await velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array(4), { headers: { recording: '1' } });`,
+    ],
+    [
+      'a write at a position that is not a number',
+      `return await velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array(4), { headers: { recording: '1', position: '-1' } });`,
+    ],
+    [
+      'a write of arguments rather than bytes',
+      `return await velmoraHost.invoke('plugin:fs|write_recording', { data: [1] }, { headers: { recording: '1', position: '0' } });`,
+    ],
+    [
+      'a save of a recording the host never made',
+      `return await velmoraHost.invoke('plugin:dialog|save', { options: { recording: '../../.bashrc' } });`,
+    ],
+    [
+      'a save of a recording named by a number',
+      `return await velmoraHost.invoke('plugin:dialog|save', { options: { recording: 1 } });`,
+    ],
   ])('refuses %s, and no dialog opens', async (_, call) => {
     const refusal = await program.session.run(`try { ${call} } catch (error) { return { refused: error }; }`);
-    expect(refusal).toMatchObject({ refused: expect.stringMatching(/^(no recording|write_recording needs|write_recording takes)/) });
+    expect(refusal).toMatchObject({
+      refused: expect.stringMatching(/^(no recording|write_recording needs|write_recording takes)/),
+    });
     expect(windowsOfProcess(workspace.display, program.child.pid ?? 0)).toHaveLength(1);
   });
 
@@ -187,8 +230,15 @@ describe('a recording cut short by a crash', () => {
 
   it('leaves no file behind once the program has started again', async () => {
     const crashed = await startWithProbe(workspace);
-    await crashed.session.run(`window.__scene = velmoraApp.video.recordScene({ seconds: 30, format: 'landscape' }); return null;`);
-    await waitFor('the recording to be written', async () => (leftInCache(workspace).length > 0 && statSync(join(workspace.home, 'cache', 'com.kestrune.player', 'recordings', leftInCache(workspace)[0]!)).size > 0 ? true : undefined));
+    await crashed.session.run(
+      `window.__scene = velmoraApp.video.recordScene({ seconds: 30, format: 'landscape' }); return null;`,
+    );
+    await waitFor('the recording to be written', async () =>
+      leftInCache(workspace).length > 0 &&
+      statSync(join(workspace.home, 'cache', 'com.kestrune.player', 'recordings', leftInCache(workspace)[0]!)).size > 0
+        ? true
+        : undefined,
+    );
     crashed.child.kill('SIGKILL');
     await crashed.exited;
     expect(leftInCache(workspace)).toHaveLength(1);

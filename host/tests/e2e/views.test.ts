@@ -29,7 +29,13 @@ beforeAll(async () => {
   display = await startDisplay();
   home = makeHome();
   program = await launchProgram(display, home);
-  expect(await importProbe(program.session, './assets/views-probe.js', "typeof velmoraViews?.instrument?.buttonStates === 'function'")).toEqual([]);
+  expect(
+    await importProbe(
+      program.session,
+      './assets/views-probe.js',
+      "typeof velmoraViews?.instrument?.buttonStates === 'function'",
+    ),
+  ).toEqual([]);
 }, 60_000);
 
 afterAll(async () => {
@@ -48,7 +54,10 @@ describe('the drawn instrument in the web view', () => {
 
 describe('the grand staff in the web view', () => {
   it("serves the music font and its licence from the program's own origin", async () => {
-    const got = await program.session.run<{ font: [number, string | null, number]; licence: [number, string | null, string] }>(`
+    const got = await program.session.run<{
+      font: [number, string | null, number];
+      licence: [number, string | null, string];
+    }>(`
       const { musicFontUrl, musicFontLicenceUrl } = velmoraViews.staff.fontAddresses();
       const font = await fetch(musicFontUrl);
       const licence = await fetch(musicFontLicenceUrl);

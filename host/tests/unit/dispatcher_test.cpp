@@ -1,8 +1,8 @@
 #include "host/framework/dispatcher.hpp"
 
 #include "config/app_context.hpp"
-#include "host/framework_settings.hpp"
 #include "host/framework/app.hpp"
+#include "host/framework_settings.hpp"
 
 #include <gtest/gtest.h>
 

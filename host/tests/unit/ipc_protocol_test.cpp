@@ -32,7 +32,10 @@ TEST(IpcScreen, LetsInOnlyPostsAndPreflightsFromThePageWithTheKey) {
       {"POST", page, "HelloWorldHelloWorl", Verdict::wrong_key},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(screen({.method = c.method, .origin_header = c.origin, .app_origin = page, .key = c.given_key,
+    EXPECT_EQ(screen({.method = c.method,
+                      .origin_header = c.origin,
+                      .app_origin = page,
+                      .key = c.given_key,
                       .expected_key = key}),
               c.expected)
         << c.method << " " << c.origin.value_or("(none)") << " " << c.given_key.value_or("(none)");

@@ -44,7 +44,8 @@ TEST(OpenedAddresses, HaveTheirSchemeInLowerCaseAndTheRestAsItIs) {
 
 TEST(OpenedAddresses, AreJudgedByThePolicyWhateverTheSchemesCase) {
   const AccessPolicy policy = build_access_policy();
-  for (const std::string_view url : {"HTTPS://accounts.example/activate", "Https://accounts.example/", "HTTP://x.example/"})
+  for (const std::string_view url :
+       {"HTTPS://accounts.example/activate", "Https://accounts.example/", "HTTP://x.example/"})
     EXPECT_EQ(policy.open_url_refusal(with_lower_case_scheme(url)), std::nullopt) << url;
   for (const std::string_view url : {"JAVASCRIPT:alert(1)", "FILE:///etc/passwd", "File:///etc/passwd"})
     EXPECT_NE(policy.open_url_refusal(with_lower_case_scheme(url)), std::nullopt) << url;

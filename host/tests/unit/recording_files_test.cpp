@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -70,7 +70,8 @@ TEST_F(RecordingFilesTest, MakesAFileOnlyTheUserMayReadInAFolderOnlyTheUserMayOp
   EXPECT_TRUE(names[0].starts_with("recording-")) << names[0];
   EXPECT_NE(names[0], id);
   EXPECT_EQ(fs::status(cache).permissions() & fs::perms::all, fs::perms::owner_all);
-  EXPECT_EQ(fs::status(cache / names[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(cache / names[0]).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_NE(create(files), id);
 }
 

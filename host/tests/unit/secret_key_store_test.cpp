@@ -50,8 +50,8 @@ GRef<SecretService> service() {
 }
 
 GRef<SecretCollection> default_collection() {
-  return GRef<SecretCollection>::adopt(
-      secret_collection_for_alias_sync(service().get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr));
+  return GRef<SecretCollection>::adopt(secret_collection_for_alias_sync(service().get(), SECRET_COLLECTION_DEFAULT,
+                                                                        SECRET_COLLECTION_NONE, nullptr, nullptr));
 }
 
 int stored_keys() {
@@ -70,19 +70,21 @@ void lock_default() {
 }
 
 // As the user typing the login password at the prompt would (the test keyring's password is
-// the newline that in_test_session.sh gave the daemon), through the keyring daemon's own call for it: the session must be this connection's.
+// the newline that in_test_session.sh gave the daemon), through the keyring daemon's own call for it: the session must
+// be this connection's.
 void unlock_default_as_the_user() {
   GError* error = nullptr;
   auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
   ASSERT_TRUE(bus) << error->message;
   const auto call = [&](const char* interface, const char* method, GVariant* args) {
-    GVariant* reply = g_dbus_connection_call_sync(bus.get(), "org.freedesktop.secrets", "/org/freedesktop/secrets", interface,
-                                                  method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus.get(), "org.freedesktop.secrets", "/org/freedesktop/secrets", interface, method,
+                                    args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
     EXPECT_TRUE(reply) << method << ": " << (error ? error->message : "");
     return reply;
   };
-  GVariant* opened = call("org.freedesktop.Secret.Service", "OpenSession",
-                          g_variant_new("(sv)", "plain", g_variant_new_string("")));
+  GVariant* opened =
+      call("org.freedesktop.Secret.Service", "OpenSession", g_variant_new("(sv)", "plain", g_variant_new_string("")));
   ASSERT_TRUE(opened);
   const gchar* session = nullptr;
   g_variant_get(opened, "(v&o)", nullptr, &session);
@@ -185,7 +187,6 @@ class SilentStore {
   pid_t pid_ = -1;
 };
 
-
 // A secret store of the test's own on the bus (this binary run with --fake-store): it knows one
 // unlocked collection holding one key, and answers every unlock only after `unlock_delay`, as
 // the store does while the user types the password at its prompt.
@@ -242,29 +243,33 @@ void fake_store_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", kCollectionPath));
   } else if (name == "Unlock") {
     g_object_ref(invocation);
-    g_timeout_add(state.unlock_delay_ms, [](gpointer call) {
-      auto* invocation = static_cast<GDBusMethodInvocation*>(call);
-      g_dbus_method_invocation_return_value(invocation, g_variant_new("(@aoo)", object_paths({kCollectionPath}), "/"));
-      g_object_unref(invocation);
-      return G_SOURCE_REMOVE;
-    }, invocation);
+    g_timeout_add(
+        state.unlock_delay_ms,
+        [](gpointer call) {
+          auto* invocation = static_cast<GDBusMethodInvocation*>(call);
+          g_dbus_method_invocation_return_value(invocation,
+                                                g_variant_new("(@aoo)", object_paths({kCollectionPath}), "/"));
+          g_object_unref(invocation);
+          return G_SOURCE_REMOVE;
+        },
+        invocation);
   } else if (name == "SearchItems") {
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ao@ao)", object_paths({kItemPath}), object_paths({})));
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_new("(@ao@ao)", object_paths({kItemPath}), object_paths({})));
   } else if (name == "GetSecrets") {
     GVariantBuilder secrets;
     g_variant_builder_init(&secrets, G_VARIANT_TYPE("a{o(oayays)}"));
-    g_variant_builder_add(&secrets, "{o(o@ay@ays)}", kItemPath, kSessionPath,
-                          g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
-                          g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, state.key.data(), state.key.size(), 1),
-                          "text/plain");
+    g_variant_builder_add(
+        &secrets, "{o(o@ay@ays)}", kItemPath, kSessionPath, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, state.key.data(), state.key.size(), 1), "text/plain");
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{o(oayays)})", &secrets));
   } else {
     g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
   }
 }
 
-GVariant* fake_store_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError**,
-                              gpointer) {
+GVariant* fake_store_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
+                              GError**, gpointer) {
   const std::string_view name = property;
   if (name == "Collections") return object_paths({kCollectionPath});
   if (name == "Items") return object_paths({kItemPath});
@@ -280,11 +285,12 @@ int run_fake_store(guint unlock_delay_ms, std::string key) {
   GDBusNodeInfo* node = bus ? g_dbus_node_info_new_for_xml(kFakeStoreInterfaces, nullptr) : nullptr;
   if (!node) return 1;
   static const GDBusInterfaceVTable vtable{fake_store_call, fake_store_property, nullptr, {}};
-  g_dbus_connection_register_object(bus, "/org/freedesktop/secrets", node->interfaces[0], &vtable, &state, nullptr, nullptr);
+  g_dbus_connection_register_object(bus, "/org/freedesktop/secrets", node->interfaces[0], &vtable, &state, nullptr,
+                                    nullptr);
   g_dbus_connection_register_object(bus, kCollectionPath, node->interfaces[1], &vtable, &state, nullptr, nullptr);
-  GVariant* owned = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                                "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 4u), nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  GVariant* owned = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", "org.freedesktop.secrets", 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
   if (!owned) return 1;
   if (write(STDOUT_FILENO, "1", 1) != 1) return 1;
   g_main_loop_run(g_main_loop_new(nullptr, FALSE));
@@ -349,7 +355,13 @@ TEST(WithoutKeyring, AStoreThatNeverAnswersFailsAtTheTimeLimit) {
   bool answered = false;
   patient->with_key([&](const SecretKey*, std::string_view) { answered = true; });
   bool fired = false;
-  g_timeout_add(20, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &fired);
+  g_timeout_add(
+      20,
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &fired);
   while (!fired) g_main_context_iteration(nullptr, TRUE);
   EXPECT_FALSE(answered);
 }

@@ -15,7 +15,8 @@ class SealedText : public ::testing::Test {
 TEST_F(SealedText, OpensOnlyUnderItsOwnKeyAndUnaltered) {
   const SecretKey key = SecretKey::random();
   const SecretKey other = SecretKey::random();
-  for (const std::string text : {std::string(), std::string("rt_3f9a.c2"), std::string(5000, 'x'), std::string("ä\0b", 4)}) {
+  for (const std::string text :
+       {std::string(), std::string("rt_3f9a.c2"), std::string(5000, 'x'), std::string("ä\0b", 4)}) {
     const std::string sealed = seal_text(key, text);
     ASSERT_TRUE(sealed.starts_with(kSealedPrefix));
     EXPECT_EQ(sealed.find(':', kSealedPrefix.size()), std::string::npos) << "the body is one base64 run";

@@ -35,7 +35,8 @@ TEST(WindowRenderer, TakesGlWhereThereIsAnyAndCairoWithout) {
   for (const Case& c : {
            Case{std::nullopt, "cairo", "no GL context"},
            Case{"llvmpipe (LLVM 15.0.6, 256 bits)", "gl", "software GL (llvmpipe (LLVM 15.0.6, 256 bits))"},
-           Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "gl", "hardware GL (Mesa Intel(R) UHD Graphics 620 (KBL GT2))"},
+           Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "gl",
+                "hardware GL (Mesa Intel(R) UHD Graphics 620 (KBL GT2))"},
        }) {
     const WindowRenderer chosen = renderer_for(c.gl_renderer);
     EXPECT_EQ(chosen.name, c.name) << c.gl_renderer.value_or("none");

@@ -2,8 +2,8 @@
 // in one of the outcomes the desktop knows (an answer, a refusal of its arguments,
 // INVALID_CONFIGURATION or UNSUPPORTED_PLATFORM), the status must keep the values that nothing
 // on this platform changes, and only a first successful initialisation may send the event.
-#include "plugins/plinket/commands.hpp"
 #include "host/fuzz/fuzz_input.hpp"
+#include "plugins/plinket/commands.hpp"
 #include "plugins/plinket/fuzz/check.hpp"
 
 #include <cstddef>
@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input(reinterpret_cast<const char*>(data), size);
   while (input.size() >= 3) {
     const Command& command = commands[static_cast<std::uint8_t>(input[0]) % commands.size()];
-    const std::size_t given = static_cast<std::uint8_t>(input[1]) | static_cast<std::size_t>(static_cast<std::uint8_t>(input[2])) << 8;
+    const std::size_t given =
+        static_cast<std::uint8_t>(input[1]) | static_cast<std::size_t>(static_cast<std::uint8_t>(input[2])) << 8;
     const std::size_t length = std::min(given, input.size() - 3);
     const std::string expanded = velmora::fuzz::expand(input.substr(3, length), std::size_t{1} << 20);
     const std::string_view arguments = expanded;
@@ -34,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CommandResult result = run_command(command, context, arguments);
     if (const auto* error = std::get_if<AdError>(&result)) {
       const std::string_view code = error_code(error->kind);
-      fuzz::check(code == "INVALID_CONFIGURATION" || code == "UNSUPPORTED_PLATFORM", "a desktop error code",
-                  arguments);
+      fuzz::check(code == "INVALID_CONFIGURATION" || code == "UNSUPPORTED_PLATFORM", "a desktop error code", arguments);
     }
     const AdStatus status = status_snapshot(state);
-    fuzz::check(status.consent_status == ConsentStatus::unknown && status.tracking_status == TrackingStatus::not_available,
-                "consent and tracking never change", arguments);
+    fuzz::check(
+        status.consent_status == ConsentStatus::unknown && status.tracking_status == TrackingStatus::not_available,
+        "consent and tracking never change", arguments);
     fuzz::check(!status.interstitial_ready && !status.rewarded_ready && !status.banner_visible, "no ad is ever ready",
                 arguments);
     // Only a successful first initialisation announces itself.

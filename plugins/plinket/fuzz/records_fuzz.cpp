@@ -34,12 +34,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       velmora::fuzz::expand(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), std::size_t{1} << 20);
   const std::string_view text = expanded;
   switch (data[0] % 7) {
-    case 0: round_trip<AdMobConfig>(text); break;
-    case 1: round_trip<AdUnitIds>(text); break;
-    case 2: round_trip<ConfigureOptions>(text); break;
-    case 3: round_trip<LoadAdOptions>(text); break;
-    case 4: round_trip<ShowBannerOptions>(text); break;
-    case 5: round_trip<SetBannerPositionOptions>(text); break;
+    case 0:
+      round_trip<AdMobConfig>(text);
+      break;
+    case 1:
+      round_trip<AdUnitIds>(text);
+      break;
+    case 2:
+      round_trip<ConfigureOptions>(text);
+      break;
+    case 3:
+      round_trip<LoadAdOptions>(text);
+      break;
+    case 4:
+      round_trip<ShowBannerOptions>(text);
+      break;
+    case 5:
+      round_trip<SetBannerPositionOptions>(text);
+      break;
     default: {
       // The configuration section: a text that reads is taken as it reads, anything else gives
       // the defaults.

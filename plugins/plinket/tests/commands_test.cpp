@@ -12,7 +12,8 @@ namespace velmora::plinket {
 namespace {
 
 const std::string good_unit = "ca-app-pub-1234567890123456/1234567890";
-const std::string unsupported = R"(error {"code":"UNSUPPORTED_PLATFORM","message":"this API is not supported on linux"})";
+const std::string unsupported =
+    R"(error {"code":"UNSUPPORTED_PLATFORM","message":"this API is not supported on linux"})";
 
 // One plugin as the host holds it, with the events it sent.
 struct Plugin {
@@ -159,9 +160,10 @@ TEST(Commands, InitializeThenDestroy) {
   EXPECT_EQ(plugin.events.size(), 1u);
 
   EXPECT_EQ(plugin.call("destroy"), "answer null");
-  EXPECT_EQ(plugin.call("get_status"),
-            R"(answer {"initialized":false,"platform":"linux","testing":true,"consentStatus":"unknown",)"
-            R"("trackingStatus":"notAvailable","interstitialReady":false,"rewardedReady":false,"bannerVisible":false})");
+  EXPECT_EQ(
+      plugin.call("get_status"),
+      R"(answer {"initialized":false,"platform":"linux","testing":true,"consentStatus":"unknown",)"
+      R"("trackingStatus":"notAvailable","interstitialReady":false,"rewardedReady":false,"bannerVisible":false})");
   for (const char* query : {"is_interstitial_ready", "is_rewarded_ready", "is_banner_visible"})
     EXPECT_EQ(plugin.call(query), "answer false") << query;
   const AdState s = plugin.state.with([](const AdState& state) { return state; });
@@ -180,24 +182,25 @@ TEST(Commands, ConfigureStoresAllGivenIdsOrNone) {
   auto stored = [&] { return plugin.state.with([](const AdState& s) { return s.ad_unit_ids; }); };
   const std::string bad = R"({"options":{"adUnitIds":{"banner":")" + good_unit +
                           R"(","interstitial":"ca-app-pub-1~2","rewarded":"also bad"}}})";
-  EXPECT_EQ(plugin.call("configure", bad),
-            R"(error {"code":"INVALID_CONFIGURATION","message":"invalid configuration: `ca-app-pub-1~2` is not a )"
-            R"(valid Ad Unit ID; expected the `ca-app-pub-<publisher id>/<ad unit id>` shape from the AdMob console"})");
+  EXPECT_EQ(
+      plugin.call("configure", bad),
+      R"(error {"code":"INVALID_CONFIGURATION","message":"invalid configuration: `ca-app-pub-1~2` is not a )"
+      R"(valid Ad Unit ID; expected the `ca-app-pub-<publisher id>/<ad unit id>` shape from the AdMob console"})");
   EXPECT_EQ(stored(), AdUnitIds{});
   // The last id is checked as well as the first two.
   const std::string bad_rewarded = R"({"options":{"adUnitIds":{"banner":")" + good_unit + R"(","interstitial":")" +
                                    good_unit + R"(","rewarded":"ca-app-pub-1/"}}})";
-  EXPECT_EQ(plugin.call("configure", bad_rewarded),
-            R"(error {"code":"INVALID_CONFIGURATION","message":"invalid configuration: `ca-app-pub-1/` is not a )"
-            R"(valid Ad Unit ID; expected the `ca-app-pub-<publisher id>/<ad unit id>` shape from the AdMob console"})");
+  EXPECT_EQ(
+      plugin.call("configure", bad_rewarded),
+      R"(error {"code":"INVALID_CONFIGURATION","message":"invalid configuration: `ca-app-pub-1/` is not a )"
+      R"(valid Ad Unit ID; expected the `ca-app-pub-<publisher id>/<ad unit id>` shape from the AdMob console"})");
   EXPECT_EQ(stored(), AdUnitIds{});
 
   EXPECT_EQ(plugin.call("configure", R"({"options":{}})"), "answer null");
   EXPECT_EQ(plugin.call("configure", R"({"options":{"adUnitIds":{}}})"), "answer null");
   EXPECT_EQ(stored(), AdUnitIds{});
 
-  EXPECT_EQ(plugin.call("configure", R"({"options":{"adUnitIds":{"banner":")" + good_unit + R"("}}})"),
-            "answer null");
+  EXPECT_EQ(plugin.call("configure", R"({"options":{"adUnitIds":{"banner":")" + good_unit + R"("}}})"), "answer null");
   EXPECT_EQ(stored().banner, good_unit);
   const std::string other = "ca-app-pub-9999999999999999/9999999999";
   EXPECT_EQ(plugin.call("configure", R"({"options":[["x", ")" + other + R"("]]})"),

@@ -17,12 +17,14 @@ TEST(AdError, CodesAndMessages) {
     std::string message;
   };
   const std::vector<Row> rows{
-      {{Kind::not_initialized, ""}, "NOT_INITIALIZED",
+      {{Kind::not_initialized, ""},
+       "NOT_INITIALIZED",
        "the plugin is not initialized yet; call `AdMob.initialize()` first"},
       {{Kind::invalid_configuration, "x"}, "INVALID_CONFIGURATION", "invalid configuration: x"},
       {{Kind::invalid_argument, "y"}, "INVALID_ARGUMENT", "invalid argument: y"},
       {{Kind::ad_not_ready, ""}, "AD_NOT_READY", "the ad is not ready yet; load it first and wait for it to resolve"},
-      {{Kind::consent_required, ""}, "CONSENT_REQUIRED",
+      {{Kind::consent_required, ""},
+       "CONSENT_REQUIRED",
        "consent is required before ads can be requested; call `AdMob.requestConsent()` first"},
       {{Kind::load_failed, "no fill"}, "LOAD_FAILED", "failed to load the ad: no fill"},
       {{Kind::show_failed, "gone"}, "SHOW_FAILED", "failed to show the ad: gone"},
@@ -41,9 +43,10 @@ TEST(AdError, CodesAndMessages) {
 }
 
 TEST(Answers, AreWrittenCompactInTheirOrder) {
-  EXPECT_EQ(to_json(AdStatus{}).dump(),
-            R"({"initialized":false,"platform":"linux","testing":false,"consentStatus":"unknown",)"
-            R"("trackingStatus":"notAvailable","interstitialReady":false,"rewardedReady":false,"bannerVisible":false})");
+  EXPECT_EQ(
+      to_json(AdStatus{}).dump(),
+      R"({"initialized":false,"platform":"linux","testing":false,"consentStatus":"unknown",)"
+      R"("trackingStatus":"notAvailable","interstitialReady":false,"rewardedReady":false,"bannerVisible":false})");
   EXPECT_EQ(to_json(InitializeResult{true, Platform::linux, true}).dump(),
             R"({"initialized":true,"platform":"linux","testing":true})");
   EXPECT_EQ(to_json(InitializedEvent{Platform::linux, false}).dump(), R"({"platform":"linux","testing":false})");

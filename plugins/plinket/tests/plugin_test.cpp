@@ -75,7 +75,9 @@ TEST_F(PlinketPluginTest, SetupReadsTheSectionAndMayInitialiseAtOnce) {
   const std::vector<Row> rows{
       {std::nullopt, false, false, {}},  // no section at all: the defaults, no task
       {"null", false, false, {}},
-      {R"({"initializeOnStartup":true,"isTesting":true})", true, true,
+      {R"({"initializeOnStartup":true,"isTesting":true})",
+       true,
+       true,
        {R"(admob://initialized {"platform":"linux","testing":true})"}},
       // No App ID and not testing: the task fails silently.
       {R"({"initializeOnStartup":true})", true, false, {}},

@@ -50,9 +50,10 @@ TEST(SharedState, StartsIdleAndUninitialised) {
   EXPECT_EQ(s.interstitial.state, AdSlotState::idle);
   EXPECT_EQ(s.banner.position, BannerPosition::bottom);
   EXPECT_EQ(s.banner.size, BannerSize::adaptive);
-  EXPECT_EQ(to_json(status_snapshot(state)).dump(),
-            R"({"initialized":false,"platform":"linux","testing":false,"consentStatus":"unknown",)"
-            R"("trackingStatus":"notAvailable","interstitialReady":false,"rewardedReady":false,"bannerVisible":false})");
+  EXPECT_EQ(
+      to_json(status_snapshot(state)).dump(),
+      R"({"initialized":false,"platform":"linux","testing":false,"consentStatus":"unknown",)"
+      R"("trackingStatus":"notAvailable","interstitialReady":false,"rewardedReady":false,"bannerVisible":false})");
 }
 
 TEST(Initialize, TestingModeUsesTheSampleIdAndAnnouncesOnce) {
@@ -83,8 +84,8 @@ TEST(Initialize, RefusalsLeaveTheStateAsItWas) {
   const std::vector<Row> rows{
       // Given options replace the stored configuration whole, so its appId does not help.
       {not_testing, error_message(app_id_required_error())},
-      {with_app_id("ca-app-pub-1234567890123456/1234567890"), error_message(invalid_app_id_error(
-                                                                  "ca-app-pub-1234567890123456/1234567890"))},
+      {with_app_id("ca-app-pub-1234567890123456/1234567890"),
+       error_message(invalid_app_id_error("ca-app-pub-1234567890123456/1234567890"))},
       // A given empty id wins over the sample one and fails the shape check.
       {with_app_id("", true), error_message(invalid_app_id_error(""))},
   };

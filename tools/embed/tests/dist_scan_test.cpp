@@ -1,5 +1,5 @@
-#include "host/assets/asset_table.hpp"
 #include "tools/embed/dist_scan.hpp"
+#include "host/assets/asset_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +86,8 @@ TEST(ScanDist, KeysEveryFileWithALeadingSlashInOrder) {
     EXPECT_EQ(file.plain_size, plain.size()) << file.key;
   }
 
-  EXPECT_EQ(scanned.global_script_hashes, (std::vector<std::string>{std::string(kHashOfAbc),
-                                                                    std::string(kHashOfNothing)}));
+  EXPECT_EQ(scanned.global_script_hashes,
+            (std::vector<std::string>{std::string(kHashOfAbc), std::string(kHashOfNothing)}));
   ASSERT_EQ(scanned.page_script_hashes.size(), 2u);
   EXPECT_EQ(scanned.page_script_hashes[0].page_key, "/help/index.html");
   EXPECT_TRUE(scanned.page_script_hashes[0].hashes.empty());

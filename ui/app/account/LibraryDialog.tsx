@@ -28,7 +28,10 @@ const closesDialog = (error: unknown) =>
   error instanceof ServiceError && (error.kind === 'locked' || error.kind === 'signed-out');
 
 function details(item: LibraryItem): string {
-  const parts = [item.composer, item.arranger === undefined ? undefined : `${translate('libraryArr')} ${item.arranger}`];
+  const parts = [
+    item.composer,
+    item.arranger === undefined ? undefined : `${translate('libraryArr')} ${item.arranger}`,
+  ];
   return parts.filter((part) => part).join(' · ');
 }
 
@@ -69,18 +72,20 @@ export function LibraryDialog({ onClose, onPiece, onLocked }: LibraryDialogProps
     const current = () => open.current && request === newestList.current;
     setLoading(true);
     setMessage(null);
-    libraryList(q, page).then(
-      (found) => {
-        if (current()) setAnswer(found);
-      },
-      (error: unknown) => {
-        if (!current()) return;
-        if (closesDialog(error)) handlers.current.onLocked();
-        else setMessage(failureMessage(error));
-      },
-    ).finally(() => {
-      if (current()) setLoading(false);
-    });
+    libraryList(q, page)
+      .then(
+        (found) => {
+          if (current()) setAnswer(found);
+        },
+        (error: unknown) => {
+          if (!current()) return;
+          if (closesDialog(error)) handlers.current.onLocked();
+          else setMessage(failureMessage(error));
+        },
+      )
+      .finally(() => {
+        if (current()) setLoading(false);
+      });
   }, [q, page]);
 
   const onInput = (text: string) => {

@@ -30,7 +30,9 @@ function hostileJson(next: () => number): string {
     case 'object':
       return '{"a":'.repeat(depth) + '1' + '}'.repeat(depth);
     case 'text':
-      return JSON.stringify(pick(['', 'protected:v1:', 'protected:v1:!!', '\u202e', 'x'.repeat(pick([10, 70_000, 1 << 20]))]));
+      return JSON.stringify(
+        pick(['', 'protected:v1:', 'protected:v1:!!', '\u202e', 'x'.repeat(pick([10, 70_000, 1 << 20]))]),
+      );
     case 'number':
       return pick(['0', '-1', '1e308', '-1e-308', '12345678901', '0.5']);
     case 'plain':
@@ -39,12 +41,25 @@ function hostileJson(next: () => number): string {
 }
 
 const recordFields = ['deviceId', 'refresh', 'token', 'expires', 'email', '__proto__', 'constructor', 'locked'];
-const answerFields = ['status', 'refresh_token', 'token', 'expires', 'email', 'items', 'page', 'pages', 'id', 'title', 'composer'];
+const answerFields = [
+  'status',
+  'refresh_token',
+  'token',
+  'expires',
+  'email',
+  'items',
+  'page',
+  'pages',
+  'id',
+  'title',
+  'composer',
+];
 
 /** An object text with some of `fields` set to hostile values. */
 function hostileRecord(next: () => number, keep: Record<string, unknown> = {}, fields = recordFields): string {
   const parts = Object.entries(keep).map(([key, value]) => `${JSON.stringify(key)}:${JSON.stringify(value)}`);
-  for (const field of fields) if (!(field in keep) && next() < 0.5) parts.push(`${JSON.stringify(field)}:${hostileJson(next)}`);
+  for (const field of fields)
+    if (!(field in keep) && next() < 0.5) parts.push(`${JSON.stringify(field)}:${hostileJson(next)}`);
   return `{${parts.join(',')}}`;
 }
 
@@ -63,11 +78,20 @@ describe('the account record as found in storage', () => {
   });
 
   it('keeps a valid sign-in whatever lies in the other fields', async () => {
-    await env.modules.account.writeAccount({ deviceId: 'd'.repeat(32), refresh: 'rt_kept', token: 'at_kept', expires: 5 });
+    await env.modules.account.writeAccount({
+      deviceId: 'd'.repeat(32),
+      refresh: 'rt_kept',
+      token: 'at_kept',
+      expires: 5,
+    });
     const sealed = env.stored() ?? {};
     const next = random(2);
     for (let round = 0; round < 100; round++) {
-      const keep = { refresh: sealed.refresh, token: sealed.token, ...(next() < 0.5 ? { deviceId: sealed.deviceId } : {}) };
+      const keep = {
+        refresh: sealed.refresh,
+        token: sealed.token,
+        ...(next() < 0.5 ? { deviceId: sealed.deviceId } : {}),
+      };
       env.storage.setItem('velmora.account', hostileRecord(next, keep));
       const record = await env.modules.account.readAccount();
       expect(record).toMatchObject({ refresh: 'rt_kept', token: 'at_kept' });

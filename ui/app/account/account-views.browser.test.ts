@@ -16,7 +16,8 @@ type Callable = { [K in keyof Views]: Views[K] extends (...args: never[]) => unk
 /** Calls a function of the page-side harness with JSON arguments. */
 function views<K extends Callable>(name: K, ...args: Parameters<Views[K]>): Promise<Awaited<ReturnType<Views[K]>>> {
   return page.page.evaluate(
-    ([fn, list]) => (globalThis as unknown as { views: Record<string, (...a: unknown[]) => unknown> }).views[fn]!(...list),
+    ([fn, list]) =>
+      (globalThis as unknown as { views: Record<string, (...a: unknown[]) => unknown> }).views[fn]!(...list),
     [name, args] as const,
   ) as Promise<Awaited<ReturnType<Views[K]>>>;
 }
@@ -25,7 +26,7 @@ const recorded = () => page.page.evaluate(() => (globalThis as unknown as { view
 
 /** Waits (in real time, while the page's clock stands still) until `probe` holds. */
 async function until(what: string, probe: () => Promise<boolean>): Promise<void> {
-  for (const end = Date.now() + 20_000; Date.now() < end; ) {
+  for (const end = Date.now() + 20_000; Date.now() < end;) {
     if (await probe()) return;
     await new Promise((done) => setTimeout(done, 10));
   }

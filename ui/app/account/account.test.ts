@@ -25,11 +25,23 @@ describe('the account record', () => {
     ['that is a number', 12345678901],
     ['that is missing', undefined],
   ])('with a device id %s gets a new one at once and keeps its sign-in', async (_case, deviceId) => {
-    await env.modules.account.writeAccount({ deviceId: 'd'.repeat(32), refresh: 'rt_kept', token: 'at_kept', expires: 9, email: 'a@b.c' });
+    await env.modules.account.writeAccount({
+      deviceId: 'd'.repeat(32),
+      refresh: 'rt_kept',
+      token: 'at_kept',
+      expires: 9,
+      email: 'a@b.c',
+    });
     const sealed = env.stored();
     env.store({ ...sealed, deviceId });
     const record = await env.modules.account.readAccount();
-    expect(record).toEqual({ deviceId: expect.stringMatching(hex32), refresh: 'rt_kept', token: 'at_kept', expires: 9, email: 'a@b.c' });
+    expect(record).toEqual({
+      deviceId: expect.stringMatching(hex32),
+      refresh: 'rt_kept',
+      token: 'at_kept',
+      expires: 9,
+      email: 'a@b.c',
+    });
     expect(env.stored()).toEqual({ ...sealed, deviceId: record.deviceId });
     expect((await env.modules.account.readAccount()).deviceId).toBe(record.deviceId);
   });
@@ -62,7 +74,13 @@ describe('the account record', () => {
 
 describe('tokens at rest', () => {
   it('are stored only sealed, and read back in clear', async () => {
-    await env.modules.account.writeAccount({ deviceId: 'd'.repeat(32), refresh: 'rt_1', token: 'at_1', expires: 5, email: 'e@x' });
+    await env.modules.account.writeAccount({
+      deviceId: 'd'.repeat(32),
+      refresh: 'rt_1',
+      token: 'at_1',
+      expires: 5,
+      email: 'e@x',
+    });
     const stored = env.stored();
     expect(stored).toMatchObject({ deviceId: 'd'.repeat(32), expires: 5, email: 'e@x' });
     expect(stored?.refresh).toMatch(/^protected:v1:/);
@@ -132,7 +150,9 @@ describe('a secret store that fails for a while', () => {
     expect(await env.modules.account.accountInfo()).toMatchObject({ signedIn: true });
     const asked = vaultCalls();
     // Within the pause the store is not asked: one quick answer, not a wait per request.
-    expect(await env.modules.tokens.accessToken().catch((error: unknown) => error)).toBeInstanceOf(env.modules.tokens.TokensLocked);
+    expect(await env.modules.tokens.accessToken().catch((error: unknown) => error)).toBeInstanceOf(
+      env.modules.tokens.TokensLocked,
+    );
     expect(vaultCalls()).toBe(asked);
     vi.advanceTimersByTime(firstBackoffMs + 1);
     await env.modules.account.readAccount();
@@ -153,7 +173,10 @@ describe('a secret store that fails for a while', () => {
     await env.restart();
     const prompt = env.host.holdVault();
     const info = env.modules.account.accountInfo();
-    expect(await Promise.race([info, prompt.reached.then(() => 'waiting on the store')])).toEqual({ signedIn: true, email: 'e@x' });
+    expect(await Promise.race([info, prompt.reached.then(() => 'waiting on the store')])).toEqual({
+      signedIn: true,
+      email: 'e@x',
+    });
     prompt.release();
     expect(await env.modules.account.readAccount()).toMatchObject({ refresh: 'rt_6' });
   });
@@ -192,7 +215,10 @@ describe('a sign-in that cannot be kept', () => {
     ['a token of multi-byte letters over the limit', { token: 'é'.repeat(32 * 1024 + 1) }],
   ])('is refused whole: %s', async (_case, answer) => {
     const before = env.stored();
-    const outcome = await env.modules.tokens.storeTokens({ token: 'at', ...answer }, 'refresh' in answer ? answer.refresh : 'rt');
+    const outcome = await env.modules.tokens.storeTokens(
+      { token: 'at', ...answer },
+      'refresh' in answer ? answer.refresh : 'rt',
+    );
     expect(outcome).toBe('too-large');
     expect(env.stored()).toEqual(before);
   });

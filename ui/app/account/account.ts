@@ -122,7 +122,10 @@ export async function loadAccount(): Promise<LoadedAccount> {
   const text = readText(accountStorageKey);
   const found = parseRecord(text);
   // A record whose device id is damaged gets a new one; its tokens stay.
-  const stored: Stored | null = found && { ...found, deviceId: validDeviceId(found.deviceId) ? found.deviceId : newDeviceId() };
+  const stored: Stored | null = found && {
+    ...found,
+    deviceId: validDeviceId(found.deviceId) ? found.deviceId : newDeviceId(),
+  };
   if (!stored) {
     const record = { deviceId: newDeviceId() };
     await writeAccount(record);
@@ -160,7 +163,10 @@ export type WriteOutcome = 'written' | 'called-off' | 'not-stored';
  * for the run, and the disk keeps the sealed token stored under its name. `stillWanted` is
  * asked after sealing, just before the record is stored, and can call the write off.
  */
-export async function writeAccount(record: AccountRecord, stillWanted: () => boolean = () => true): Promise<WriteOutcome> {
+export async function writeAccount(
+  record: AccountRecord,
+  stillWanted: () => boolean = () => true,
+): Promise<WriteOutcome> {
   const stored: Record<string, unknown> = { deviceId: record.deviceId };
   const unsealed: Partial<Record<TokenField, string>> = {};
   for (const field of tokenFields) {

@@ -44,14 +44,22 @@ describe('a library call', () => {
     ['answered 500', 'failed', () => env.service.misbehave(listPath, { status: 500 })],
     ['answered 404', 'failed', () => env.service.misbehave(listPath, { status: 404 })],
     ['not answered', 'offline', () => env.service.misbehave(listPath, 'drop')],
-    ['refused and its refresh answered 500', 'offline', () => {
-      env.service.misbehave(listPath, { status: 401 });
-      env.service.misbehave(refreshPath, { status: 500 });
-    }],
-    ['refused and its refresh token refused', 'signed-out', () => {
-      env.service.misbehave(listPath, { status: 401 });
-      env.service.revokeRefreshTokens();
-    }],
+    [
+      'refused and its refresh answered 500',
+      'offline',
+      () => {
+        env.service.misbehave(listPath, { status: 401 });
+        env.service.misbehave(refreshPath, { status: 500 });
+      },
+    ],
+    [
+      'refused and its refresh token refused',
+      'signed-out',
+      () => {
+        env.service.misbehave(listPath, { status: 401 });
+        env.service.revokeRefreshTokens();
+      },
+    ],
   ])('%s fails as %s', async (_case, kind, arrange) => {
     await env.signIn();
     arrange();
@@ -75,7 +83,8 @@ describe('a library call', () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     try {
       const outcome = failureOf(env.modules.library.libraryList('', 1));
-      for (let i = 0; i < 200 && env.service.count(listPath) < sent; i++) await new Promise((done) => setImmediate(done));
+      for (let i = 0; i < 200 && env.service.count(listPath) < sent; i++)
+        await new Promise((done) => setImmediate(done));
       expect(env.service.count(listPath)).toBe(sent);
       await vi.advanceTimersByTimeAsync(19_999);
       expect(await Promise.race([outcome, Promise.resolve('waiting')])).toBe('waiting');
@@ -127,17 +136,38 @@ describe('a list answer', () => {
     expect(first.items.map((item) => item.title)).toEqual(['Waltz for Buttons', 'Piano Accordion Study']);
     expect((await env.modules.library.libraryList('', 2)).items.map((item) => item.title)).toEqual(['Ode to Joy']);
     expect((await env.modules.library.libraryList('beethoven', 1)).items).toEqual([
-      { id: 'piece-ode-to-joy', title: 'Ode to Joy', composer: 'L. van Beethoven', arranger: 'Velmora', instruments: 'Button accordion' },
+      {
+        id: 'piece-ode-to-joy',
+        title: 'Ode to Joy',
+        composer: 'L. van Beethoven',
+        arranger: 'Velmora',
+        instruments: 'Button accordion',
+      },
     ]);
   });
 
   it.each([
     [{}, { items: [], page: 1, pages: 1 }],
-    [{ items: 'none', page: 0, pages: -2 }, { items: [], page: 1, pages: 1 }],
-    [{ items: [], page: 2.5, pages: '3' }, { items: [], page: 1, pages: 1 }],
-    [{ items: [], page: 3, pages: 4 }, { items: [], page: 3, pages: 4 }],
-    [{ items: [], page: 1, pages: 1e308 }, { items: [], page: 1, pages: 10_000 }],
-    [{ items: [], page: 2 ** 60, pages: Infinity }, { items: [], page: 10_000, pages: 1 }],
+    [
+      { items: 'none', page: 0, pages: -2 },
+      { items: [], page: 1, pages: 1 },
+    ],
+    [
+      { items: [], page: 2.5, pages: '3' },
+      { items: [], page: 1, pages: 1 },
+    ],
+    [
+      { items: [], page: 3, pages: 4 },
+      { items: [], page: 3, pages: 4 },
+    ],
+    [
+      { items: [], page: 1, pages: 1e308 },
+      { items: [], page: 1, pages: 10_000 },
+    ],
+    [
+      { items: [], page: 2 ** 60, pages: Infinity },
+      { items: [], page: 10_000, pages: 1 },
+    ],
     [
       {
         items: [
@@ -152,7 +182,14 @@ describe('a list answer', () => {
         page: 1,
         pages: 1,
       },
-      { items: [{ id: 'a', title: 'Kept', composer: 'C' }, { id: 'c', title: '' }], page: 1, pages: 1 },
+      {
+        items: [
+          { id: 'a', title: 'Kept', composer: 'C' },
+          { id: 'c', title: '' },
+        ],
+        page: 1,
+        pages: 1,
+      },
     ],
   ])('%j reads as %j', (answer, page) => {
     expect(env.modules.library.readLibraryPage(answer)).toEqual(page);

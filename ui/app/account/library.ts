@@ -49,7 +49,11 @@ export async function libraryCall(
     if (token === null) throw new ServiceError('signed-out');
     let response: Response;
     try {
-      response = await serviceRequest(`/api/app/library/${operation}`, { token, ...fields }, limitMs ? { limitMs } : {});
+      response = await serviceRequest(
+        `/api/app/library/${operation}`,
+        { token, ...fields },
+        limitMs ? { limitMs } : {},
+      );
     } catch {
       throw new ServiceError('offline');
     }
@@ -103,7 +107,11 @@ export function readLibraryPage(answer: Record<string, unknown>): LibraryPage {
     const { id, title, composer, arranger, instruments } = entry as Record<string, unknown>;
     if (typeof id !== 'string' || typeof title !== 'string') continue;
     const item: LibraryItem = { id, title };
-    for (const [key, value] of [['composer', composer], ['arranger', arranger], ['instruments', instruments]] as const) {
+    for (const [key, value] of [
+      ['composer', composer],
+      ['arranger', arranger],
+      ['instruments', instruments],
+    ] as const) {
       const shown = text(value);
       if (shown !== undefined) item[key] = shown;
     }

@@ -15,7 +15,10 @@ describe('the device identity', () => {
     [{ isAndroid: false, isIos: false }, 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15', 'linux'],
     [{ isAndroid: false, isIos: false }, 'mozilla/5.0 (windows; mac)', 'linux'],
   ])('from %j and %j is %s', (flags, userAgent, platform) => {
-    expect(env.modules.pairing.deviceIdentity(flags, userAgent)).toEqual({ platform, name: `Velmora Player (${platform})` });
+    expect(env.modules.pairing.deviceIdentity(flags, userAgent)).toEqual({
+      platform,
+      name: `Velmora Player (${platform})`,
+    });
   });
 });
 
@@ -58,8 +61,12 @@ describe('starting a pairing', () => {
     ['file:', 'file:///etc/passwd', undefined],
     ['not an address', 'not an address', undefined],
   ])('opens a sign-in page that is %s only when it is https: %s', async (_case, verifyUrl, opened) => {
-    env.service.misbehave(startPath, { status: 200, body: JSON.stringify({ user_code: 'A', device_code: 'B', verify_url: verifyUrl }) });
-    if (opened === undefined) await expect(env.modules.pairing.startPairing()).rejects.toBeInstanceOf(env.modules.pairing.SignInPageRefused);
+    env.service.misbehave(startPath, {
+      status: 200,
+      body: JSON.stringify({ user_code: 'A', device_code: 'B', verify_url: verifyUrl }),
+    });
+    if (opened === undefined)
+      await expect(env.modules.pairing.startPairing()).rejects.toBeInstanceOf(env.modules.pairing.SignInPageRefused);
     else await expect(env.modules.pairing.startPairing()).resolves.toMatchObject({ userCode: 'A' });
     expect(env.host.opened).toEqual(opened === undefined ? [] : [opened]);
   });
@@ -147,7 +154,10 @@ describe('polling', () => {
   ])('reports an approved sign-in %s and stores nothing', async (_case, extra, quota) => {
     const { deviceCode } = await env.modules.pairing.startPairing();
     const before = env.stored();
-    env.service.misbehave(pollPath, { status: 200, body: JSON.stringify({ status: 'approved', refresh_token: 'rt', token: 'at', ...extra }) });
+    env.service.misbehave(pollPath, {
+      status: 200,
+      body: JSON.stringify({ status: 'approved', refresh_token: 'rt', token: 'at', ...extra }),
+    });
     if (quota !== null) env.storage.quota = quota;
     expect(await env.modules.pairing.pollPairing(deviceCode)).toBe('unstored');
     expect(env.stored()).toEqual(before);
@@ -160,8 +170,12 @@ describe('polling', () => {
     try {
       env.service.misbehave(pollPath, 'stall');
       const polling = env.modules.pairing.pollPairing(deviceCode, new AbortController().signal);
-      const outcome = polling.then(() => 'answered', () => 'failed');
-      for (let i = 0; i < 200 && env.service.count(pollPath) === 0; i++) await new Promise((done) => setImmediate(done));
+      const outcome = polling.then(
+        () => 'answered',
+        () => 'failed',
+      );
+      for (let i = 0; i < 200 && env.service.count(pollPath) === 0; i++)
+        await new Promise((done) => setImmediate(done));
       await vi.advanceTimersByTimeAsync(requestLimitMs - 1);
       expect(await Promise.race([outcome, Promise.resolve('waiting')])).toBe('waiting');
       await vi.advanceTimersByTimeAsync(1);
@@ -177,7 +191,8 @@ describe('polling', () => {
     const dropped = new AbortController();
     const release = env.service.hold(pollPath);
     const polling = env.modules.pairing.pollPairing(deviceCode, dropped.signal);
-    for (let i = 0; i < 200 && env.service.count(pollPath) === 0; i++) await new Promise((done) => setTimeout(done, 10));
+    for (let i = 0; i < 200 && env.service.count(pollPath) === 0; i++)
+      await new Promise((done) => setTimeout(done, 10));
     dropped.abort();
     release();
     await expect(polling).rejects.toThrow();

@@ -76,7 +76,8 @@ export class SignInPageRefused extends Error {}
 /** Opens the sign-in page; fails when the address is refused or the opener did not open it. */
 export async function openSignInPage(verifyUrl: string): Promise<void> {
   const page = signInPage(verifyUrl);
-  if (page === undefined) throw new SignInPageRefused(`the sign-in page is not an https address: ${verifyUrl.slice(0, 200)}`);
+  if (page === undefined)
+    throw new SignInPageRefused(`the sign-in page is not an https address: ${verifyUrl.slice(0, 200)}`);
   if (!(await openUrl(page))) throw new SignInPageRefused('the system could not open the sign-in page');
 }
 
@@ -92,7 +93,13 @@ export async function startPairing(): Promise<Pairing> {
   if (!response.ok || typeof userCode !== 'string' || typeof deviceCode !== 'string' || typeof verifyUrl !== 'string')
     throw new Error(`pairing could not start (${response.status})`);
   await openSignInPage(verifyUrl);
-  return { userCode, deviceCode, verifyUrl, interval: pollInterval(answer.interval), expiresIn: codeLifetime(answer.expires_in) };
+  return {
+    userCode,
+    deviceCode,
+    verifyUrl,
+    interval: pollInterval(answer.interval),
+    expiresIn: codeLifetime(answer.expires_in),
+  };
 }
 
 /**

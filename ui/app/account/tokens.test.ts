@@ -10,7 +10,11 @@ describe('the service request', () => {
   it('is a POST of JSON as plain text, without cookies', async () => {
     await env.modules.pairing.startPairing();
     const [seen] = env.service.requests;
-    expect(seen).toMatchObject({ path: '/api/app/device/start', contentType: 'text/plain;charset=UTF-8', cookie: undefined });
+    expect(seen).toMatchObject({
+      path: '/api/app/device/start',
+      contentType: 'text/plain;charset=UTF-8',
+      cookie: undefined,
+    });
     expect(seen?.body).toEqual({
       device_id: (await env.modules.account.readAccount()).deviceId,
       platform: 'linux',

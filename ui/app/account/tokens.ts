@@ -22,7 +22,11 @@ const tooLarge = (text: string | undefined): boolean =>
  * `refresh` when given; every other field stays. A token or e-mail longer than a token may be
  * is refused whole. `stillWanted` can call the write off at the last moment.
  */
-export async function storeTokens(answer: Answer, refresh?: string, stillWanted?: () => boolean): Promise<StoreOutcome> {
+export async function storeTokens(
+  answer: Answer,
+  refresh?: string,
+  stillWanted?: () => boolean,
+): Promise<StoreOutcome> {
   const token = typeof answer.token === 'string' ? answer.token : undefined;
   const email = typeof answer.email === 'string' ? answer.email : undefined;
   if ([refresh, token, email].some(tooLarge)) return 'too-large';
@@ -46,12 +50,16 @@ const signedOut = (record: AccountRecord): AccountRecord => ({ deviceId: record.
 export async function accessToken(forced = false): Promise<string | null> {
   const { record, mark } = await loadAccount();
   if (record.refresh === undefined) {
-    if (record.locked?.refresh !== undefined) throw new TokensLocked('the secret store cannot open the refresh token now');
+    if (record.locked?.refresh !== undefined)
+      throw new TokensLocked('the secret store cannot open the refresh token now');
     return null;
   }
   if (!forced && record.token !== undefined && (record.expires ?? 0) > Date.now() / 1000 + 60) return record.token;
 
-  const response = await serviceRequest('/api/app/refresh', { refresh_token: record.refresh, device_id: record.deviceId });
+  const response = await serviceRequest('/api/app/refresh', {
+    refresh_token: record.refresh,
+    device_id: record.deviceId,
+  });
   const stillCurrent = () => signInMark() === mark;
   if (response.status === 401) {
     await writeAccount(signedOut(record), stillCurrent);
@@ -72,7 +80,8 @@ export async function accessToken(forced = false): Promise<string | null> {
 export async function signOutAccount(): Promise<void> {
   const record = await readAccount();
   const refresh = record.refresh;
-  if ((await writeAccount(signedOut(record))) === 'not-stored') throw new Error('the signed-out record could not be stored');
+  if ((await writeAccount(signedOut(record))) === 'not-stored')
+    throw new Error('the signed-out record could not be stored');
   if (refresh === undefined) return;
   try {
     await serviceRequest('/api/app/logout', { refresh_token: refresh });

@@ -50,7 +50,10 @@ describe('AudioFramer', () => {
     const framer = new AudioFramer(1024, 48_000, 2);
     const left = Float32Array.from({ length: 3000 }, (_, i) => i);
     const right = Float32Array.from({ length: 3000 }, (_, i) => -i);
-    const frames = [...framer.push([left.subarray(0, 1000), right.subarray(0, 1000)]), ...framer.push([left.subarray(1000), right.subarray(1000)])];
+    const frames = [
+      ...framer.push([left.subarray(0, 1000), right.subarray(0, 1000)]),
+      ...framer.push([left.subarray(1000), right.subarray(1000)]),
+    ];
     expect(frames.map((f) => f.timestamp)).toEqual([0, 21_333]);
     expect(frames[1]!.data[0]).toBe(1024);
     expect(frames[1]!.data[1024]).toBe(-1024);

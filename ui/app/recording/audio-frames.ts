@@ -111,7 +111,8 @@ export class AudioFramer {
   /** The last, partly filled frame, completed with silence; none when nothing is left. */
   flush(): AudioFrameData | undefined {
     if (this.filled === 0) return undefined;
-    for (let c = 0; c < this.channels; c++) this.frame.fill(0, c * this.frameSize + this.filled, (c + 1) * this.frameSize);
+    for (let c = 0; c < this.channels; c++)
+      this.frame.fill(0, c * this.frameSize + this.filled, (c + 1) * this.frameSize);
     return this.take();
   }
 

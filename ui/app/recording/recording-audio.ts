@@ -97,7 +97,10 @@ export class RecordingAudio {
     const node = this.node;
     if (node && this.taking) {
       const context = this.options.source.context;
-      for (const deadline = performance.now() + CATCH_UP_WAIT_MS; this.clockToRecording !== undefined && performance.now() < deadline; ) {
+      for (
+        const deadline = performance.now() + CATCH_UP_WAIT_MS;
+        this.clockToRecording !== undefined && performance.now() < deadline;
+      ) {
         const behind = until - this.clockToRecording - context.currentTime;
         if (behind < 0) break;
         await new Promise((done) => setTimeout(done, Math.max(5, behind * 1000)));

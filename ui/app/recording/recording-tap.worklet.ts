@@ -45,7 +45,7 @@ class RecordingTap extends AudioWorkletProcessor {
     const frames = left?.length ?? 128;
     // A block holds only frames that follow on without a gap in the clock.
     if (this.filled > 0 && this.first + this.filled !== currentFrame) this.flush(false);
-    for (let i = 0; i < frames; ) {
+    for (let i = 0; i < frames;) {
       if (this.filled === 0) this.first = currentFrame + i;
       const n = Math.min(frames - i, BLOCK_FRAMES - this.filled);
       if (left && right) {
@@ -63,7 +63,10 @@ class RecordingTap extends AudioWorkletProcessor {
   }
 
   private flush(last: boolean): void {
-    const channels: [Float32Array, Float32Array] = [this.block[0].slice(0, this.filled), this.block[1].slice(0, this.filled)];
+    const channels: [Float32Array, Float32Array] = [
+      this.block[0].slice(0, this.filled),
+      this.block[1].slice(0, this.filled),
+    ];
     const message: TapBlock = { frame: this.filled > 0 ? this.first : currentFrame, sampleRate, channels, last };
     this.port.postMessage(message, [channels[0].buffer, channels[1].buffer]);
     this.filled = 0;

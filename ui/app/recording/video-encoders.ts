@@ -68,11 +68,18 @@ function newEncoder(key: string, config: VideoEncoderConfig): Kept {
         // An encoder configured once names its configuration with its first output only.
         const first = !kept.holderHasConfig;
         kept.holderHasConfig = true;
-        holder.output(chunk, first && !meta?.decoderConfig && kept.decoderConfig ? { ...meta, decoderConfig: kept.decoderConfig } : meta);
+        holder.output(
+          chunk,
+          first && !meta?.decoderConfig && kept.decoderConfig ? { ...meta, decoderConfig: kept.decoderConfig } : meta,
+        );
       },
       error: (error) => {
         const waiting = idle.get(key);
-        if (waiting) idle.set(key, waiting.filter((k) => k !== kept));
+        if (waiting)
+          idle.set(
+            key,
+            waiting.filter((k) => k !== kept),
+          );
         kept.holder?.error(error);
       },
     }),

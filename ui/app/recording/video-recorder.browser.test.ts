@@ -34,7 +34,12 @@ describe('a recording', () => {
       const file = new MemoryVideoFile();
       const recording = recorder.startRecording('portrait', level, file);
       const target = handover.activeVideoFrame()!;
-      const shape = { width: target.width, height: target.height, scale: target.scale, canvas: [target.canvas.width, target.canvas.height] };
+      const shape = {
+        width: target.width,
+        height: target.height,
+        scale: target.scale,
+        canvas: [target.canvas.width, target.canvas.height],
+      };
       // The canvas starts out cleared to the background colour.
       const corner = Array.from(target.ctx.getImageData(0, 0, 1, 1).data);
       for (let i = 0; i < 10; i++) {
@@ -193,7 +198,15 @@ describe('a recording', () => {
       const frames = recording.stats.framesEncoded;
       handover.pushVideoFrame(target.canvas);
       const video = await recording.stop();
-      return { told, activeAtEnd, frames, framesAfter: recording.stats.framesEncoded, cut: video.cut, size: video.size, writes: file.writes };
+      return {
+        told,
+        activeAtEnd,
+        frames,
+        framesAfter: recording.stats.framesEncoded,
+        cut: video.cut,
+        size: video.size,
+        writes: file.writes,
+      };
     });
     expect(got).toMatchObject({ told: 1, activeAtEnd: null, cut: true });
     expect(got.framesAfter).toBe(got.frames);

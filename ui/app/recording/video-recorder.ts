@@ -5,7 +5,16 @@
 // goes straight to the recording's file, so the page holds no more of the video than the
 // blocks on their way there. Everything a recording uses is its own, so a new one may start
 // while the last one's save dialog is still open.
-import { EncodedAudioPacketSource, EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, Output, StreamTarget, WebMOutputFormat, type StreamTargetChunk } from 'mediabunny';
+import {
+  EncodedAudioPacketSource,
+  EncodedPacket,
+  EncodedVideoPacketSource,
+  Mp4OutputFormat,
+  Output,
+  StreamTarget,
+  WebMOutputFormat,
+  type StreamTargetChunk,
+} from 'mediabunny';
 import { videoSlot } from '../../views/stage/video-pacing';
 import type { VideoFrameTarget } from '../../views/stage/video-target';
 import type { AudioFrameData } from './audio-frames';
@@ -77,8 +86,16 @@ export interface VideoRecording<F extends VideoFile = VideoFile> {
  */
 export function startRecording(format: RecordFormat, sound: AudioNode | undefined): VideoRecording<HostVideoFile>;
 /** The same, into `file`. */
-export function startRecording<F extends VideoFile>(format: RecordFormat, sound: AudioNode | undefined, file: F): VideoRecording<F>;
-export function startRecording(format: RecordFormat, sound: AudioNode | undefined, file: VideoFile = new HostVideoFile()): VideoRecording {
+export function startRecording<F extends VideoFile>(
+  format: RecordFormat,
+  sound: AudioNode | undefined,
+  file: F,
+): VideoRecording<F>;
+export function startRecording(
+  format: RecordFormat,
+  sound: AudioNode | undefined,
+  file: VideoFile = new HostVideoFile(),
+): VideoRecording {
   const chosen = chosenVideoFormat();
   if (!chosen) throw new Error('this web view cannot record video');
   return new Recording(format, chosen, sound, file);
@@ -129,9 +146,20 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
     if (!ctx) throw new Error('no 2D drawing context for the video canvas');
     ctx.fillStyle = CLEAR_COLOUR;
     ctx.fillRect(0, 0, width, height);
-    this.target = { canvas, ctx, format, width: width / FRAME_SCALE, height: height / FRAME_SCALE, scale: FRAME_SCALE, start: this.start };
+    this.target = {
+      canvas,
+      ctx,
+      format,
+      width: width / FRAME_SCALE,
+      height: height / FRAME_SCALE,
+      scale: FRAME_SCALE,
+      start: this.start,
+    };
 
-    const writable = new WritableStream<StreamTargetChunk>({ write: (chunk) => this.write(chunk) }, new CountQueuingStrategy({ highWaterMark: WRITES_AHEAD }));
+    const writable = new WritableStream<StreamTargetChunk>(
+      { write: (chunk) => this.write(chunk) },
+      new CountQueuingStrategy({ highWaterMark: WRITES_AHEAD }),
+    );
     this.output = new Output({
       // In fragments, each indexed as it is written, so a file cut short where the disk
       // filled up still plays to its last whole fragment; the index of fragments at the end
@@ -182,7 +210,8 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
     const now = performance.now();
     // The first frame stands from the recording's start, so the picture begins with the
     // sound rather than after an empty stretch that players treat differently.
-    const timestamp = this.stats.framesEncoded === 0 ? 0 : Math.max(Math.round((at - this.start) * 1000), this.stats.lastVideoUs + 1);
+    const timestamp =
+      this.stats.framesEncoded === 0 ? 0 : Math.max(Math.round((at - this.start) * 1000), this.stats.lastVideoUs + 1);
     const frame = this.frameAt(timestamp);
     const keyFrame = timestamp - this.lastKey >= KEY_FRAME_INTERVAL_US;
     if (keyFrame) this.lastKey = timestamp;
@@ -220,7 +249,10 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
     } catch (error) {
       this.fileFailure = { error };
       // No file to write into at all is the recording's failure.
-      if (this.size === 0) { this.fail(error); return; }
+      if (this.size === 0) {
+        this.fail(error);
+        return;
+      }
       // A full disk: the recording ends here and what was written is kept.
       this.stopTaking();
       this.onLimit?.();
@@ -237,7 +269,14 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
   private encodeAudio({ timestamp, data }: AudioFrameData): void {
     if (!this.takingSound || !this.audio) return;
     const numberOfFrames = data.length / AUDIO_CHANNELS;
-    const audio = new AudioData({ format: 'f32-planar', sampleRate: AUDIO_RATE, numberOfFrames, numberOfChannels: AUDIO_CHANNELS, timestamp, data });
+    const audio = new AudioData({
+      format: 'f32-planar',
+      sampleRate: AUDIO_RATE,
+      numberOfFrames,
+      numberOfChannels: AUDIO_CHANNELS,
+      timestamp,
+      data,
+    });
     try {
       this.audio.encode(audio);
       this.stats.lastAudioUs = timestamp + Math.round((numberOfFrames * 1e6) / AUDIO_RATE);

@@ -51,7 +51,9 @@ describe('videoFileName', () => {
   });
 
   it('pads single digits and counts hours from 0', () => {
-    expect(videoFileName('video/mp4', new Date(Date.UTC(2027, 0, 2, 0, 3, 4)))).toBe('Velmora Player 2027-01-02 00-03-04.mp4');
+    expect(videoFileName('video/mp4', new Date(Date.UTC(2027, 0, 2, 0, 3, 4)))).toBe(
+      'Velmora Player 2027-01-02 00-03-04.mp4',
+    );
   });
 });
 
@@ -66,7 +68,11 @@ describe('saveVideo', () => {
       {
         command: 'plugin:dialog|save',
         args: {
-          options: { defaultPath: 'Velmora Player 2026-03-05 14-07-09.mp4', filters: [{ name: 'Video', extensions: ['mp4'] }], recording: '3' },
+          options: {
+            defaultPath: 'Velmora Player 2026-03-05 14-07-09.mp4',
+            filters: [{ name: 'Video', extensions: ['mp4'] }],
+            recording: '3',
+          },
         },
         options: undefined,
       },

@@ -118,7 +118,9 @@ async function probe(): Promise<VideoFormat | undefined> {
     if (!audio?.supported) continue;
     let video = true;
     for (const { width, height } of Object.values(VIDEO_SIZES)) {
-      const answer = await VideoEncoder.isConfigSupported(videoEncoderConfig(format, width, height)).catch(() => undefined);
+      const answer = await VideoEncoder.isConfigSupported(videoEncoderConfig(format, width, height)).catch(
+        () => undefined,
+      );
       video &&= answer?.supported === true;
     }
     if (video) return format;

@@ -21,7 +21,13 @@ const dialog = (step: 'from' | 'to', bar: number) => ({ step, bar, text: String(
 
 describe('loop states', () => {
   it.each<[string, LoopState, LoopContext, LoopState, unknown[]]>([
-    ['no loop, L while paused: picking the start at the current bar', noLoop, paused(5), { dialog: dialog('from', 5) }, [{ kind: 'seekBar', bar: 5 }]],
+    [
+      'no loop, L while paused: picking the start at the current bar',
+      noLoop,
+      paused(5),
+      { dialog: dialog('from', 5) },
+      [{ kind: 'seekBar', bar: 5 }],
+    ],
     [
       'no loop, L while paused after an earlier loop: picking the start at its start',
       { last: { from: 3, to: 6 } },
@@ -74,8 +80,14 @@ describe('loop states', () => {
     ['picking the end', { loop: { from: 3 }, dialog: dialog('to', 5) }],
   ])('%s: a slider move picks that bar and moves there; Cancel leaves no loop', (_name, state) => {
     const step = state.dialog!.step;
-    expect(pickLoopBar(state, step, 6)).toEqual({ state: { ...state, dialog: dialog(step, 6) }, effects: [{ kind: 'seekBar', bar: 6 }] });
-    expect(cancelLoopDialog({ ...state, last: { from: 1, to: 2 } })).toEqual({ state: { last: { from: 1, to: 2 } }, effects: [] });
+    expect(pickLoopBar(state, step, 6)).toEqual({
+      state: { ...state, dialog: dialog(step, 6) },
+      effects: [{ kind: 'seekBar', bar: 6 }],
+    });
+    expect(cancelLoopDialog({ ...state, last: { from: 1, to: 2 } })).toEqual({
+      state: { last: { from: 1, to: 2 } },
+      effects: [],
+    });
   });
 
   it('plays 5 to 6 in a six-bar piece paused in bar 5: L, Next, Start loop', () => {
@@ -113,7 +125,10 @@ describe('the bar field', () => {
   });
 
   it('picks a whole bar within reach, and shows the bar again on leaving', () => {
-    expect(editLoopText(open, '9', 12)).toEqual({ state: { dialog: dialog('from', 9) }, effects: [{ kind: 'seekBar', bar: 9 }] });
+    expect(editLoopText(open, '9', 12)).toEqual({
+      state: { dialog: dialog('from', 9) },
+      effects: [{ kind: 'seekBar', bar: 9 }],
+    });
     expect(settleLoopText({ dialog: { step: 'from', bar: 4, text: '2.' } })).toEqual(open);
   });
 
@@ -125,7 +140,7 @@ describe('the bar field', () => {
 });
 
 describe('what the controls show of the loop', () => {
-  it('marks the dialog\'s choice while it is open, else a complete loop, else nothing', () => {
+  it("marks the dialog's choice while it is open, else a complete loop, else nothing", () => {
     expect(loopMarks({ dialog: dialog('from', 4) })).toEqual({ from: 4, to: 4 });
     expect(loopMarks({ loop: { from: 2 }, dialog: dialog('to', 6) })).toEqual({ from: 2, to: 6 });
     expect(loopMarks({ loop: { from: 2, to: 3 } })).toEqual({ from: 2, to: 3 });

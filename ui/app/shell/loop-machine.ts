@@ -110,7 +110,8 @@ export function settleLoopText(state: LoopState): LoopState {
 /** The bars the seek bar marks: the dialog's choice while it is open, else a complete loop. */
 export function loopMarks(state: LoopState): CompleteLoop | undefined {
   const { loop, dialog } = state;
-  if (dialog !== undefined) return { from: dialog.step === 'to' ? (loop?.from ?? dialog.bar) : dialog.bar, to: dialog.bar };
+  if (dialog !== undefined)
+    return { from: dialog.step === 'to' ? (loop?.from ?? dialog.bar) : dialog.bar, to: dialog.bar };
   return isComplete(loop) ? loop : undefined;
 }
 
@@ -137,7 +138,13 @@ export interface Box {
  * The drag offset after the pointer moved by (dx, dy) from where it went down: the
  * movement is kept within what leaves the dialog (its box at the start) inside the window.
  */
-export function dragOffset(start: Offset, box: Box, window: { readonly width: number; readonly height: number }, dx: number, dy: number): Offset {
+export function dragOffset(
+  start: Offset,
+  box: Box,
+  window: { readonly width: number; readonly height: number },
+  dx: number,
+  dy: number,
+): Offset {
   const within = (v: number, low: number, high: number) => Math.max(low, Math.min(high, v));
   return {
     x: start.x + within(dx, -box.left, window.width - box.right),

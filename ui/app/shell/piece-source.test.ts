@@ -8,8 +8,10 @@ const piece = samplePiece();
 const good = pieceArchive(piece);
 const page = new TextEncoder().encode('<!doctype html><html lang="uk"><title>Velmora Player</title></html>');
 
-const answer = (bytes: Uint8Array, init: ResponseInit = {}): typeof fetch =>
-  async () => new Response(new Blob([bytes as Uint8Array<ArrayBuffer>]), init);
+const answer =
+  (bytes: Uint8Array, init: ResponseInit = {}): typeof fetch =>
+  async () =>
+    new Response(new Blob([bytes as Uint8Array<ArrayBuffer>]), init);
 
 describe('opening an archive', () => {
   it.each([
@@ -44,11 +46,16 @@ describe('opening an archive', () => {
 
 describe('fetching a demo', () => {
   it('answers the bytes of an archive', async () => {
-    expect(await fetchDemo('ode-to-joy', answer(good, { headers: { 'content-type': 'application/octet-stream' } }))).toEqual(good);
+    expect(
+      await fetchDemo('ode-to-joy', answer(good, { headers: { 'content-type': 'application/octet-stream' } })),
+    ).toEqual(good);
   });
 
   it.each<[string, typeof fetch]>([
-    ['the page the asset scheme answers for a missing file', answer(page, { headers: { 'content-type': 'text/html' } })],
+    [
+      'the page the asset scheme answers for a missing file',
+      answer(page, { headers: { 'content-type': 'text/html' } }),
+    ],
     ['an archive served as a page', answer(good, { headers: { 'content-type': 'text/html; charset=utf-8' } })],
     ['bytes that do not open like a ZIP container', answer(page)],
     ['a status that is not a success', answer(good, { status: 404 })],

@@ -27,7 +27,13 @@ export function openArchive(bytes: Uint8Array, read: (bytes: Uint8Array) => Piec
     return { ok: true, doc, warningCount: warnings.length };
   } catch (error) {
     if (error instanceof PieceError) {
-      return { ok: false, failure: { key: `error.${error.code}` as MessageKey, count: error.code === 'invalid' ? error.issues.length : 0 } };
+      return {
+        ok: false,
+        failure: {
+          key: `error.${error.code}` as MessageKey,
+          count: error.code === 'invalid' ? error.issues.length : 0,
+        },
+      };
     }
     return { ok: false, failure: loadFailure };
   }
@@ -43,7 +49,13 @@ export const captionOfName = (name: string): string => name.replace(/\.velp$/i, 
  */
 export function looksLikeArchive(bytes: Uint8Array, contentType: string | null): boolean {
   if (contentType !== null && /^\s*text\/html\b/i.test(contentType)) return false;
-  return bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x4b && (bytes[2] === 3 || bytes[2] === 5) && bytes[3] === bytes[2] + 1;
+  return (
+    bytes.length >= 4 &&
+    bytes[0] === 0x50 &&
+    bytes[1] === 0x4b &&
+    (bytes[2] === 3 || bytes[2] === 5) &&
+    bytes[3] === bytes[2] + 1
+  );
 }
 
 /** A demo's bytes from the program's own files, or none when it cannot be had. */

@@ -27,7 +27,8 @@ export function withoutDuplicateRows(piece: Piece): Piece {
 }
 
 /** The zoom-area key of what is shown: instrument id, "|" and the view; empty without a piece. */
-export const zoomKeyOf = (shown: Piece | undefined, view: string): string => (shown ? `${shown.instrument.id}|${view}` : '');
+export const zoomKeyOf = (shown: Piece | undefined, view: string): string =>
+  shown ? `${shown.instrument.id}|${view}` : '';
 
 /** A memo of the piece view on its three inputs, in two stages so that the duplicates choice never rebuilds the plan. */
 export function pieceViewMemo(): (piece: Piece | undefined, versionIndex: number, duplicates: boolean) => PieceView {

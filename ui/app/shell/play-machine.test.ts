@@ -14,11 +14,23 @@ const press = (immersive: boolean, delay: number, enginePlaying = false): PlayEv
 
 describe('play states', () => {
   it.each<[string, PlayPhase, PlayEvent, PlayPhase, string[]]>([
-    ['paused, play with immersive on and a delay: counting down', paused, press(true, 3), countingDown(3), ['startCountdown']],
+    [
+      'paused, play with immersive on and a delay: counting down',
+      paused,
+      press(true, 3),
+      countingDown(3),
+      ['startCountdown'],
+    ],
     ['paused, play with immersive off: starting', paused, press(false, 3), starting, ['startPlaying']],
     ['paused, play with a delay of 0: starting at once', paused, press(true, 0), starting, ['startPlaying']],
     ['counting down, a second passes, more left', countingDown(3), { type: 'second' }, countingDown(2), []],
-    ['counting down, the last second passes: starting', countingDown(1), { type: 'second' }, starting, ['stopCountdown', 'startPlaying']],
+    [
+      'counting down, the last second passes: starting',
+      countingDown(1),
+      { type: 'second' },
+      starting,
+      ['stopCountdown', 'startPlaying'],
+    ],
     ['counting down, a press cancels it', countingDown(2), press(true, 2), paused, ['stopCountdown']],
     ['starting, the engine plays', starting, { type: 'started' }, playing, []],
     ['starting, a further press is a further start', starting, press(true, 2), starting, []],
@@ -44,7 +56,10 @@ describe('play states', () => {
     let phase = playStep(paused, press(true, 1.5)).phase;
     phase = playStep(phase, { type: 'second' }).phase;
     expect(phase).toEqual(countingDown(0.5));
-    expect(playStep(phase, { type: 'second' })).toEqual({ phase: starting, effects: ['stopCountdown', 'startPlaying'] });
+    expect(playStep(phase, { type: 'second' })).toEqual({
+      phase: starting,
+      effects: ['stopCountdown', 'startPlaying'],
+    });
   });
 
   it('stops a countdown when a piece arrives during it, rather than starting the new piece', () => {
@@ -54,7 +69,10 @@ describe('play states', () => {
   it('undoes a start that a pause or a new plan overtook', () => {
     const afterNewPlan = playStep(starting, { type: 'newPlan' }).phase;
     expect(playStep(afterNewPlan, { type: 'started' })).toEqual({ phase: paused, effects: ['pauseEngine'] });
-    expect(playStep(countingDown(2), { type: 'started' })).toEqual({ phase: countingDown(2), effects: ['pauseEngine'] });
+    expect(playStep(countingDown(2), { type: 'started' })).toEqual({
+      phase: countingDown(2),
+      effects: ['pauseEngine'],
+    });
   });
 
   it('pauses whenever the engine plays, whatever the phase says', () => {
@@ -68,8 +86,18 @@ describe('play states', () => {
   });
 
   it('is immersed while counting down, starting and playing with the setting on', () => {
-    expect([paused, countingDown(2), starting, playing].map((p) => isImmersed(true, p))).toEqual([false, true, true, true]);
-    expect([paused, countingDown(2), starting, playing].map((p) => isImmersed(false, p))).toEqual([false, false, false, false]);
+    expect([paused, countingDown(2), starting, playing].map((p) => isImmersed(true, p))).toEqual([
+      false,
+      true,
+      true,
+      true,
+    ]);
+    expect([paused, countingDown(2), starting, playing].map((p) => isImmersed(false, p))).toEqual([
+      false,
+      false,
+      false,
+      false,
+    ]);
     expect([paused, countingDown(2), starting, playing].map(isPlaying)).toEqual([false, false, false, true]);
   });
 });

@@ -46,11 +46,16 @@ const stay = (phase: PlayPhase): PlayStep => ({ phase, effects: [] });
 export function playStep(phase: PlayPhase, event: PlayEvent): PlayStep {
   switch (event.type) {
     case 'press':
-      if (event.enginePlaying) return { phase: paused, effects: phase.kind === 'countdown' ? ['stopCountdown', 'pauseEngine'] : ['pauseEngine'] };
+      if (event.enginePlaying)
+        return {
+          phase: paused,
+          effects: phase.kind === 'countdown' ? ['stopCountdown', 'pauseEngine'] : ['pauseEngine'],
+        };
       if (phase.kind === 'countdown') return { phase: paused, effects: ['stopCountdown'] };
       // A press while the engine is being woken is a further start, which the first one covers.
       if (phase.kind === 'starting') return stay(phase);
-      if (event.immersive && event.delay > 0) return { phase: { kind: 'countdown', left: event.delay }, effects: ['startCountdown'] };
+      if (event.immersive && event.delay > 0)
+        return { phase: { kind: 'countdown', left: event.delay }, effects: ['startCountdown'] };
       return { phase: starting, effects: ['startPlaying'] };
     case 'second': {
       if (phase.kind !== 'countdown') return stay(phase);
@@ -77,7 +82,8 @@ export function playStep(phase: PlayPhase, event: PlayEvent): PlayStep {
 export const isPlaying = (phase: PlayPhase): boolean => phase.kind === 'playing';
 
 /** Seconds left of the countdown, none when none runs. */
-export const countdownOf = (phase: PlayPhase): number | undefined => (phase.kind === 'countdown' ? phase.left : undefined);
+export const countdownOf = (phase: PlayPhase): number | undefined =>
+  phase.kind === 'countdown' ? phase.left : undefined;
 
 /**
  * The immersive look: the setting on while counting down or playing. The wait for the

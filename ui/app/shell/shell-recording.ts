@@ -68,7 +68,8 @@ export class RecordingFollower<E> {
 
   private saveRecording(recording: RunningRecording): void {
     recording.finish().then(
-      (path) => this.showToast(path === undefined ? translate('recordCancelled') : translate('recordSaved', { where: path })),
+      (path) =>
+        this.showToast(path === undefined ? translate('recordCancelled') : translate('recordSaved', { where: path })),
       (error: unknown) => this.recordingFailed(error),
     );
   }

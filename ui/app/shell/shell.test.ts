@@ -11,11 +11,9 @@ import type { Recorder, RunningRecording } from './shell-recording';
 import { FakeEngine } from '../testing/fake-engine';
 import { MemoryStorage } from '../testing/memory-storage';
 
-const [buttonDemo, pianoDemo, ode] = demos.map((source) => pieceArchive(demoDocuments(source)) as Uint8Array<ArrayBuffer>) as [
-  Uint8Array<ArrayBuffer>,
-  Uint8Array<ArrayBuffer>,
-  Uint8Array<ArrayBuffer>,
-];
+const [buttonDemo, pianoDemo, ode] = demos.map(
+  (source) => pieceArchive(demoDocuments(source)) as Uint8Array<ArrayBuffer>,
+) as [Uint8Array<ArrayBuffer>, Uint8Array<ArrayBuffer>, Uint8Array<ArrayBuffer>];
 
 function tooNew(): Uint8Array {
   const piece = samplePiece();
@@ -55,7 +53,8 @@ function rig(stored: Record<string, unknown> = {}, extra: Partial<ShellServices<
       engines.push(engine);
       return engine;
     },
-    fetchDemo: async (id) => ({ 'button-accordion-demo': buttonDemo, 'piano-accordion-demo': pianoDemo, 'ode-to-joy': ode })[id],
+    fetchDemo: async (id) =>
+      ({ 'button-accordion-demo': buttonDemo, 'piano-accordion-demo': pianoDemo, 'ode-to-joy': ode })[id],
     setFullScreen: (on) => fullScreen.push(on),
     now: () => clock.now,
     keys,
@@ -105,7 +104,7 @@ describe('opening pieces', () => {
     expect(shell.state.errorText).toBeUndefined();
   });
 
-  it('names a chosen file\'s caption without its extension in any letter case, and closes the open dialog first', async () => {
+  it("names a chosen file's caption without its extension in any letter case, and closes the open dialog first", async () => {
     const { shell } = rig();
     shell.showOpenDialog();
     const seen: boolean[] = [];
@@ -194,10 +193,14 @@ describe('opening pieces', () => {
     expect(chosen).toBe(versions[0]);
     expect(chosen!.instrument.id).not.toBe(versions[2]!.instrument.id);
     expect(plan!.presses.map((p) => p.button)).toEqual(versions[0]!.score.events.map((e) => e.button));
-    expect(engine().calls.filter((c) => c.startsWith('load')).at(-1)).toBe(`load ${plan!.presses.length}`);
+    expect(
+      engine()
+        .calls.filter((c) => c.startsWith('load'))
+        .at(-1),
+    ).toBe(`load ${plan!.presses.length}`);
   });
 
-  it('cuts a title of twenty million letters for the caption, and keeps the piece\'s own title whole', () => {
+  it("cuts a title of twenty million letters for the caption, and keeps the piece's own title whole", () => {
     const { shell } = rig();
     const piece = samplePiece();
     const title = 'T'.repeat(20_000_000);
@@ -261,7 +264,11 @@ describe('play, pause and the countdown', () => {
     const calls = engine().calls.length;
     key(keys, 'KeyL');
     expect(shell.state.loop).toEqual({ loop: { from: 5 } });
-    expect(engine().calls.slice(calls).filter((c) => c.startsWith('seek'))).toEqual([]);
+    expect(
+      engine()
+        .calls.slice(calls)
+        .filter((c) => c.startsWith('seek')),
+    ).toEqual([]);
     expect(engine().position).toBe(plan.barTime(5) + 0.5);
   });
 
@@ -302,7 +309,7 @@ describe('play, pause and the countdown', () => {
   });
 });
 
-describe('the engine\'s replacement', () => {
+describe("the engine's replacement", () => {
   it('starts with a fresh engine after a device change, at the same position, tempo, mutes, metronome and loop', async () => {
     const { shell, engines, devices, store } = rig({ metronome: true, silent: { R: true } });
     engines[0]!.finishLoading();
@@ -350,7 +357,7 @@ describe('the engine\'s replacement', () => {
 });
 
 describe('transport', () => {
-  it('steps bars from the engine\'s live position and goes home with Home while playing', async () => {
+  it("steps bars from the engine's live position and goes home with Home while playing", async () => {
     const { shell, engine, keys } = rig();
     engine().finishLoading();
     await shell.openDemo('button-accordion-demo');
@@ -390,13 +397,19 @@ describe('transport', () => {
   });
 
   it.each([
-    ['played to its end', (shell: Shell<FakeEngine>, engine: FakeEngine) => {
-      engine.advanceTo(shell.view.plan!.duration);
-      engine.end();
-    }],
-    ['stepped forward until nothing changes', (shell: Shell<FakeEngine>) => {
-      for (let i = 0; i < 40; i++) shell.stepBarForward();
-    }],
+    [
+      'played to its end',
+      (shell: Shell<FakeEngine>, engine: FakeEngine) => {
+        engine.advanceTo(shell.view.plan!.duration);
+        engine.end();
+      },
+    ],
+    [
+      'stepped forward until nothing changes',
+      (shell: Shell<FakeEngine>) => {
+        for (let i = 0; i < 40; i++) shell.stepBarForward();
+      },
+    ],
   ])('makes the loop of the last bar with L at the end of a piece %s', async (_name, toEnd) => {
     const { shell, engine, keys } = rig();
     engine().finishLoading();
@@ -442,7 +455,7 @@ describe('transport', () => {
     expect([shell.state.rate, engine().rate]).toEqual([0.5, 0.5]);
   });
 
-  it('takes the stage\'s frame reports at most 12 times a second', async () => {
+  it("takes the stage's frame reports at most 12 times a second", async () => {
     const { shell, clock } = rig();
     await shell.openDemo('button-accordion-demo');
     let renders = 0;
@@ -596,9 +609,17 @@ describe('recording follows playing', () => {
   }
 
   it.each<[string, () => Promise<string | undefined>, { text: string; error: boolean }]>([
-    ['a saved video', async () => '/home/u/Velmora Player 2026-01-01 10-00-00.mp4', { text: 'Video saved: /home/u/Velmora Player 2026-01-01 10-00-00.mp4', error: false }],
+    [
+      'a saved video',
+      async () => '/home/u/Velmora Player 2026-01-01 10-00-00.mp4',
+      { text: 'Video saved: /home/u/Velmora Player 2026-01-01 10-00-00.mp4', error: false },
+    ],
     ['a cancelled save', async () => undefined, { text: 'The video was not saved', error: false }],
-    ['a failed save', async () => Promise.reject(new Error('disk full')), { text: 'Could not save the video: disk full', error: true }],
+    [
+      'a failed save',
+      async () => Promise.reject(new Error('disk full')),
+      { text: 'Could not save the video: disk full', error: true },
+    ],
   ])('records from the start of playing to its stop and tells of %s', async (_name, outcome, toast) => {
     const { fake, started } = recorder(outcome);
     const { shell, engine } = rig({ record: true, recordFormat: 'portrait' }, { recorder: fake });

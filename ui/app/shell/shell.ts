@@ -27,7 +27,16 @@ import {
 } from './loop-machine';
 import { type OpenFailure, captionOfName, loadFailure, openArchive } from './piece-source';
 import { type PieceView, pieceViewMemo, zoomKeyOf } from './piece-view';
-import { type PlayEffect, type PlayEvent, type PlayPhase, countdownOf, isImmersed, isPlaying, paused, playStep } from './play-machine';
+import {
+  type PlayEffect,
+  type PlayEvent,
+  type PlayPhase,
+  countdownOf,
+  isImmersed,
+  isPlaying,
+  paused,
+  playStep,
+} from './play-machine';
 import type { Settings, SettingsStore } from '../settings';
 import { cutText } from '../shown-text';
 import { type Recorder, RecordingFollower } from './shell-recording';
@@ -255,7 +264,9 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
       return;
     }
     const { doc, warningCount } = opened;
-    const captionText = cutText(name !== undefined ? captionOfName(name) : localText(doc.manifest.meta?.title, currentLanguage()));
+    const captionText = cutText(
+      name !== undefined ? captionOfName(name) : localText(doc.manifest.meta?.title, currentLanguage()),
+    );
     this.update({ piece: doc, captionText, versionIndex: 0, warningCount, errorText: undefined });
   }
 
@@ -339,7 +350,12 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
 
   togglePlay(): void {
     const engine = this.engineOf();
-    this.play({ type: 'press', immersive: this.settings.immersive, delay: this.settings.immersiveDelay, enginePlaying: engine.isPlaying });
+    this.play({
+      type: 'press',
+      immersive: this.settings.immersive,
+      delay: this.settings.immersiveDelay,
+      enginePlaying: engine.isPlaying,
+    });
   }
 
   stopCountdown(): void {

@@ -1,7 +1,8 @@
 // The player's keys, taken by physical key code so that they sit in the same place with
 // every keyboard layout. Modifiers are not looked at, and a held key repeats.
 
-export type ShortcutAction = 'togglePlay' | 'stepBarBack' | 'stepBarForward' | 'toStart' | 'loop' | 'metronome' | 'lanes';
+export type ShortcutAction =
+  'togglePlay' | 'stepBarBack' | 'stepBarForward' | 'toStart' | 'loop' | 'metronome' | 'lanes';
 
 export const shortcutKeys: Readonly<Record<string, ShortcutAction>> = {
   Space: 'togglePlay',

@@ -16,7 +16,13 @@ const facts: StageFacts = {
 
 describe('the look handed to the stage', () => {
   it('passes the display choices through as they are', () => {
-    const settings = { ...defaultSettings(false), labels: 'finger', names: 'german', hidden: { R: true, L: false }, lanes: false } as const;
+    const settings = {
+      ...defaultSettings(false),
+      labels: 'finger',
+      names: 'german',
+      hidden: { R: true, L: false },
+      lanes: false,
+    } as const;
     expect(stageLookOf(settings, facts)).toMatchObject({
       labels: 'finger',
       octaves: 'ordinal',
@@ -40,11 +46,17 @@ describe('the look handed to the stage', () => {
     [false, false, false, true, false, true],
     [false, true, false, true, true, false],
     [true, false, false, true, true, false],
-  ])('staff %s, large %s, immersed %s, loop dialog %s, playing %s: staff shown %s', (staff, largeScreen, immersed, loopDialogOpen, playing, shown) => {
-    const look = stageLookOf({ ...defaultSettings(false), staff }, { ...facts, largeScreen, immersed, loopDialogOpen, playing });
-    expect(look.staff).toBe(shown);
-    expect(look.recordStaff).toBe(staff);
-  });
+  ])(
+    'staff %s, large %s, immersed %s, loop dialog %s, playing %s: staff shown %s',
+    (staff, largeScreen, immersed, loopDialogOpen, playing, shown) => {
+      const look = stageLookOf(
+        { ...defaultSettings(false), staff },
+        { ...facts, largeScreen, immersed, loopDialogOpen, playing },
+      );
+      expect(look.staff).toBe(shown);
+      expect(look.recordStaff).toBe(staff);
+    },
+  );
 
   it.each([
     [true, true, { title: 'Waltz', site: 'example.com' }],

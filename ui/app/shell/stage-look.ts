@@ -27,7 +27,10 @@ export interface StageLook extends Look {
 export function stageLookOf(settings: Settings, facts: StageFacts): StageLook {
   const { labels, octaves, names, chords, chordNotes, view, hidden, lanes, duplicates } = settings;
   const staff = (settings.staff && (facts.largeScreen || facts.immersed)) || (facts.loopDialogOpen && !facts.playing);
-  const caption = settings.record && settings.caption ? { title: facts.captionText.trim(), site: settings.siteName.trim() } : undefined;
+  const caption =
+    settings.record && settings.caption
+      ? { title: facts.captionText.trim(), site: settings.siteName.trim() }
+      : undefined;
   return {
     labels,
     octaves,

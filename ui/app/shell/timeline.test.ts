@@ -52,6 +52,10 @@ describe('bars', () => {
 describe('the seek bar', () => {
   it('marks progress and, with loop marks, the band; a loop over the whole piece covers the track', () => {
     expect(seekBarStyle(plan, plan.duration / 4, undefined)).toEqual({ '--progress': '25%' });
-    expect(seekBarStyle(plan, 0, { from: 1, to: lastBarOf(plan) })).toEqual({ '--progress': '0%', '--loop-a': '0%', '--loop-b': '100%' });
+    expect(seekBarStyle(plan, 0, { from: 1, to: lastBarOf(plan) })).toEqual({
+      '--progress': '0%',
+      '--loop-a': '0%',
+      '--loop-b': '100%',
+    });
   });
 });

@@ -36,7 +36,11 @@ export function formatClock(seconds: PieceSeconds): string {
 const percent = (part: number, whole: number): string => `${whole > 0 ? (part / whole) * 100 : 0}%`;
 
 /** The seek bar's style values: the progress and, with loop marks, the band's two ends. */
-export function seekBarStyle(plan: PlaybackPlan, position: PieceSeconds, marks: CompleteLoop | undefined): Record<string, string> {
+export function seekBarStyle(
+  plan: PlaybackPlan,
+  position: PieceSeconds,
+  marks: CompleteLoop | undefined,
+): Record<string, string> {
   const style: Record<string, string> = { '--progress': percent(position, plan.duration) };
   if (marks !== undefined) {
     const range = loopRangeOf(plan, marks);

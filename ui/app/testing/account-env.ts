@@ -65,7 +65,10 @@ function fakeHost(): FakeHost {
           return (prefix + scramble(Buffer.from(`~${String(text)}`)).toString('base64url')) as T;
         case 'plugin:vault|unprotect': {
           if (host.vault === 'missing') throw { code: 'unavailable', message: 'no secret store' };
-          const opened = typeof text === 'string' && text.startsWith(prefix) ? scramble(Buffer.from(text.slice(prefix.length), 'base64url')).toString() : '';
+          const opened =
+            typeof text === 'string' && text.startsWith(prefix)
+              ? scramble(Buffer.from(text.slice(prefix.length), 'base64url')).toString()
+              : '';
           if (!opened.startsWith('~')) throw { code: 'damaged', message: 'not sealed' };
           return opened.slice(1) as T;
         }

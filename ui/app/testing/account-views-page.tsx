@@ -20,14 +20,23 @@ export interface Recorded {
   pollsTaken: number;
 }
 
-const nothingRecorded = (): Recorded => ({ changes: 0, signOuts: 0, closes: 0, locks: 0, pieces: [], opened: [], pollsTaken: 0 });
+const nothingRecorded = (): Recorded => ({
+  changes: 0,
+  signOuts: 0,
+  closes: 0,
+  locks: 0,
+  pieces: [],
+  opened: [],
+  pollsTaken: 0,
+});
 export const recorded: Recorded = nothingRecorded();
 
 // Counts each poll once the page has taken its outcome: what the page does with it follows in
 // the same task, so the test's next call into the page finds it done.
 const pageFetch = globalThis.fetch.bind(globalThis);
 globalThis.fetch = async (input: RequestInfo | URL, init?: RequestInit): Promise<Response> => {
-  if (!String(input instanceof Request ? input.url : input).endsWith('/api/app/device/poll')) return pageFetch(input, init);
+  if (!String(input instanceof Request ? input.url : input).endsWith('/api/app/device/poll'))
+    return pageFetch(input, init);
   let response: Response;
   try {
     response = await pageFetch(input, init);
@@ -76,10 +85,7 @@ export function reset(): void {
 
 /** Renders the account group; called again it redraws with new handler identities, as the shell does. */
 export function showPanel(info: AccountInfo): void {
-  render(
-    <AccountPanel info={info} onChange={() => recorded.changes++} onSignOut={() => recorded.signOuts++} />,
-    root,
-  );
+  render(<AccountPanel info={info} onChange={() => recorded.changes++} onSignOut={() => recorded.signOuts++} />, root);
 }
 
 export function showDialog(): void {
@@ -126,7 +132,9 @@ export function hide(): void {
 /** The shown texts, one per element that holds text of its own, in document order. */
 export function texts(selector = '*'): string[] {
   return [...root.querySelectorAll<HTMLElement>(selector)]
-    .filter((element) => [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent?.trim()))
+    .filter((element) =>
+      [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent?.trim()),
+    )
     .map((element) => element.textContent?.trim() ?? '');
 }
 

@@ -86,7 +86,9 @@ export function pulses(seconds: number, length: number): Press[] {
 /** Pulses on the stage's one button, 0.15 s long. */
 function pulsePiece(seconds: number): Piece {
   const dur = Math.round(0.15 * PULSE_PPQ_PER_SECOND);
-  return pieceOf({ events: pulseStarts(seconds, 0.15).map((t) => press(pulseButton, Math.round(t * PULSE_PPQ_PER_SECOND), { dur })) });
+  return pieceOf({
+    events: pulseStarts(seconds, 0.15).map((t) => press(pulseButton, Math.round(t * PULSE_PPQ_PER_SECOND), { dur })),
+  });
 }
 
 const caption = { title: 'A recorded piece', site: 'velmora.kestrune.com' };
@@ -94,7 +96,14 @@ const caption = { title: 'A recorded piece', site: 'velmora.kestrune.com' };
 /** Where the pulsed button's centre lies in a video frame, in the video's pixels. */
 function buttonInVideo(doc: Piece, format: RecordFormat): SceneResult['button'] {
   const [W, H] = format === 'landscape' ? [960, 540] : [540, 960];
-  const input = { doc, plan: buildPlan(doc), notation: notationFor(doc, 'file'), look: { ...look, caption, zoom: undefined }, compact: format === 'portrait', link: true };
+  const input = {
+    doc,
+    plan: buildPlan(doc),
+    notation: notationFor(doc, 'file'),
+    look: { ...look, caption, zoom: undefined },
+    compact: format === 'portrait',
+    link: true,
+  };
   const { area } = stageLayout(W, H, input);
   const g = area && instrumentGeometry(doc.instrument.rightHand, doc.instrument.leftHand, area, look.view);
   const board = g && boardGeometry(doc.instrument.rightHand, g.right, handFlip('R', look.view));
@@ -135,7 +144,12 @@ function drawFlat(engine: PlaybackEngine, presses: readonly Press[]): Drawing {
     pushVideoFrame(target.canvas, now);
   };
   requestAnimationFrame(frame);
-  return { displayFrames: () => displayFrames, pulses: presses.map((p) => p.start), button: null, stop: () => (running = false) };
+  return {
+    displayFrames: () => displayFrames,
+    pulses: presses.map((p) => p.start),
+    button: null,
+    stop: () => (running = false),
+  };
 }
 
 /** The real stage in a window-sized element. */
@@ -195,7 +209,14 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
   const stage =
     scene === 'flat'
       ? undefined
-      : drawStage(playing, scene === 'stage' ? pulsePiece(options.seconds + 1) : randomPiece(20260, { pressesPerHand: 10_000, chord: 3, instrument: 'button-accordion-b' }), options.format, scene === 'stage');
+      : drawStage(
+          playing,
+          scene === 'stage'
+            ? pulsePiece(options.seconds + 1)
+            : randomPiece(20260, { pressesPerHand: 10_000, chord: 3, instrument: 'button-accordion-b' }),
+          options.format,
+          scene === 'stage',
+        );
   await playing.play();
   // The recording's time 0 is taken first thing as it starts.
   const started = performance.now();

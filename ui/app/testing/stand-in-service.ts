@@ -87,9 +87,18 @@ const signInPage = 'https://accounts.example/activate';
 
 export function demoLibrary(): StandInItem[] {
   const info: Record<string, Omit<StandInItem, 'id' | 'file'>> = {
-    'button-accordion-demo': { title: 'Waltz for Buttons', composer: 'Velmora', instruments: 'Button accordion (B-griff)' },
+    'button-accordion-demo': {
+      title: 'Waltz for Buttons',
+      composer: 'Velmora',
+      instruments: 'Button accordion (B-griff)',
+    },
     'piano-accordion-demo': { title: 'Piano Accordion Study', arranger: 'M. Reed', instruments: 'Piano accordion' },
-    'ode-to-joy': { title: 'Ode to Joy', composer: 'L. van Beethoven', arranger: 'Velmora', instruments: 'Button accordion' },
+    'ode-to-joy': {
+      title: 'Ode to Joy',
+      composer: 'L. van Beethoven',
+      arranger: 'Velmora',
+      instruments: 'Button accordion',
+    },
   };
   return demos.map((source) => ({
     id: `piece-${source.name}`,
@@ -182,7 +191,11 @@ export async function startStandInService(options: StandInOptions = {}): Promise
         const life = typeof service.pairing.expiresIn === 'number' ? service.pairing.expiresIn : 600;
         codes.set(device, { user, status: 'pending', expiresAt: now + life * 1000 });
         userCodes.push(user);
-        const start: Record<string, unknown> = { user_code: user, device_code: device, verify_url: `${signInPage}?code=${user}` };
+        const start: Record<string, unknown> = {
+          user_code: user,
+          device_code: device,
+          verify_url: `${signInPage}?code=${user}`,
+        };
         if (service.pairing.interval !== undefined) start.interval = service.pairing.interval;
         if (service.pairing.expiresIn !== undefined) start.expires_in = service.pairing.expiresIn;
         return [200, start];
@@ -201,7 +214,8 @@ export async function startStandInService(options: StandInOptions = {}): Promise
         return [200, { status: code.status }];
       }
       case `${apiBase}/refresh`:
-        if (typeof body.refresh_token !== 'string' || !refreshTokens.has(body.refresh_token)) return [401, { error: 'refused' }];
+        if (typeof body.refresh_token !== 'string' || !refreshTokens.has(body.refresh_token))
+          return [401, { error: 'refused' }];
         return [200, newAccess()];
       case `${apiBase}/logout`:
         if (typeof body.refresh_token === 'string') refreshTokens.delete(body.refresh_token);
@@ -252,7 +266,10 @@ export async function startStandInService(options: StandInOptions = {}): Promise
     const chunks: Buffer[] = [];
     for await (const chunk of req) chunks.push(chunk as Buffer);
     const path = new URL(req.url ?? '/', 'http://stand-in').pathname;
-    if (req.method === 'OPTIONS') { reply(res, 204, {}); return; }
+    if (req.method === 'OPTIONS') {
+      reply(res, 204, {});
+      return;
+    }
     let body: Record<string, unknown> | null = null;
     try {
       const parsed: unknown = JSON.parse(Buffer.concat(chunks).toString('utf8'));
@@ -260,7 +277,13 @@ export async function startStandInService(options: StandInOptions = {}): Promise
     } catch {
       body = null;
     }
-    const seen: SeenRequest = { path, body, contentType: req.headers['content-type'], cookie: req.headers.cookie, at: Date.now() };
+    const seen: SeenRequest = {
+      path,
+      body,
+      contentType: req.headers['content-type'],
+      cookie: req.headers.cookie,
+      at: Date.now(),
+    };
     requests.push(seen);
     res.once('close', () => {
       if (!res.writableFinished) seen.abandoned = Date.now();
@@ -287,8 +310,14 @@ export async function startStandInService(options: StandInOptions = {}): Promise
       }
       return res.end();
     }
-    if (trick) { reply(res, trick.status, trick.body ?? {}); return; }
-    if (!normal) { reply(res, 405, { error: 'POST only' }); return; }
+    if (trick) {
+      reply(res, trick.status, trick.body ?? {});
+      return;
+    }
+    if (!normal) {
+      reply(res, 405, { error: 'POST only' });
+      return;
+    }
     reply(res, ...normal);
   }
 

@@ -50,7 +50,12 @@ export function zeroCrossingFrequency(samples: Float32Array, sampleRate: number,
  * parabola through its neighbours.
  */
 export function autocorrelationPitch(
-  samples: Float32Array, sampleRate: number, from: number, to: number, minHz = 50, maxHz = 2000,
+  samples: Float32Array,
+  sampleRate: number,
+  from: number,
+  to: number,
+  minHz = 50,
+  maxHz = 2000,
 ): number {
   const minLag = Math.max(2, Math.floor(sampleRate / maxHz));
   const maxLag = Math.ceil(sampleRate / minHz);
@@ -112,7 +117,9 @@ export function wavBytes(samples: Float32Array, sampleRate: number): ArrayBuffer
 
 /** Renders `ctx`, pausing at each time (clock seconds, moved to the next render quantum) to call `at`. */
 export async function renderInSteps(
-  ctx: OfflineAudioContext, times: readonly number[], at: (time: number) => void | Promise<void>,
+  ctx: OfflineAudioContext,
+  times: readonly number[],
+  at: (time: number) => void | Promise<void>,
 ): Promise<AudioBuffer> {
   const quantum = 128;
   const stops = new Set(times.map((t) => Math.ceil((t * ctx.sampleRate) / quantum) * quantum));

@@ -2,7 +2,16 @@
 // tests (recordings replaced by sines) and the end-to-end tests in the program's own web
 // view (the shipped recordings). Runs in the page; every result is plain JSON.
 import { autocorrelationPitch } from './analysis';
-import { compressorDelay, onsetAfter, peakIn, press, quietestWindow, renderScene, silentFrom, toneLevel } from './engine-scenes';
+import {
+  compressorDelay,
+  onsetAfter,
+  peakIn,
+  press,
+  quietestWindow,
+  renderScene,
+  silentFrom,
+  toneLevel,
+} from './engine-scenes';
 import type { Rendered } from './engine-scenes';
 import { PlaybackEngine } from '../engine';
 import type { LoopRange } from '../engine';
@@ -10,7 +19,9 @@ import { Sampler } from '../sampler';
 import { midiToHz as hz } from '../../model/units';
 
 /** Length (seconds), sample rate and channels of each recording as the platform decodes it at 44.1 kHz. */
-export async function decodedRecordings(): Promise<Array<{ root: number; duration: number; sampleRate: number; channels: number }>> {
+export async function decodedRecordings(): Promise<
+  Array<{ root: number; duration: number; sampleRate: number; channels: number }>
+> {
   const sampler = await Sampler.load(new OfflineAudioContext(1, 128, 44100));
   return sampler.zones.map((z) => ({
     root: z.root,
@@ -21,7 +32,9 @@ export async function decodedRecordings(): Promise<Array<{ root: number; duratio
 }
 
 /** One note of MIDI 60 pressed at each piece time; its first sound, less the compressor's delay. */
-export async function noteOnsets(starts: number[]): Promise<Array<{ ready: boolean; onset: number; expected: number; delay: number }>> {
+export async function noteOnsets(
+  starts: number[],
+): Promise<Array<{ ready: boolean; onset: number; expected: number; delay: number }>> {
   const delay = await compressorDelay();
   const results = [];
   for (const start of starts) {
@@ -68,7 +81,12 @@ export async function countIn(beats: number, barBeats: number, interval: number,
     };
   });
   const start = 0.05 + beats * spacing;
-  return { clicks, start, note: onsetAfter(r, start - 0.02) - delay, noteTone: toneLevel(r, hz(57), start + 0.05, start + 0.25) };
+  return {
+    clicks,
+    start,
+    note: onsetAfter(r, start - 0.02) - delay,
+    noteTone: toneLevel(r, hz(57), start + 0.05, start + 0.25),
+  };
 }
 
 /** Back-to-back half-second notes looped from 2 s to 6 s for 11 s of clock; the position at every tick. */
@@ -114,7 +132,14 @@ export async function pressAtRate(rate: number) {
   });
   const delay = await compressorDelay();
   const onset = onsetAfter(r, 0) - delay;
-  const pitch = autocorrelationPitch(r.samples, r.sampleRate, (onset + 0.05) * r.sampleRate, (onset + 0.4) * r.sampleRate, 150, 800);
+  const pitch = autocorrelationPitch(
+    r.samples,
+    r.sampleRate,
+    (onset + 0.05) * r.sampleRate,
+    (onset + 0.4) * r.sampleRate,
+    150,
+    800,
+  );
   return { onset, silent: silentFrom(r) - delay, pitch };
 }
 

@@ -2,10 +2,23 @@
 // program's own web view, so both test files judge a scene by the same rules.
 import { expect } from 'vitest';
 import { midiToHz } from '../../model/units';
-import type { Command, clicksWhileMuted, commandWhilePlaying, countIn, pauseWithLatency, pressAcrossLoopEnd, wakeOutputs } from './engine-checks';
+import type {
+  Command,
+  clicksWhileMuted,
+  commandWhilePlaying,
+  countIn,
+  pauseWithLatency,
+  pressAcrossLoopEnd,
+  wakeOutputs,
+} from './engine-checks';
 
 /** Clicks on time, the accented ones at 1760 Hz and the others at 1320 Hz, then the piece. */
-export function expectCountIn(got: Awaited<ReturnType<typeof countIn>>, interval: number, rate: number, accented: number[]): void {
+export function expectCountIn(
+  got: Awaited<ReturnType<typeof countIn>>,
+  interval: number,
+  rate: number,
+  accented: number[],
+): void {
   got.clicks.forEach((c, k) => {
     expect(Math.abs(c.onset - (0.05 + (k * interval) / rate))).toBeLessThan(0.001);
     if (accented.includes(k)) expect(c.high).toBeGreaterThan(10 * c.low);
@@ -31,15 +44,30 @@ export interface CommandCase {
 }
 
 export const commandCases: CommandCase[] = [
-  { name: 'a seek while playing goes on from the new position', command: { from: 0, at: 1, seek: 8 }, restart: 8, rate: 1 },
-  { name: 'a seek to the end while playing starts again from 0', command: { from: 3, at: 1, seek: 16 }, restart: 0, rate: 1 },
+  {
+    name: 'a seek while playing goes on from the new position',
+    command: { from: 0, at: 1, seek: 8 },
+    restart: 8,
+    rate: 1,
+  },
+  {
+    name: 'a seek to the end while playing starts again from 0',
+    command: { from: 3, at: 1, seek: 16 },
+    restart: 0,
+    rate: 1,
+  },
   {
     name: 'a seek to the end while playing starts again from the loop start',
     command: { from: 3, loop: { start: 2, end: 6 }, at: 1, seek: 16 },
     restart: 2,
     rate: 1,
   },
-  { name: 'another rate while playing re-anchors and goes on', command: { from: 0, at: 1, rate: 2 }, restart: 'rendered', rate: 2 },
+  {
+    name: 'another rate while playing re-anchors and goes on',
+    command: { from: 0, at: 1, rate: 2 },
+    restart: 'rendered',
+    rate: 2,
+  },
   // Commanded away from a change of note, so that a gap would show.
   { name: 'the same rate again changes nothing', command: { from: 0, at: 0.6, rate: 1 }, rate: 1 },
   {
@@ -66,7 +94,9 @@ const noteAt = (piece: number): number => midiToHz(60 + Math.floor(piece));
 export function expectCommand(c: CommandCase, got: Awaited<ReturnType<typeof commandWhilePlaying>>): void {
   expect(got.playing).toBe(true);
   for (const [clock, position] of got.positions) {
-    expect(Math.abs(position - expectedPosition(c, got.commandClock, clock)), `position at ${clock}`).toBeLessThan(1e-6);
+    expect(Math.abs(position - expectedPosition(c, got.commandClock, clock)), `position at ${clock}`).toBeLessThan(
+      1e-6,
+    );
   }
   // The middles of the windows [0.2, 0.45) and [command + 0.2, command + 0.45) of clock.
   const before = expectedPosition(c, got.commandClock, 0.325);

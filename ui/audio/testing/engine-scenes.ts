@@ -72,8 +72,24 @@ export async function renderScene(scene: Scene): Promise<Rendered> {
 }
 
 let nextId = 1;
-export function press(hand: 'R' | 'L', start: number, end: number, pitches: number[], extra: Partial<Press> = {}): Press {
-  return { id: nextId++, hand, button: `${hand}-x${nextId}`, finger: null, fingerHidden: false, pitches, start, end, ...extra };
+export function press(
+  hand: 'R' | 'L',
+  start: number,
+  end: number,
+  pitches: number[],
+  extra: Partial<Press> = {},
+): Press {
+  return {
+    id: nextId++,
+    hand,
+    button: `${hand}-x${nextId}`,
+    finger: null,
+    fingerHidden: false,
+    pitches,
+    start,
+    end,
+    ...extra,
+  };
 }
 
 /**
@@ -109,7 +125,8 @@ export function silentFrom(r: Rendered, threshold = 1e-5): number {
 export function peakIn(r: Rendered, from: number, to: number): number {
   let peak = 0;
   const end = Math.min(r.samples.length, Math.floor(to * r.sampleRate));
-  for (let i = Math.max(0, Math.floor(from * r.sampleRate)); i < end; i++) peak = Math.max(peak, Math.abs(r.samples[i]!));
+  for (let i = Math.max(0, Math.floor(from * r.sampleRate)); i < end; i++)
+    peak = Math.max(peak, Math.abs(r.samples[i]!));
   return peak;
 }
 

@@ -58,14 +58,17 @@ export function watchVoices(): () => VoiceLog {
   // Where the sample players' class has no `start` of its own, the shared one sees them.
   if (Object.hasOwn(AudioBufferSourceNode.prototype, 'start')) wrap(AudioBufferSourceNode.prototype, 'start', logStart);
   wrap(AudioScheduledSourceNode.prototype, 'start', logStart);
-  wrap(AudioParam.prototype, 'setTargetAtTime', (original) =>
-    function (this: unknown, ...args: unknown[]) {
-      if (args[2] === EXPRESSION_TIME_CONSTANT && typeof args[1] === 'number') {
-        ticks.push(args[1]);
-        tickWalls.push(performance.now());
-      }
-      return original.apply(this, args);
-    },
+  wrap(
+    AudioParam.prototype,
+    'setTargetAtTime',
+    (original) =>
+      function (this: unknown, ...args: unknown[]) {
+        if (args[2] === EXPRESSION_TIME_CONSTANT && typeof args[1] === 'number') {
+          ticks.push(args[1]);
+          tickWalls.push(performance.now());
+        }
+        return original.apply(this, args);
+      },
   );
   return () => {
     for (const undo of restore.reverse()) undo();
@@ -114,12 +117,19 @@ export function mappingOf(engine: PlaybackEngine): Mapping {
  * to the last tick matched to voices that start exactly at its time (a late voice starts
  * at its tick instead, so it counts as unstarted too).
  */
-export function lateness(log: VoiceLog, presses: readonly Press[], mapping: Mapping, overdue: Overdue | undefined, skip = 0): Lateness {
+export function lateness(
+  log: VoiceLog,
+  presses: readonly Press[],
+  mapping: Mapping,
+  overdue: Overdue | undefined,
+  skip = 0,
+): Lateness {
   const count = (kind: VoiceKind) => log.voices.filter((v) => v.kind === kind).length;
   const started = new Map<number, number>();
   const key = (clock: number) => Math.round(clock * 1e6);
   // A synthesized voice starts two oscillators.
-  for (const v of log.voices) if (v.kind !== 'click') started.set(key(v.when), (started.get(key(v.when)) ?? 0) + (v.kind === 'sample' ? 1 : 0.5));
+  for (const v of log.voices)
+    if (v.kind !== 'click') started.set(key(v.when), (started.get(key(v.when)) ?? 0) + (v.kind === 'sample' ? 1 : 0.5));
   const due = new Map<number, number>();
   const from = (log.ticks[0] ?? Infinity) + skip;
   const to = log.ticks.at(-1) ?? -Infinity;
@@ -135,7 +145,10 @@ export function lateness(log: VoiceLog, presses: readonly Press[], mapping: Mapp
     unstarted += Math.max(0, n - (started.get(at) ?? 0));
   }
   const gapsOf = (times: readonly number[], unit: number) => {
-    const gaps = times.slice(1).map((t, i) => (t - times[i]!) * unit).sort((a, b) => a - b);
+    const gaps = times
+      .slice(1)
+      .map((t, i) => (t - times[i]!) * unit)
+      .sort((a, b) => a - b);
     const over = Object.fromEntries([0.1, 0.15, 0.5, 1].map((s) => [`${s} s`, gaps.filter((g) => g >= s).length]));
     return { median: gaps[Math.floor(gaps.length / 2)] ?? NaN, longest: gaps.at(-1) ?? NaN, over };
   };

@@ -15,7 +15,10 @@ const PPQ = 960;
  * ppq 960, 120 bpm, 4/4, one expression point, the left hand in "ready", no events;
  * `score` replaces any of these.
  */
-export function pieceOf(score: Partial<Score> = {}, options: { lengthTicks?: Ticks; instrument?: Instrument } = {}): Piece {
+export function pieceOf(
+  score: Partial<Score> = {},
+  options: { lengthTicks?: Ticks; instrument?: Instrument } = {},
+): Piece {
   const manifest: Manifest = { format: 'velp', formatVersion: 1 };
   if (options.lengthTicks !== undefined) manifest.lengthTicks = options.lengthTicks;
   return {
@@ -195,7 +198,7 @@ export function randomPiece(seed: number, options: RandomPieceOptions): Piece {
   let id = 1;
   for (const hand of ['R', 'L'] as HandLetter[]) {
     let tick = 0;
-    for (let n = 0; n < options.pressesPerHand; ) {
+    for (let n = 0; n < options.pressesPerHand;) {
       const size = Math.min(int(1, chord), options.pressesPerHand - n);
       const dur = pick([ppq / 4, ppq / 2, ppq, ppq * 2]);
       const used = new Set<string>();

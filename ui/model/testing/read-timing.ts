@@ -30,7 +30,10 @@ export function readTimes(events = 20_000, runs = 21): ReadTimes {
   read(); // warm-up
   floor();
   const times = { read: [] as number[], floor: [] as number[] };
-  const pairs = [['read', read], ['floor', floor]] as const;
+  const pairs = [
+    ['read', read],
+    ['floor', floor],
+  ] as const;
   for (let i = 0; i < runs; i++) {
     // Each goes first every other time, so neither always meets the other's garbage.
     for (const [name, run] of i % 2 === 0 ? pairs : [...pairs].reverse()) {

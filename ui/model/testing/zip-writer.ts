@@ -65,18 +65,38 @@ export function writeZip(entries: readonly FixtureEntry[], options: FixtureOptio
     const packed = method === 8 ? deflateSync(e.data) : e.data;
     const size = e.declaredSize ?? e.data.length;
     const offset = out.length;
-    const localExtra = zip64 ? new ByteWriter().u16(1).u16(16).u64(size).u64(packed.length).result() : new Uint8Array(0);
-    out.u32(0x04034b50).u16(zip64 ? 45 : 20).u16(flags).u16(method).u16(0).u16(0).u32(0);
+    const localExtra = zip64
+      ? new ByteWriter().u16(1).u16(16).u64(size).u64(packed.length).result()
+      : new Uint8Array(0);
+    out
+      .u32(0x04034b50)
+      .u16(zip64 ? 45 : 20)
+      .u16(flags)
+      .u16(method)
+      .u16(0)
+      .u16(0)
+      .u32(0);
     out.u32(zip64 ? 0xffffffff : packed.length).u32(zip64 ? 0xffffffff : size);
     out.u16(name.length).u16(localExtra.length).raw(name).raw(localExtra).raw(packed);
 
     const centralExtra = zip64
       ? new ByteWriter().u16(1).u16(24).u64(size).u64(packed.length).u64(offset).result()
       : new Uint8Array(0);
-    central.u32(0x02014b50).u16(zip64 ? 45 : 20).u16(zip64 ? 45 : 20).u16(flags).u16(method).u16(0).u16(0).u32(0);
+    central
+      .u32(0x02014b50)
+      .u16(zip64 ? 45 : 20)
+      .u16(zip64 ? 45 : 20)
+      .u16(flags)
+      .u16(method)
+      .u16(0)
+      .u16(0)
+      .u32(0);
     central.u32(zip64 ? 0xffffffff : packed.length).u32(zip64 ? 0xffffffff : size);
     central.u16(name.length).u16(centralExtra.length).u16(0).u16(0).u16(0).u32(0);
-    central.u32(zip64 ? 0xffffffff : offset).raw(name).raw(centralExtra);
+    central
+      .u32(zip64 ? 0xffffffff : offset)
+      .raw(name)
+      .raw(centralExtra);
   }
   const directory = central.result();
   const directoryOffset = out.length;

@@ -18,7 +18,19 @@ const bodyCache: LayerCache = new WeakMap();
 export function bodyLayer(instrument: Instrument, target: Rect, view: View, ratio: number, region: Rect): Layer | null {
   const geometry = instrumentGeometry(instrument.rightHand, instrument.leftHand, target, 'front');
   if (geometry === null) return null;
-  const key = layerKey([target.x, target.y, target.w, target.h, region.x, region.y, region.w, region.h, ratio, view, instrument.family]);
+  const key = layerKey([
+    target.x,
+    target.y,
+    target.w,
+    target.h,
+    region.x,
+    region.y,
+    region.w,
+    region.h,
+    ratio,
+    view,
+    instrument.family,
+  ]);
   return cachedLayer(bodyCache, instrument, key, region, ratio, (context) => {
     if (view !== 'front') {
       // A half turn about the target's centre, exact in floating point.
@@ -120,7 +132,14 @@ export function bellowsMeasures(rect: Rect, unit: number): BellowsMeasures {
   const spanWidth = rect.w - 2 * frame;
   const folds = Math.max(10, 2 * Math.floor(Math.round(spanWidth / (0.2 * unit)) / 2));
   const foldWidth = spanWidth / folds;
-  return { frame, spanX: rect.x + frame, spanWidth, folds, foldWidth, cornerDepth: Math.min(1.5 * foldWidth, 0.3 * unit) };
+  return {
+    frame,
+    spanX: rect.x + frame,
+    spanWidth,
+    folds,
+    foldWidth,
+    cornerDepth: Math.min(1.5 * foldWidth, 0.3 * unit),
+  };
 }
 
 export function drawBellows(context: Context2D, rect: Rect, unit: number): void {

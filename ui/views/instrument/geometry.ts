@@ -164,7 +164,12 @@ export function mirrorRect(rect: Rect, about: Rect): Rect {
  * left to right in "front", each part's rectangle turned about the target's centre in "player".
  * None when a hand has no layout or the target has no area or is not made of finite numbers.
  */
-export function instrumentGeometry(rightHand: Hand, leftHand: Hand, target: Rect, view: View): InstrumentGeometry | null {
+export function instrumentGeometry(
+  rightHand: Hand,
+  leftHand: Hand,
+  target: Rect,
+  view: View,
+): InstrumentGeometry | null {
   const R = boardSize(rightHand);
   const L = boardSize(leftHand);
   if (R === null || L === null || !isFiniteRect(target)) return null;

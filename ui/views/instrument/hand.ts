@@ -77,7 +77,13 @@ function pianoKeysInOrder(hand: Hand): Button[] {
 }
 
 /** The hand without states, drawn once per board position, region, ratio, mode, flip and naming. */
-export function handLayer(hand: Hand, board: Rect, options: HandDrawOptions, ratio: number, region: Rect): Layer | null {
+export function handLayer(
+  hand: Hand,
+  board: Rect,
+  options: HandDrawOptions,
+  ratio: number,
+  region: Rect,
+): Layer | null {
   const g = boardGeometry(hand, board, options.flip);
   if (g === null) return null;
   const key = layerKey([
@@ -115,7 +121,15 @@ function drawPlainHand(context: Context2D, hand: Hand, g: BoardGeometry, options
       drawKey(context, k, black, theme, null);
       if (options.labels === 'note') {
         const text = buttonLabel(soundOf(sounds, key.id), options);
-        drawLabel(context, text, keyLabelX(k, black, unit), cy, unit, black ? theme.textOnEbony : theme.textOnPearl, keyLabelBox(k, black, unit));
+        drawLabel(
+          context,
+          text,
+          keyLabelX(k, black, unit),
+          cy,
+          unit,
+          black ? theme.textOnEbony : theme.textOnPearl,
+          keyLabelBox(k, black, unit),
+        );
       }
     }
     return;
@@ -231,7 +245,9 @@ function drawLitButton(context: Context2D, cx: number, cy: number, radius: numbe
 }
 
 function stampFingerBadge(context: Context2D, finger: number, c: string, x: number, y: number, radius: number): void {
-  drawSprite(context, `badge|${finger}|${c}|${radius}`, x, y, 1.2 * radius, (sprite) => drawFingerBadge(sprite, finger, c, 0, 0, radius));
+  drawSprite(context, `badge|${finger}|${c}|${radius}`, x, y, 1.2 * radius, (sprite) =>
+    drawFingerBadge(sprite, finger, c, 0, 0, radius),
+  );
 }
 
 function ring(context: Context2D, cx: number, cy: number, radius: number, width: number, colour: string): void {

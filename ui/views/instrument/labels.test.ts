@@ -4,7 +4,12 @@ import type { Button, Sound } from '../../model/types';
 import { buttonLabel, isDarkButton } from './labels';
 
 const exact = (pitch: number): Sound => ({ pitches: [pitch], match: 'exact', role: 'note' });
-const stradella = (role: Sound['role'], root: number): Sound => ({ pitches: [41, 53], match: 'pitchClass', role, root });
+const stradella = (role: Sound['role'], root: number): Sound => ({
+  pitches: [41, 53],
+  match: 'pitchClass',
+  role,
+  root,
+});
 const round: Button = { id: 'L-r1-c0', row: 1, col: 0, x: 0, y: 0, shape: 'round' };
 
 describe('buttonLabel', () => {
@@ -27,13 +32,18 @@ describe('buttonLabel', () => {
     [stradella('major', 0), 'scientific', 'letters', 'words', 'maj'],
     [stradella('minor', 0), 'scientific', 'letters', 'uk', 'М'],
     [stradella('diminished', 0), 'scientific', 'letters', 'uk-words', 'зм'],
-  ] as Array<[Sound, OctaveStyle, NoteNameStyle, ChordStyle, string]>)('%o (%s, %s, %s) reads %s', (sound, octaves, names, chords, label) => {
-    expect(buttonLabel(sound, { octaves, names, chords })).toBe(label);
-  });
+  ] as Array<[Sound, OctaveStyle, NoteNameStyle, ChordStyle, string]>)(
+    '%o (%s, %s, %s) reads %s',
+    (sound, octaves, names, chords, label) => {
+      expect(buttonLabel(sound, { octaves, names, chords })).toBe(label);
+    },
+  );
 
   it('is empty without a sound and reads unknown or absent styles as the defaults', () => {
     expect(buttonLabel(undefined, { octaves: 'scientific' })).toBe('');
-    const styles = { octaves: 'weird', names: 'klingon', chords: 'runes' } as unknown as Parameters<typeof buttonLabel>[1];
+    const styles = { octaves: 'weird', names: 'klingon', chords: 'runes' } as unknown as Parameters<
+      typeof buttonLabel
+    >[1];
     expect(buttonLabel(exact(61), styles)).toBe('C♯4');
     expect(buttonLabel(stradella('major', 0), styles)).toBe('M');
     expect(buttonLabel(stradella('counterbass', 3), { octaves: 'ordinal' })).toBe('d♯');

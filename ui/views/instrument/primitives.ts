@@ -167,7 +167,14 @@ export function drawLabel(
   context.restore();
 }
 
-export function drawFingerBadge(context: Context2D, finger: number, colour: string, x: number, y: number, radius: number): void {
+export function drawFingerBadge(
+  context: Context2D,
+  finger: number,
+  colour: string,
+  x: number,
+  y: number,
+  radius: number,
+): void {
   const r = radius;
   context.save();
   circlePath(context, x, y, r);

@@ -77,7 +77,13 @@ export interface BarSpan {
  * at its end or the lane's end; it is one pixel shorter than its time span, so consecutive
  * presses of one button stay apart, and never shorter than 3 pixels.
  */
-export function barSpan(lane: Lane, window: PieceSeconds, start: PieceSeconds, end: PieceSeconds, position: PieceSeconds): BarSpan {
+export function barSpan(
+  lane: Lane,
+  window: PieceSeconds,
+  start: PieceSeconds,
+  end: PieceSeconds,
+  position: PieceSeconds,
+): BarSpan {
   const k = lane.length / window;
   const near = lane.start + lane.direction * Math.max(0, start - position) * k;
   const far = lane.start + lane.direction * Math.min(window, end - position) * k;

@@ -62,13 +62,37 @@ function drawBackdrops(context: Context2D, lanes: readonly Lane[]): void {
   }
 }
 
-function copyBackdrops(context: Context2D, instrument: Instrument, lanes: readonly Lane[], area: Rect, full: Rect, options: LaneOptions): void {
+function copyBackdrops(
+  context: Context2D,
+  instrument: Instrument,
+  lanes: readonly Lane[],
+  area: Rect,
+  full: Rect,
+  options: LaneOptions,
+): void {
   const boxes = lanes.map(backdropRect);
   const x = Math.min(...boxes.map((r) => r.x));
   const y = Math.min(...boxes.map((r) => r.y));
-  const region = { x, y, w: Math.max(...boxes.map((r) => r.x + r.w)) - x, h: Math.max(...boxes.map((r) => r.y + r.h)) - y };
+  const region = {
+    x,
+    y,
+    w: Math.max(...boxes.map((r) => r.x + r.w)) - x,
+    h: Math.max(...boxes.map((r) => r.y + r.h)) - y,
+  };
   const ratio = pixelRatioOf(context);
-  const key = layerKey([area.x, area.y, area.w, area.h, full.x, full.y, full.w, full.h, ratio, options.view, lanes.map((l) => l.hand).join('')]);
+  const key = layerKey([
+    area.x,
+    area.y,
+    area.w,
+    area.h,
+    full.x,
+    full.y,
+    full.w,
+    full.h,
+    ratio,
+    options.view,
+    lanes.map((l) => l.hand).join(''),
+  ]);
   const layer = cachedLayer(backdropCache, instrument, key, region, ratio, (c) => drawBackdrops(c, lanes));
   if (layer !== null) copyLayer(context, layer, ratio);
 }
@@ -98,7 +122,9 @@ function stampLabel(context: Context2D, text: string, size: number, width: numbe
 function pressLabel(press: Press, hand: Hand, lane: Lane, options: LaneOptions): string {
   if (options.labels === 'finger') {
     const { finger } = press;
-    return typeof finger === 'number' && Number.isInteger(finger) && finger >= 1 && !press.fingerHidden ? String(finger) : '';
+    return typeof finger === 'number' && Number.isInteger(finger) && finger >= 1 && !press.fingerHidden
+      ? String(finger)
+      : '';
   }
   if (options.labels !== 'note') return '';
   const mode = lane.hand === 'L' ? options.leftModeAt(press.start) : (hand.modes[0]?.id ?? '');

@@ -6,7 +6,10 @@ import { keyAt } from './spelling';
 /** Staff spaces per key-signature glyph. */
 export const signAdvance = 1.05;
 
-export function keyChangeAt(notation: Pick<Notation, 'bars' | 'keys' | 'fifths'>, index: number): KeyChange | undefined {
+export function keyChangeAt(
+  notation: Pick<Notation, 'bars' | 'keys' | 'fifths'>,
+  index: number,
+): KeyChange | undefined {
   const bar = notation.bars[index];
   const previous = notation.bars[index - 1];
   if (bar === undefined || previous === undefined) return undefined;

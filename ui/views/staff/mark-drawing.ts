@@ -3,7 +3,17 @@
 // in tick order, so each is searched for what may reach between the view's left and
 // right tick (./music-reach; marks set as text from the view's marks range) instead of scanned.
 import { lastAtOrBefore } from '../../model/tempo';
-import { bellowsPoints, hairpinPoints, hintX, labelY, registerCentre, registerDots, registerRadius, slurCurve, accidentalRoom } from './mark-geometry';
+import {
+  bellowsPoints,
+  hairpinPoints,
+  hintX,
+  labelY,
+  registerCentre,
+  registerDots,
+  registerRadius,
+  slurCurve,
+  accidentalRoom,
+} from './mark-geometry';
 import type { Point } from './mark-geometry';
 import { dynamicText, musicFont, musicGlyphs } from './music-font';
 import { musicIndex, reach, ticksPerSpace } from './music-reach';
@@ -46,7 +56,14 @@ function drawSlurs(view: StaffView): void {
     if (slur.from > view.rightTick + margin) break;
     if (slur.to < view.leftTick - margin || view.hidden[slur.hand]) continue;
     setFaded(view, slur.to <= view.tick);
-    const curve = slurCurve(view.x(slur.from), view.x(slur.to), view.y(slur.hand, slur.fromStep), view.y(slur.hand, slur.toStep), slur.above, space);
+    const curve = slurCurve(
+      view.x(slur.from),
+      view.x(slur.to),
+      view.y(slur.hand, slur.fromStep),
+      view.y(slur.hand, slur.toStep),
+      slur.above,
+      space,
+    );
     fillCrescent(context, curve);
   }
 }
@@ -54,7 +71,11 @@ function drawSlurs(view: StaffView): void {
 function drawHints(view: StaffView): void {
   const { context, notation, space } = view;
   const perSpace = ticksPerSpace(notation);
-  const [from, to] = tickRange(notation.hints, view.leftTick - reach.hintRight * perSpace, view.rightTick + (musicIndex(notation).heads + reach.hintLeft) * perSpace);
+  const [from, to] = tickRange(
+    notation.hints,
+    view.leftTick - reach.hintRight * perSpace,
+    view.rightTick + (musicIndex(notation).heads + reach.hintLeft) * perSpace,
+  );
   if (from >= to) return;
   context.font = musicFont(hintScale * space);
   context.fillStyle = staffPalette.ink;
@@ -65,11 +86,18 @@ function drawHints(view: StaffView): void {
     setFaded(view, hint.tick < view.tick - notation.ppq);
     const segments = notation.segments[hint.hand];
     const segment = segments[lastAtOrBefore(segments, hint.tick, bySegmentTick)];
-    const offset = segment !== undefined && !segment.rest && segment.tick === hint.tick ? accidentalRoom(segment) : -0.65;
+    const offset =
+      segment !== undefined && !segment.rest && segment.tick === hint.tick ? accidentalRoom(segment) : -0.65;
     const x = hintX(view.x(hint.tick), offset, space);
     const y = view.y(hint.hand, hint.step);
     const left = x + (0.35 * hintScale - 0.2) * space;
-    drawLedgers(view, hint.hand, [{ step: hint.step, left, right: left + (1.3 * hintScale + 0.4) * space }], ledger, (ly) => ly - 0.06 * space);
+    drawLedgers(
+      view,
+      hint.hand,
+      [{ step: hint.step, left, right: left + (1.3 * hintScale + 0.4) * space }],
+      ledger,
+      (ly) => ly - 0.06 * space,
+    );
     stampGlyph(view, musicGlyphs.parenLeft, x, y, staffPalette.ink, hintScale);
     stampGlyph(view, musicGlyphs.black, x + 0.4 * hintScale * space, y, staffPalette.ink, hintScale);
     stampGlyph(view, musicGlyphs.parenRight, x + 1.75 * hintScale * space, y, staffPalette.ink, hintScale);
@@ -86,13 +114,21 @@ function drawBellows(view: StaffView): void {
   context.lineJoin = 'round';
   for (let i = from; i < to; i++) {
     const mark = notation.bellows[i]!;
-    strokePolyline(context, bellowsPoints(view.x(mark.tick), view.bottom.R, mark.dir === 'push', space), Math.max(1.2, 0.16 * space));
+    strokePolyline(
+      context,
+      bellowsPoints(view.x(mark.tick), view.bottom.R, mark.dir === 'push', space),
+      Math.max(1.2, 0.16 * space),
+    );
   }
 }
 
 function drawRegisters(view: StaffView): void {
   const { notation } = view;
-  const [from, to] = tickRange(notation.registers, view.leftTick - reach.registerRight * ticksPerSpace(notation), view.rightTick);
+  const [from, to] = tickRange(
+    notation.registers,
+    view.leftTick - reach.registerRight * ticksPerSpace(notation),
+    view.rightTick,
+  );
   setFaded(view, false);
   for (let i = from; i < to; i++) {
     const mark = notation.registers[i]!;
@@ -170,7 +206,13 @@ function drawDynamics(view: StaffView): void {
     if (mark.end === undefined) {
       context.fillText(dynamicText(mark.mark), view.x(mark.tick) - 0.8 * space, view.dynamicsY);
     } else {
-      const points: Point[] = hairpinPoints(view.x(mark.tick), view.x(mark.end), view.dynamicsY, mark.mark === 'cresc', space);
+      const points: Point[] = hairpinPoints(
+        view.x(mark.tick),
+        view.x(mark.end),
+        view.dynamicsY,
+        mark.mark === 'cresc',
+        space,
+      );
       strokePolyline(context, points, hairline(0.12 * space));
     }
   }

@@ -3,7 +3,14 @@
 // staff spaces (s).
 import type { NoteHead, NotationSegment, RegisterMark } from './notation-model';
 import type { Crescent } from './note-geometry';
-import { accidentalColumns, accidentalGap, accidentalColumnStep, headWidth, hintScale, stemSpaces } from './note-geometry';
+import {
+  accidentalColumns,
+  accidentalGap,
+  accidentalColumnStep,
+  headWidth,
+  hintScale,
+  stemSpaces,
+} from './note-geometry';
 import { accidentalGlyphs } from './music-font';
 
 export interface Point {
@@ -12,7 +19,14 @@ export interface Point {
 }
 
 /** A slur between two heads' y: above (d = −1) or below, bulging up to 3 spaces. */
-export function slurCurve(fromX: number, toX: number, fromY: number, toY: number, above: boolean, space: number): Crescent {
+export function slurCurve(
+  fromX: number,
+  toX: number,
+  fromY: number,
+  toY: number,
+  above: boolean,
+  space: number,
+): Crescent {
   const d = above ? -1 : 1;
   const x0 = fromX + 0.2 * space;
   const x1 = toX - 0.2 * space;
@@ -33,7 +47,7 @@ export function accidentalRoom(segment: Pick<NotationSegment, 'value' | 'stemUp'
   const heads: readonly NoteHead[] = segment.heads;
   if (!segment.stemUp) {
     for (let i = heads.length - 1; i > 0; i--) {
-      if ((heads[i]!).step - (heads[i - 1]!).step === 1) {
+      if (heads[i]!.step - heads[i - 1]!.step === 1) {
         room -= w - 0.1;
         break;
       }
@@ -75,12 +89,21 @@ export function bellowsPoints(x: number, trebleBottom: number, push: boolean, sp
 export const registerRadius = 1.15;
 
 /** Centre of a register circle: above the treble staff for the right hand, below the bass staff for the left. */
-export function registerCentre(mark: Pick<RegisterMark, 'hand'>, tickX: number, bottom: { R: number; L: number }, space: number): Point {
+export function registerCentre(
+  mark: Pick<RegisterMark, 'hand'>,
+  tickX: number,
+  bottom: { R: number; L: number },
+  space: number,
+): Point {
   return { x: tickX + 2.2 * space, y: mark.hand === 'R' ? bottom.R - 6.4 * space : bottom.L + 3.2 * space };
 }
 
 /** The reed dots of a register circle: high reeds above, up to three 8-foot reeds across, low reeds below. */
-export function registerDots(mark: Pick<RegisterMark, 'low' | 'middle' | 'high'>, centre: Point, space: number): Point[] {
+export function registerDots(
+  mark: Pick<RegisterMark, 'low' | 'middle' | 'high'>,
+  centre: Point,
+  space: number,
+): Point[] {
   const r = registerRadius * space;
   const row = (count: number, y: number): Point[] =>
     Array.from({ length: count }, (_, i) => ({ x: centre.x + (i - (count - 1) / 2) * 0.5 * r, y }));
@@ -111,7 +134,13 @@ export function labelY(
 }
 
 /** A hairpin's two strokes: opening at the end for a crescendo, else at the start; never under a space long. */
-export function hairpinPoints(startX: number, endX: number, baseline: number, crescendo: boolean, space: number): Point[] {
+export function hairpinPoints(
+  startX: number,
+  endX: number,
+  baseline: number,
+  crescendo: boolean,
+  space: number,
+): Point[] {
   const x1 = startX;
   const x2 = Math.max(x1 + space, endX - 0.8 * space);
   const y = baseline - 0.3 * space;

@@ -37,7 +37,9 @@ beforeEach(() => {
       }
     },
   );
-  vi.stubGlobal('document', { fonts: { add: (face: FakeFace) => added.push(face), [Symbol.iterator]: () => added[Symbol.iterator]() } });
+  vi.stubGlobal('document', {
+    fonts: { add: (face: FakeFace) => added.push(face), [Symbol.iterator]: () => added[Symbol.iterator]() },
+  });
   vi.resetModules();
 });
 

@@ -69,13 +69,13 @@ export const sharpSteps: readonly number[] = [38, 35, 39, 36, 33, 37, 34];
 export const flatSteps: readonly number[] = [34, 37, 33, 36, 32, 35, 31];
 
 export function restGlyph(value: number): string {
-  return restGlyphs[value] ?? (restGlyphs[0.125]!);
+  return restGlyphs[value] ?? restGlyphs[0.125]!;
 }
 
 /** A value without a flag of its own takes the thirty-second's, in the stem's direction. */
 export function flagGlyph(value: number, stemUp: boolean): string {
   const flags = flagGlyphs[stemUp ? 'up' : 'down'];
-  return flags[value] ?? (flags[0.125]!);
+  return flags[value] ?? flags[0.125]!;
 }
 
 /** A whole number in time-signature digits; a fraction, which no digit glyph can write, gives nothing. */

@@ -124,7 +124,14 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
     if (onset?.start === start) {
       onset.end = Math.max(onset.end, end);
     } else {
-      onset = { start, end, pitchFrom: hand.pitches.length, pitchTo: hand.pitches.length, eventFrom: hand.events.length, eventTo: 0 };
+      onset = {
+        start,
+        end,
+        pitchFrom: hand.pitches.length,
+        pitchTo: hand.pitches.length,
+        eventFrom: hand.events.length,
+        eventTo: 0,
+      };
       hand.onsets.push(onset);
     }
     hand.events.push(event);
@@ -143,7 +150,7 @@ export function buildNotation(notes: readonly InputNote[], score: NotationScore,
     score.keySignatures !== undefined && score.keySignatures.length > 0
       ? score.keySignatures
       : [{ tick: 0, fifths: estimateKey(sorted) }];
-  const fifths = (keys[0]!).fifths;
+  const fifths = keys[0]!.fifths;
 
   // The bars reach past every cleaned end, which rounding can move beyond the raw ones.
   let endTick = rawEnd;
@@ -208,7 +215,8 @@ function holds(list: readonly number[], from: number, value: number): boolean {
 
 /** Whether a stable sort by tick would leave the list as it is. */
 function inTickOrder(list: readonly { tick: number }[]): boolean {
-  for (let i = 1; i < list.length; i++) if (!((list[i - 1] as { tick: number }).tick <= (list[i] as { tick: number }).tick)) return false;
+  for (let i = 1; i < list.length; i++)
+    if (!((list[i - 1] as { tick: number }).tick <= (list[i] as { tick: number }).tick)) return false;
   return true;
 }
 
@@ -277,13 +285,23 @@ function handSegments(hand: HandLetter, strikes: Strikes, context: SpellingConte
   const fill = (from: number, to: number, onset: Onset | undefined): void => {
     first = out.length;
     writing = onset;
-    for (let at = from; at < to && out.length < MAX_SEGMENTS; ) {
+    for (let at = from; at < to && out.length < MAX_SEGMENTS;) {
       const bar = barAt(bars, at);
       const stop = Math.min(to, bar.end);
       if (!(stop > at)) break;
       if (onset === undefined && at === bar.tick && stop === bar.end) {
         speller.rest(at);
-        out.push({ hand, tick: at, len: bar.end - bar.tick, value: 4, dots: 0, rest: true, wholeBar: true, heads: [], stemUp: true });
+        out.push({
+          hand,
+          tick: at,
+          len: bar.end - bar.tick,
+          value: 4,
+          dots: 0,
+          rest: true,
+          wholeBar: true,
+          heads: [],
+          stemUp: true,
+        });
       } else {
         eachPiece(at, stop, bar.tick, bar.end, ppq, onset === undefined, write);
       }
@@ -292,7 +310,7 @@ function handSegments(hand: HandLetter, strikes: Strikes, context: SpellingConte
     if (onset === undefined || out.length === first) return;
     const last = out[out.length - 1]!;
     // The last piece ties on to nothing; heads it shares with the piece before get copies.
-    if (out.length - first >= 2 && (out[out.length - 2]!).heads === last.heads) last.heads = last.heads.map(untied);
+    if (out.length - first >= 2 && out[out.length - 2]!.heads === last.heads) last.heads = last.heads.map(untied);
     else for (const head of last.heads) head.tieToNext = false;
     // Each articulation once, in the order first met.
     let articulations: string[] | undefined;
@@ -305,10 +323,10 @@ function handSegments(hand: HandLetter, strikes: Strikes, context: SpellingConte
         else if (!articulations.includes(mark)) articulations.push(mark);
       }
     }
-    if (articulations !== undefined) (out[first]!).articulations = articulations;
+    if (articulations !== undefined) out[first]!.articulations = articulations;
   };
 
-  let cursor = (bars[0]!).tick;
+  let cursor = bars[0]!.tick;
   onsets.forEach((onset, i) => {
     if (onset.start > cursor) fill(cursor, onset.start, undefined);
     const next = onsets[i + 1];
@@ -318,7 +336,7 @@ function handSegments(hand: HandLetter, strikes: Strikes, context: SpellingConte
   });
   // The bar that holds the last written tick is closed with rest.
   let last = barIndexAt(bars, cursor);
-  if ((bars[last]!).tick >= cursor && last > 0) last--;
+  if (bars[last]!.tick >= cursor && last > 0) last--;
   const lastBar = bars[last]!;
   if (cursor < lastBar.end) fill(cursor, lastBar.end, undefined);
   return out;
@@ -368,11 +386,18 @@ class SegmentSpeller {
       const pitch = pitches[i]!;
       const event = pitchEvents[i]!;
       const spelled = spellWithAlter(pitch, key, events[event]?.alter, spelling);
-      const shown = memory.get(spelled.step) ?? (alterations[spelled.letter]!);
+      const shown = memory.get(spelled.step) ?? alterations[spelled.letter]!;
       memory.set(spelled.step, spelled.alteration);
       if (spelled.alteration !== shown && !tiedIn(previous, pitch)) {
         accidental = true;
-        heads[i - onset.pitchFrom] = { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true, accidental: spelled.alteration };
+        heads[i - onset.pitchFrom] = {
+          step: spelled.step,
+          pitch,
+          alter: spelled.alteration,
+          event,
+          tieToNext: true,
+          accidental: spelled.alteration,
+        };
       } else {
         heads[i - onset.pitchFrom] = { step: spelled.step, pitch, alter: spelled.alteration, event, tieToNext: true };
       }
@@ -392,7 +417,8 @@ class SegmentSpeller {
    */
   tiedOn(tick: number, onset: Onset, previous: NotationSegment): NoteHead[] {
     this.enterBar(tick);
-    if (previous.heads !== this.spelled || this.key !== this.spelledKey || this.spelledAccidental) return this.heads(tick, onset, previous);
+    if (previous.heads !== this.spelled || this.key !== this.spelledKey || this.spelledAccidental)
+      return this.heads(tick, onset, previous);
     for (const head of this.spelled) this.memory.set(head.step, head.alter);
     return this.spelled;
   }
@@ -403,7 +429,7 @@ class SegmentSpeller {
     if (index === this.barIndex) return;
     this.memory.clear();
     this.barIndex = index;
-    this.key = keyAt(keys, fifths, (bars[index]!).tick);
+    this.key = keyAt(keys, fifths, bars[index]!.tick);
     let alterations = this.alterationsOf.get(this.key);
     if (alterations === undefined) {
       alterations = keyAlterations(this.key);
@@ -413,7 +439,13 @@ class SegmentSpeller {
   }
 }
 
-const untied = (head: NoteHead): NoteHead => ({ step: head.step, pitch: head.pitch, alter: head.alter, event: head.event, tieToNext: false });
+const untied = (head: NoteHead): NoteHead => ({
+  step: head.step,
+  pitch: head.pitch,
+  alter: head.alter,
+  event: head.event,
+  tieToNext: false,
+});
 
 /** Whether the previous segment ties a head of this pitch into the next. */
 function tiedIn(previous: NotationSegment | undefined, pitch: number): boolean {
@@ -451,9 +483,9 @@ function sortBySteps(heads: NoteHead[]): void {
   let ordered = true;
   let numbers = true;
   for (let i = 0; i < heads.length; i++) {
-    const step = (heads[i]!).step;
+    const step = heads[i]!.step;
     if (Number.isNaN(step)) numbers = false;
-    if (i > 0 && (heads[i - 1]!).step > step) ordered = false;
+    if (i > 0 && heads[i - 1]!.step > step) ordered = false;
   }
   if (ordered) return;
   if (!numbers) {
@@ -463,7 +495,7 @@ function sortBySteps(heads: NoteHead[]): void {
   for (let i = 1; i < heads.length; i++) {
     const head = heads[i]!;
     let j = i;
-    while (j > 0 && (heads[j - 1]!).step > head.step) {
+    while (j > 0 && heads[j - 1]!.step > head.step) {
       heads[j] = heads[j - 1]!;
       j--;
     }
@@ -484,7 +516,7 @@ function beamHand(segments: readonly NotationSegment[], bars: readonly BarSpan[]
   const close = (): void => {
     if (open.length >= 2) {
       number++;
-      for (let m = 0; m < open.length; m++) (open[m]!).beam = number;
+      for (let m = 0; m < open.length; m++) open[m]!.beam = number;
     }
     open.length = 0;
   };
@@ -509,21 +541,21 @@ function beamHand(segments: readonly NotationSegment[], bars: readonly BarSpan[]
 /** Up when the middle of the notes (over a whole beam group) lies below the middle line. */
 function setStems(hand: HandLetter, segments: readonly NotationSegment[]): void {
   const middle = middleLineStep[hand];
-  for (let i = 0; i < segments.length; ) {
+  for (let i = 0; i < segments.length;) {
     const first = segments[i]!;
     let j = i + 1;
     if (first.beam !== undefined) while (segments[j]?.beam === first.beam) j++;
     let low = Infinity;
     let high = -Infinity;
     for (let k = i; k < j; k++) {
-      for (const head of (segments[k]!).heads) {
+      for (const head of segments[k]!.heads) {
         low = Math.min(low, head.step);
         high = Math.max(high, head.step);
       }
     }
     if (low <= high) {
       const up = (low + high) / 2 < middle;
-      for (let k = i; k < j; k++) (segments[k]!).stemUp = up;
+      for (let k = i; k < j; k++) segments[k]!.stemUp = up;
     }
     i = j;
   }
@@ -544,7 +576,7 @@ function placeSlurs(
   for (const hand of hands) {
     for (const segment of segments[hand]) {
       for (const head of segment.heads) {
-        const id = (events[head.event]!).id;
+        const id = events[head.event]!.id;
         if (!firstSegment.has(id)) firstSegment.set(id, segment);
       }
     }

@@ -39,13 +39,26 @@ describe('the layout on the cases that decide how a staff reads', () => {
     ['a half note on beat 2 of 3/4 stays a half', [[0, 3, 4]], Q, 2 * Q, 'rq h'],
     ['a dotted quarter on beat 2 of 4/4 is a quarter tied to an eighth', [[0, 4, 4]], Q, 1.5 * Q, 'rq q~ e re rq'],
     ['a dotted quarter on beat 1 stays dotted', [[0, 4, 4]], 0, 1.5 * Q, 'q. re rh'],
-    ['a quarter half-way through beat 2 is a dotted eighth tied to a sixteenth', [[0, 4, 4]], 1.5 * Q, Q, 'rq re e.~ s re rq'],
+    [
+      'a quarter half-way through beat 2 is a dotted eighth tied to a sixteenth',
+      [[0, 4, 4]],
+      1.5 * Q,
+      Q,
+      'rq re e.~ s re rq',
+    ],
     ['two and a half quarters from beat 1 are a half tied to an eighth', [[0, 4, 4]], 0, 2.5 * Q, 'h~ e re rq'],
     ['a full 3/4 bar is a dotted half', [[0, 3, 4]], 0, 3 * Q, 'h.'],
     ['a full 6/8 bar is a dotted half', [[0, 6, 8]], 0, 3 * Q, 'h.'],
     ['a rest of one and a half quarters is a quarter and an eighth rest', [[0, 4, 4]], 1.5 * Q, 2.5 * Q, 'rq re q.~ q'],
   ] as const)('%s', (_, signatures, tick, dur, text) => {
-    expect(written(engrave([note(tick, dur)], signatures.map((s) => [...s])))).toBe(text);
+    expect(
+      written(
+        engrave(
+          [note(tick, dur)],
+          signatures.map((s) => [...s]),
+        ),
+      ),
+    ).toBe(text);
   });
 
   it('rests a whole empty bar as one whole-bar rest in any metre, and the short bar before a change too', () => {
@@ -58,13 +71,23 @@ describe('the layout on the cases that decide how a staff reads', () => {
     ]) {
       const length = (4 * Q * num!) / den!;
       const notation = engrave([note(length, Q)], [[0, num!, den!]]);
-      expect(notation.segments.R[0]).toMatchObject({ tick: 0, len: length, value: 4, dots: 0, rest: true, wholeBar: true });
+      expect(notation.segments.R[0]).toMatchObject({
+        tick: 0,
+        len: length,
+        value: 4,
+        dots: 0,
+        rest: true,
+        wholeBar: true,
+      });
     }
     // 4/4 until 2.5 beats in, then 3/4: the first bar is short.
-    const short = engrave([note(2.5 * Q, 3 * Q)], [
-      [0, 4, 4],
-      [2.5 * Q, 3, 4],
-    ]);
+    const short = engrave(
+      [note(2.5 * Q, 3 * Q)],
+      [
+        [0, 4, 4],
+        [2.5 * Q, 3, 4],
+      ],
+    );
     expect(short.bars[0]).toEqual({ tick: 0, end: 2.5 * Q, num: 4, den: 4 });
     expect(short.segments.R[0]).toMatchObject({ tick: 0, len: 2.5 * Q, value: 4, rest: true, wholeBar: true });
     expect(written(short)).toBe('R h.');
@@ -125,9 +148,13 @@ describe('the layout on the cases that decide how a staff reads', () => {
   });
 
   it('shows a sharp, nothing and a natural for F♯4 F♯4 F4 in C, and F♯5 its own sharp', () => {
-    const notation = engrave([note(0, Q, [66]), note(Q, Q, [66]), note(2 * Q, Q, [65]), note(3 * Q, Q, [78])], [[0, 4, 4]], {
-      keys: [[0, 0]],
-    });
+    const notation = engrave(
+      [note(0, Q, [66]), note(Q, Q, [66]), note(2 * Q, Q, [65]), note(3 * Q, Q, [78])],
+      [[0, 4, 4]],
+      {
+        keys: [[0, 0]],
+      },
+    );
     expect(accidentals(notation)).toEqual([[1], [null], [0], [1]]);
   });
 
@@ -147,10 +174,22 @@ describe('the layout on the cases that decide how a staff reads', () => {
     expect(written(notation)).toBe('w~ w~ w~ h h');
     const heads = notation.segments.R.map((s) => s.heads.map((h) => [h.pitch, h.step, h.alter, h.tieToNext]));
     expect(heads).toEqual([
-      [[66, 31, 1, true], [72, 35, 0, true]],
-      [[66, 31, 1, true], [72, 35, 0, true]],
-      [[66, 32, -1, true], [72, 35, 0, true]],
-      [[66, 32, -1, false], [72, 35, 0, false]],
+      [
+        [66, 31, 1, true],
+        [72, 35, 0, true],
+      ],
+      [
+        [66, 31, 1, true],
+        [72, 35, 0, true],
+      ],
+      [
+        [66, 32, -1, true],
+        [72, 35, 0, true],
+      ],
+      [
+        [66, 32, -1, false],
+        [72, 35, 0, false],
+      ],
       [[72, 35, 0, false]],
     ]);
     // The held C5 has shown its natural in bar 4, so the next C5 there needs none.
@@ -158,9 +197,13 @@ describe('the layout on the cases that decide how a staff reads', () => {
   });
 
   it('shows a grace note its accidental against the key whatever the bar showed', () => {
-    const notation = engrave([note(0, Q, [66]), note(Q, 40, [66]), note(Q, Q, [67]), note(2 * Q, 40, [65]), note(2 * Q, Q, [65])], [[0, 4, 4]], {
-      keys: [[0, 0]],
-    });
+    const notation = engrave(
+      [note(0, Q, [66]), note(Q, 40, [66]), note(Q, Q, [67]), note(2 * Q, 40, [65]), note(2 * Q, Q, [65])],
+      [[0, 4, 4]],
+      {
+        keys: [[0, 0]],
+      },
+    );
     expect(notation.graces.R.map((g) => g.heads.map((h) => h.accidental ?? null))).toEqual([[1], [null]]);
     expect(accidentals(notation)).toEqual([[1], [null], [0]]);
   });
@@ -171,12 +214,24 @@ describe('the layout on the cases that decide how a staff reads', () => {
     ['two sharps to three flats', 2, -3, { kept: 0, naturals: 2, signs: 5 }],
     ['one flat to three flats', -1, -3, { kept: 1, naturals: 0, signs: 3 }],
   ])('changes key from %s', (_, from, to, change) => {
-    const notation = engrave([note(0, 8 * Q)], [[0, 4, 4]], { keys: [[0, from], [BAR, to]] });
+    const notation = engrave([note(0, 8 * Q)], [[0, 4, 4]], {
+      keys: [
+        [0, from],
+        [BAR, to],
+      ],
+    });
     expect(keyChangeAt(notation, 1)).toMatchObject({ from, to, ...change });
   });
 
   it('marks a metre change at a bar line, and nothing where neither key nor metre changes', () => {
-    const notation = engrave([note(0, 10 * Q)], [[0, 4, 4], [BAR, 3, 4]], { keys: [[0, 2]] });
+    const notation = engrave(
+      [note(0, 10 * Q)],
+      [
+        [0, 4, 4],
+        [BAR, 3, 4],
+      ],
+      { keys: [[0, 2]] },
+    );
     expect(keyChangeAt(notation, 0)).toBeUndefined();
     expect(keyChangeAt(notation, 1)).toEqual({ from: 2, to: 2, kept: 2, naturals: 0, signs: 0, time: true, width: 3 });
     expect(keyChangeAt(notation, 2)).toBeUndefined();
@@ -191,7 +246,12 @@ describe('the layout on the cases that decide how a staff reads', () => {
       });
     const plain = layoutNotation(chords(undefined), 'single');
     expect(plain.labels).toEqual([{ tick: 0, hand: 'L', text: 'M' }]);
-    expect(plain.segments.L.filter((s) => !s.rest).map((s) => s.heads.map((h) => h.pitch))).toEqual([[60], [60], [60], [60]]);
+    expect(plain.segments.L.filter((s) => !s.rest).map((s) => s.heads.map((h) => h.pitch))).toEqual([
+      [60],
+      [60],
+      [60],
+      [60],
+    ]);
     const labelled = layoutNotation(chords([{ tick: 2 * Q, hand: 'L', text: ' maj. ' }]), 'single');
     expect(labelled.labels).toEqual([{ tick: 2 * Q, hand: 'L', text: ' maj. ' }]);
     const minor = layoutNotation(chords([{ tick: Q, hand: 'L', text: 'm' }]), 'single');
@@ -294,7 +354,12 @@ describe('the layout stays finite on scores that validation lets through', () =>
         { tick: Number.POSITIVE_INFINITY, mark: 'p' },
       ],
       bellows: [{ tick: Number.NaN, dir: 'push' }],
-      registers: { left: [{ tick: 0, register: 'full' }, { tick: Number.NaN, register: 'full' }] },
+      registers: {
+        left: [
+          { tick: 0, register: 'full' },
+          { tick: Number.NaN, register: 'full' },
+        ],
+      },
       chordNotes: 'some',
     });
     const notation = layoutNotation(piece);
@@ -343,7 +408,10 @@ describe('marks placed beside the notes', () => {
 
   it('spells hints in the key at their tick and keeps every timed list in tick order', () => {
     const notation = engrave([note(0, 8 * Q)], [[0, 4, 4]], {
-      keys: [[0, -1], [BAR, 2]],
+      keys: [
+        [0, -1],
+        [BAR, 2],
+      ],
       extras: {
         hints: [
           { hand: 'R', tick: BAR, pitch: 70 },
@@ -376,7 +444,13 @@ describe('layoutNotation', () => {
       press(stradellaButton('bass', 7), 0, { dur: Q }),
       press(stradellaButton('major', 7), Q, { dur: Q }),
     ],
-    registers: { right: [{ tick: 0, register: 'bandoneon' }, { tick: Q, register: 'nowhere' }], left: [] },
+    registers: {
+      right: [
+        { tick: 0, register: 'bandoneon' },
+        { tick: Q, register: 'nowhere' },
+      ],
+      left: [],
+    },
   });
 
   it('keeps one notation per piece and effective mode', () => {
@@ -391,17 +465,26 @@ describe('layoutNotation', () => {
     const button = stradellaButton('major', 7);
     const free = press(button, BAR, { dur: Q, mode: 'selective' });
     const changing = pieceOf({
-      leftMode: [{ tick: 0, mode: 'ready' }, { tick: BAR, mode: 'selective' }, { tick: 2 * BAR, mode: 'ready' }],
+      leftMode: [
+        { tick: 0, mode: 'ready' },
+        { tick: BAR, mode: 'selective' },
+        { tick: 2 * BAR, mode: 'ready' },
+      ],
       events: [press(button, 0, { dur: Q }), free, press(button, 2 * BAR, { dur: Q })],
     });
-    const heads = layoutNotation(changing).segments.L.filter((s) => !s.rest).map((s) => s.heads.map((h) => h.pitch));
+    const heads = layoutNotation(changing)
+      .segments.L.filter((s) => !s.rest)
+      .map((s) => s.heads.map((h) => h.pitch));
     expect(heads).toEqual([[55, 59, 62], free.pitches, [55, 59, 62]]);
     expect(free.pitches).toHaveLength(1);
   });
 
   it('writes a bass at G2 upwards and a chord from G3, and marks known registers only', () => {
     const notation = layoutNotation(piece);
-    expect(notation.segments.L.filter((s) => !s.rest).map((s) => s.heads.map((h) => h.pitch))).toEqual([[43], [55, 59, 62]]);
+    expect(notation.segments.L.filter((s) => !s.rest).map((s) => s.heads.map((h) => h.pitch))).toEqual([
+      [43],
+      [55, 59, 62],
+    ]);
     expect(notation.registers).toEqual([{ hand: 'R', tick: 0, low: true, middle: 1, high: false }]);
   });
 });

@@ -66,7 +66,8 @@ function lay(piece: Piece, mode: ChordNotesMode | undefined): Notation {
       hand === 'R'
         ? buttonSound(instrument.rightHand, rightMode, event.button)
         : buttonSound(instrument.leftHand, leftModeAt(piece, event.tick), event.button);
-    let pitches: readonly number[] = finitePitches(event.written) ?? (sound === undefined ? undefined : writingOf(sound)) ?? event.pitches;
+    let pitches: readonly number[] =
+      finitePitches(event.written) ?? (sound === undefined ? undefined : writingOf(sound)) ?? event.pitches;
     const chord = hand === 'L' ? chordTypeOf(sound) : undefined;
     if (chord !== undefined && sound !== undefined) {
       if (mode === 'full') pitches = tonesOf(sound);

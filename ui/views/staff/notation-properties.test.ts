@@ -56,7 +56,8 @@ function handFindings(notation: Notation, hand: HandLetter): string[] {
   if (first !== undefined && last !== undefined) {
     const written = segments.reduce((sum, s) => sum + s.len, 0);
     const span = last.tick + last.len - first.tick;
-    if (written > span + eps || written < span - halfGrid * bars.length) found.push(`${hand}: lengths ${written} over a span of ${span}`);
+    if (written > span + eps || written < span - halfGrid * bars.length)
+      found.push(`${hand}: lengths ${written} over a span of ${span}`);
     if (last.tick + last.len > bars[bars.length - 1]!.end + eps) found.push(`${hand}: beyond the last bar`);
   } else if (notation.events.some((e) => e.hand === hand && e.end - e.tick >= ppq / 12)) {
     found.push(`${hand}: notes but no segments`);

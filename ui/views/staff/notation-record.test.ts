@@ -19,13 +19,25 @@ function canonical(value: unknown): string {
 }
 
 const digest = (piece: Piece, mode?: 'full' | 'single'): string =>
-  createHash('sha256').update(canonical(layoutNotation(piece, mode))).digest('hex').slice(0, 16);
+  createHash('sha256')
+    .update(canonical(layoutNotation(piece, mode)))
+    .digest('hex')
+    .slice(0, 16);
 
 const pieces: Array<[string, () => Piece]> = [
   ['the generated 2,000-press piece', () => samplePiece(2000)],
-  ['a dense random piece of 3-button chords', () => randomPiece(20260, { pressesPerHand: 1500, chord: 3, instrument: 'button-accordion-b' })],
-  ['a random piece on the piano accordion', () => randomPiece(4711, { pressesPerHand: 800, chord: 2, instrument: 'piano-accordion' })],
-  ['a random piece on the C-griff accordion', () => randomPiece(99, { pressesPerHand: 800, chord: 4, instrument: 'button-accordion-c' })],
+  [
+    'a dense random piece of 3-button chords',
+    () => randomPiece(20260, { pressesPerHand: 1500, chord: 3, instrument: 'button-accordion-b' }),
+  ],
+  [
+    'a random piece on the piano accordion',
+    () => randomPiece(4711, { pressesPerHand: 800, chord: 2, instrument: 'piano-accordion' }),
+  ],
+  [
+    'a random piece on the C-griff accordion',
+    () => randomPiece(99, { pressesPerHand: 800, chord: 4, instrument: 'button-accordion-c' }),
+  ],
   ['a random piece of single notes', () => randomPiece(31337, { pressesPerHand: 1200 })],
 ];
 

@@ -29,16 +29,35 @@ export const barNumberFont = 'system-ui, -apple-system, sans-serif';
 const bassOffset = 14;
 
 /** Draws the staff at a position (seconds of piece time) into rect; nothing when rect is too small. */
-export function drawNotation(context: Context2D, notation: Notation, seconds: number, rect: Rect, options: NotationOptions = {}): void {
+export function drawNotation(
+  context: Context2D,
+  notation: Notation,
+  seconds: number,
+  rect: Rect,
+  options: NotationOptions = {},
+): void {
   drawStaff(context, notation, seconds, rect, options, true);
 }
 
 /** The same picture with all the music drawn afresh, as a frame without kept pictures shows it. */
-export function drawNotationAfresh(context: Context2D, notation: Notation, seconds: number, rect: Rect, options: NotationOptions = {}): void {
+export function drawNotationAfresh(
+  context: Context2D,
+  notation: Notation,
+  seconds: number,
+  rect: Rect,
+  options: NotationOptions = {},
+): void {
   drawStaff(context, notation, seconds, rect, options, false);
 }
 
-function drawStaff(context: Context2D, notation: Notation, seconds: number, rect: Rect, options: NotationOptions, kept: boolean): void {
+function drawStaff(
+  context: Context2D,
+  notation: Notation,
+  seconds: number,
+  rect: Rect,
+  options: NotationOptions,
+  kept: boolean,
+): void {
   const ticks = notation.tempo.secondsToTick(seconds);
   const exact = staffFrame(notation, staffExtents(notation), rect, Number.isFinite(ticks) ? ticks : 0);
   if (exact === undefined) return;
@@ -66,7 +85,8 @@ function drawStaffLines(view: StaffView, from: number, to: number): void {
   const thickness = Math.max(1, 0.11 * space);
   context.fillStyle = staffPalette.lines;
   for (const hand of hands) {
-    for (let k = 0; k < 5; k++) context.fillRect(from, view.bottom[hand] - k * space - thickness / 2, to - from, thickness);
+    for (let k = 0; k < 5; k++)
+      context.fillRect(from, view.bottom[hand] - k * space - thickness / 2, to - from, thickness);
   }
 }
 
@@ -166,7 +186,8 @@ function drawHeader(view: StaffView, rect: Rect): void {
   const key = keyAt(notation.keys, notation.fifths, bar.tick);
   const [glyph, steps] = key > 0 ? [musicGlyphs.sharp, sharpSteps] : [musicGlyphs.flat, flatSteps];
   const signsX = rect.x + 3.6 * space;
-  for (let n = 0; n < Math.abs(key); n++) drawOnBothStaves(view, glyph, signsX + n * signAdvance * space, steps[n] ?? 0);
+  for (let n = 0; n < Math.abs(key); n++)
+    drawOnBothStaves(view, glyph, signsX + n * signAdvance * space, steps[n] ?? 0);
   drawTimeSignature(view, bar, signsX + Math.abs(key) * signAdvance * space + 0.2 * space);
 }
 

@@ -23,17 +23,28 @@ afterAll(() => vi.unstubAllGlobals());
 /** Stamps land on the nearest pixel. */
 const near = (got: number, want: number) => expect(Math.abs(got - want)).toBeLessThanOrEqual(0.5);
 
-function viewAt(notation: Notation, tick: number, hidden: Partial<Record<HandLetter, boolean>> = {}): { view: StaffView; drawn: RecordingContext } {
+function viewAt(
+  notation: Notation,
+  tick: number,
+  hidden: Partial<Record<HandLetter, boolean>> = {},
+): { view: StaffView; drawn: RecordingContext } {
   const drawn = new RecordingContext();
   const frame = staffFrame(notation, staffExtents(notation), { x: 0, y: 0, w: 1600, h: 400 }, tick)!;
-  const view = staffView(drawn.asContext(), notation, frame, { R: false, L: false, ...hidden }, true, musicFont(frame.space));
+  const view = staffView(
+    drawn.asContext(),
+    notation,
+    frame,
+    { R: false, L: false, ...hidden },
+    true,
+    musicFont(frame.space),
+  );
   return { view, drawn };
 }
 
 /** Draws a hand's segments a beam group at a time. */
 function drawHand(view: StaffView, hand: HandLetter = 'R'): void {
   const segments = view.notation.segments[hand];
-  for (let i = 0; i < segments.length; ) {
+  for (let i = 0; i < segments.length;) {
     let end = i + 1;
     const beam = segments[i]!.beam;
     if (beam !== undefined) while (segments[end]?.beam === beam) end++;
@@ -128,27 +139,31 @@ describe('drawGrace', () => {
 });
 
 describe('the marks pass', () => {
-  const notation = engrave([note(0, 4 * Q, [72], { id: 'a' }), note(4 * Q, 4 * Q, [74], { id: 'b' }), note(0, 8 * Q, [48], { hand: 'L' })], [[0, 4, 4]], {
-    extras: {
-      slurs: [{ from: 'a', to: 'b' }],
-      labels: [
-        { tick: 0, hand: 'R', text: 'R label' },
-        { tick: 0, hand: 'L', text: 'L label' },
-      ],
-      hints: [{ hand: 'R', tick: 0, pitch: 79 }],
-      bellows: [{ tick: 0, dir: 'push' }],
-      dynamics: [
-        { tick: 0, mark: 'mxf' },
-        { tick: Q, mark: 'dim', end: 2 * Q },
-      ],
-      registers: [
-        { hand: 'R', tick: 0, low: true, middle: 1, high: false },
-        { hand: 'L', tick: 0, low: false, middle: 1, high: false },
-      ],
+  const notation = engrave(
+    [note(0, 4 * Q, [72], { id: 'a' }), note(4 * Q, 4 * Q, [74], { id: 'b' }), note(0, 8 * Q, [48], { hand: 'L' })],
+    [[0, 4, 4]],
+    {
+      extras: {
+        slurs: [{ from: 'a', to: 'b' }],
+        labels: [
+          { tick: 0, hand: 'R', text: 'R label' },
+          { tick: 0, hand: 'L', text: 'L label' },
+        ],
+        hints: [{ hand: 'R', tick: 0, pitch: 79 }],
+        bellows: [{ tick: 0, dir: 'push' }],
+        dynamics: [
+          { tick: 0, mark: 'mxf' },
+          { tick: Q, mark: 'dim', end: 2 * Q },
+        ],
+        registers: [
+          { hand: 'R', tick: 0, low: true, middle: 1, high: false },
+          { hand: 'L', tick: 0, low: false, middle: 1, high: false },
+        ],
+      },
     },
-  });
+  );
 
-  it('draws every kind of mark in view, and leaves out a hidden hand\'s slurs, hints, registers and labels', () => {
+  it("draws every kind of mark in view, and leaves out a hidden hand's slurs, hints, registers and labels", () => {
     const shown = viewAt(notation, 0);
     drawMarks(shown.view);
     const texts = shown.drawn.texts.map((t) => t.text);

@@ -32,12 +32,21 @@ interface GroupStem extends Stem {
 }
 
 /** Ledger lines of a chord, each drawn once across every head that needs it. */
-export function drawLedgers(view: StaffView, hand: HandLetter, heads: readonly { step: number; left: number; right: number }[], thickness: number, top: (y: number) => number): void {
+export function drawLedgers(
+  view: StaffView,
+  hand: HandLetter,
+  heads: readonly { step: number; left: number; right: number }[],
+  thickness: number,
+  top: (y: number) => number,
+): void {
   const spans = new Map<number, [number, number]>();
   for (const head of heads) {
     for (const step of ledgerSteps(hand, head.step)) {
       const span = spans.get(step);
-      spans.set(step, span === undefined ? [head.left, head.right] : [Math.min(span[0], head.left), Math.max(span[1], head.right)]);
+      spans.set(
+        step,
+        span === undefined ? [head.left, head.right] : [Math.min(span[0], head.left), Math.max(span[1], head.right)],
+      );
     }
   }
   if (spans.size === 0) return;
@@ -86,7 +95,7 @@ export function drawNoteGroup(view: StaffView, segments: readonly NotationSegmen
       stemUp,
       w,
     );
-    const headX = (i: number): number => headLeft + (shifts[i]!) * space;
+    const headX = (i: number): number => headLeft + shifts[i]! * space;
     const lowY = view.y(hand, lowest.step);
     const highY = view.y(hand, highest.step);
 
@@ -115,14 +124,16 @@ export function drawNoteGroup(view: StaffView, segments: readonly NotationSegmen
       const column = columns[i];
       if (column !== undefined && head.accidental !== undefined) {
         const sign = accidentalGlyphs[head.accidental];
-        if (sign !== undefined) stampGlyph(view, sign.glyph, leftmost + accidentalOffset(head.accidental, column) * space, y, colour);
+        if (sign !== undefined)
+          stampGlyph(view, sign.glyph, leftmost + accidentalOffset(head.accidental, column) * space, y, colour);
       }
     }
 
     if (segment.dots > 0) {
       for (const head of heads) {
         const y = view.y(hand, dotStep(head.step));
-        for (const offset of dotOffsets(segment.dots, w, rightShift)) stampGlyph(view, musicGlyphs.dot, headLeft + offset * space, y, staffPalette.ink);
+        for (const offset of dotOffsets(segment.dots, w, rightShift))
+          stampGlyph(view, musicGlyphs.dot, headLeft + offset * space, y, staffPalette.ink);
       }
     }
 
@@ -151,7 +162,8 @@ export function drawNoteGroup(view: StaffView, segments: readonly NotationSegmen
     setFaded(view, stem.faded);
     const end = line ?? stem.end;
     context.fillRect(stem.x - stemWidth / 2, Math.min(stem.start, end), stemWidth, Math.abs(end - stem.start));
-    if (!beamed && stem.value < 1) stampGlyph(view, flagGlyph(stem.value, stemUp), stem.x - stemWidth / 2, end, staffPalette.ink);
+    if (!beamed && stem.value < 1)
+      stampGlyph(view, flagGlyph(stem.value, stemUp), stem.x - stemWidth / 2, end, staffPalette.ink);
   }
   if (line !== undefined) {
     const last = segments[segments.length - 1]!;
@@ -161,11 +173,23 @@ export function drawNoteGroup(view: StaffView, segments: readonly NotationSegmen
   setFaded(view, false);
 }
 
-function drawArticulations(view: StaffView, articulations: readonly string[], x: number, lowY: number, highY: number, stemUp: boolean): void {
+function drawArticulations(
+  view: StaffView,
+  articulations: readonly string[],
+  x: number,
+  lowY: number,
+  highY: number,
+  stemUp: boolean,
+): void {
   for (const { name, y } of articulationPlaces(articulations, lowY, highY, stemUp, view.space)) {
-    const glyph = name === 'staccato'
-      ? stemUp ? articulationGlyphs.staccatoBelow : articulationGlyphs.staccatoAbove
-      : stemUp ? articulationGlyphs.accentBelow : articulationGlyphs.accentAbove;
+    const glyph =
+      name === 'staccato'
+        ? stemUp
+          ? articulationGlyphs.staccatoBelow
+          : articulationGlyphs.staccatoAbove
+        : stemUp
+          ? articulationGlyphs.accentBelow
+          : articulationGlyphs.accentAbove;
     stampGlyph(view, glyph, x, y, staffPalette.ink, 1, 'center');
   }
 }

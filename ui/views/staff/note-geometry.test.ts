@@ -38,9 +38,24 @@ describe('heads a second apart', () => {
 describe('accidentals', () => {
   it('share the first column six or more steps apart and step 1.1 spaces left when closer', () => {
     const sharp = 1;
-    expect(accidentalColumns([{ step: 28, accidental: sharp }, { step: 34, accidental: sharp }])).toEqual([0, 0]);
-    expect(accidentalColumns([{ step: 28, accidental: sharp }, { step: 30, accidental: 0 }, { step: 33, accidental: -1 }])).toEqual([2, 1, 0]);
-    expect(accidentalColumns([{ step: 28, accidental: sharp }, { step: 30 }, { step: 36, accidental: -1 }])).toEqual([0, undefined, 0]);
+    expect(
+      accidentalColumns([
+        { step: 28, accidental: sharp },
+        { step: 34, accidental: sharp },
+      ]),
+    ).toEqual([0, 0]);
+    expect(
+      accidentalColumns([
+        { step: 28, accidental: sharp },
+        { step: 30, accidental: 0 },
+        { step: 33, accidental: -1 },
+      ]),
+    ).toEqual([2, 1, 0]);
+    expect(accidentalColumns([{ step: 28, accidental: sharp }, { step: 30 }, { step: 36, accidental: -1 }])).toEqual([
+      0,
+      undefined,
+      0,
+    ]);
     expect(accidentalOffset(1, 0)).toBeCloseTo(-(0.25 + 0.976), 9);
     expect(accidentalOffset(-1, 2)).toBeCloseTo(-(0.25 + 0.812) - 2.2, 9);
   });
@@ -86,17 +101,43 @@ describe('stems and beams', () => {
   });
 
   it('gives the sixteenth after an eighth a stub to the left, and the sixteenth before one a stub to the right', () => {
-    const eighthSixteenth = beamBars([{ x: 0, count: 1 }, { x: 50, count: 2 }], 0, true, s);
+    const eighthSixteenth = beamBars(
+      [
+        { x: 0, count: 1 },
+        { x: 50, count: 2 },
+      ],
+      0,
+      true,
+      s,
+    );
     expect(eighthSixteenth).toEqual([
       { x: -0.5, y: 0, w: 51, h: 5 },
       { x: 39, y: 7.5, w: 11, h: 5 },
     ]);
-    const sixteenthEighth = beamBars([{ x: 0, count: 2 }, { x: 50, count: 1 }], 0, true, s);
+    const sixteenthEighth = beamBars(
+      [
+        { x: 0, count: 2 },
+        { x: 50, count: 1 },
+      ],
+      0,
+      true,
+      s,
+    );
     expect(sixteenthEighth[1]).toEqual({ x: 0, y: 7.5, w: 11, h: 5 });
   });
 
   it('joins neighbouring sixteenths with a full second beam, below the first for a down stem', () => {
-    const bars = beamBars([{ x: 0, count: 2 }, { x: 20, count: 2 }, { x: 40, count: 1 }, { x: 60, count: 3 }], 100, false, s);
+    const bars = beamBars(
+      [
+        { x: 0, count: 2 },
+        { x: 20, count: 2 },
+        { x: 40, count: 1 },
+        { x: 60, count: 3 },
+      ],
+      100,
+      false,
+      s,
+    );
     expect(bars).toEqual([
       { x: -0.5, y: 95, w: 61, h: 5 },
       { x: 0, y: 87.5, w: 20, h: 5 },

@@ -118,9 +118,21 @@ export interface Stem {
  * A stem in pixels: on the right of the heads when up, on the left when down, reaching
  * 3.5 spaces past the outermost head and at least to the middle line.
  */
-export function stemOf(headLeft: number, width: number, lowY: number, highY: number, middleY: number, stemUp: boolean, space: number): Stem {
+export function stemOf(
+  headLeft: number,
+  width: number,
+  lowY: number,
+  highY: number,
+  middleY: number,
+  stemUp: boolean,
+  space: number,
+): Stem {
   if (stemUp) {
-    return { x: headLeft + (width - 0.05) * space, start: lowY - 0.16 * space, end: Math.min(highY - stemSpaces * space, middleY) };
+    return {
+      x: headLeft + (width - 0.05) * space,
+      start: lowY - 0.16 * space,
+      end: Math.min(highY - stemSpaces * space, middleY),
+    };
   }
   return { x: headLeft + 0.05 * space, start: highY + 0.17 * space, end: Math.max(lowY + stemSpaces * space, middleY) };
 }
@@ -137,7 +149,12 @@ export function beamLine(stems: readonly Stem[], stemUp: boolean): number {
  * and thirty-seconds a bar to the next stem that needs the level too, or else a stub to
  * the right (to the left on the group's last stem) where neither neighbour has it.
  */
-export function beamBars(stems: readonly { x: number; count: number }[], line: number, stemUp: boolean, space: number): Bar[] {
+export function beamBars(
+  stems: readonly { x: number; count: number }[],
+  line: number,
+  stemUp: boolean,
+  space: number,
+): Bar[] {
   const first = stems[0];
   const last = stems[stems.length - 1];
   if (first === undefined || last === undefined) return [];

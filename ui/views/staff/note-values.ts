@@ -34,7 +34,9 @@ export function splitDuration(
   noDots: boolean,
 ): NotePiece[] {
   const pieces: NotePiece[] = [];
-  eachPiece(start, end, barStart, barEnd, ppq, noDots, (tick, len, value, dots) => pieces.push({ tick, len, value, dots }));
+  eachPiece(start, end, barStart, barEnd, ppq, noDots, (tick, len, value, dots) =>
+    pieces.push({ tick, len, value, dots }),
+  );
   return pieces;
 }
 
@@ -53,7 +55,10 @@ export function eachPiece(
   while (end - cursor >= halfGrid) {
     let row = thirtySecond;
     for (const candidate of noteValues) {
-      if (candidate.len * ppq <= end - cursor + halfGrid && mayStart(candidate, cursor, barStart, barEnd, ppq, noDots)) {
+      if (
+        candidate.len * ppq <= end - cursor + halfGrid &&
+        mayStart(candidate, cursor, barStart, barEnd, ppq, noDots)
+      ) {
         row = candidate;
         break;
       }
@@ -64,7 +69,14 @@ export function eachPiece(
   }
 }
 
-function mayStart(row: NoteValue, cursor: number, barStart: number, barEnd: number, ppq: number, noDots: boolean): boolean {
+function mayStart(
+  row: NoteValue,
+  cursor: number,
+  barStart: number,
+  barEnd: number,
+  ppq: number,
+  noDots: boolean,
+): boolean {
   const offset = cursor - barStart;
   if (row.dots > 0) return !noDots && (multipleOf(offset, 2 * row.value * ppq) || multipleOf(offset, row.len * ppq));
   if (multipleOf(offset, row.value * ppq)) return true;

@@ -12,10 +12,16 @@ describe('the labels the staff sets', () => {
   it.each([
     ['different ticks', [label(0, 'R', 'a'), label(10, 'R', 'b')], ['a', 'b']],
     ['one tick, both hands', [label(0, 'R', 'a'), label(0, 'L', 'b')], ['a', 'b']],
-    ['one tick and hand: the last', [label(0, 'R', 'a'), label(5, 'L', 'x'), label(0, 'R', 'b'), label(0, 'R', 'c')], ['x', 'c']],
+    [
+      'one tick and hand: the last',
+      [label(0, 'R', 'a'), label(5, 'L', 'x'), label(0, 'R', 'b'), label(0, 'R', 'c')],
+      ['x', 'c'],
+    ],
     ['a tick that is no number', [label(Number.NaN, 'R', 'a'), label(0, 'R', 'b')], ['b']],
   ])('keeps, of %s, %j', (_name, labels, kept) => {
-    expect(labelsOf({ ppq: 960, tempo: [], timeSignatures: [], events: [], labels } as never).map((l) => l.text)).toEqual(kept);
+    expect(
+      labelsOf({ ppq: 960, tempo: [], timeSignatures: [], events: [], labels } as never).map((l) => l.text),
+    ).toEqual(kept);
   });
 });
 
@@ -24,7 +30,9 @@ describe('a piece of 20,000 labels', () => {
   const piece = randomPiece(20260, { pressesPerHand: 5_000, instrument: 'button-accordion-b' });
   const events = piece.score.events;
   const spread = events.slice(0, 10_000).map((e, i) => label(e.tick, i % 2 === 0 ? 'R' : 'L', `spread ${i}`));
-  const piled = Array.from({ length: 10_000 }, (_, i) => label(events[(i % 25) * 40]!.tick + 1, i % 2 === 0 ? 'R' : 'L', `piled ${i}`));
+  const piled = Array.from({ length: 10_000 }, (_, i) =>
+    label(events[(i % 25) * 40]!.tick + 1, i % 2 === 0 ? 'R' : 'L', `piled ${i}`),
+  );
   piece.score.labels = [...spread, ...piled];
   const notation = layoutNotation(piece);
   const band = { x: 0, y: 0, w: 1920, h: 210 };

@@ -2,7 +2,15 @@
 // validation does not judge their values, so a tick may be NaN or infinite, a key out
 // of range, an alteration that no sign can show. Each filter keeps what the staff can
 // place and drops the rest: a damaged piece loses a mark or a spelling, never the staff.
-import type { BellowsMark, Dynamic, Hint, KeySignature, RegisterChange, Score, ScoreLabel } from '../../model/documents';
+import type {
+  BellowsMark,
+  Dynamic,
+  Hint,
+  KeySignature,
+  RegisterChange,
+  Score,
+  ScoreLabel,
+} from '../../model/documents';
 
 const finite = (value: number): boolean => Number.isFinite(value);
 const atFiniteTick = (entry: { tick: number }): boolean => finite(entry.tick);
@@ -17,7 +25,9 @@ export function finitePitches(pitches: readonly number[] | undefined): number[] 
 }
 
 export function keySignaturesOf(score: Score): KeySignature[] {
-  return (score.keySignatures ?? []).filter((k) => atFiniteTick(k) && Number.isInteger(k.fifths) && Math.abs(k.fifths) <= 7);
+  return (score.keySignatures ?? []).filter(
+    (k) => atFiniteTick(k) && Number.isInteger(k.fifths) && Math.abs(k.fifths) <= 7,
+  );
 }
 
 /** A hairpin whose end is no number is kept as a plain mark. */
@@ -39,7 +49,9 @@ export function labelsOf(score: Score): ScoreLabel[] {
   const labels = (score.labels ?? []).filter(atFiniteTick);
   const last = new Map<string, ScoreLabel>();
   for (const label of labels) last.set(`${label.hand}|${label.tick}`, label);
-  return last.size === labels.length ? labels : labels.filter((label) => last.get(`${label.hand}|${label.tick}`) === label);
+  return last.size === labels.length
+    ? labels
+    : labels.filter((label) => last.get(`${label.hand}|${label.tick}`) === label);
 }
 
 export function hintsOf(score: Score): Hint[] {

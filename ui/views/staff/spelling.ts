@@ -52,8 +52,8 @@ function correlation(weights: readonly number[], profile: readonly number[], ton
   let weightSquares = 0;
   let profileSquares = 0;
   for (let c = 0; c < 12; c++) {
-    const w = (weights[c]!) - weightMean;
-    const p = (profile[positiveMod(c - tonic, 12)]!) - profileMean;
+    const w = weights[c]! - weightMean;
+    const p = profile[positiveMod(c - tonic, 12)]! - profileMean;
     product += w * p;
     weightSquares += w * w;
     profileSquares += p * p;
@@ -74,7 +74,7 @@ export function estimateKey(notes: readonly KeyEvidence[]): number {
     const note = notes[n]!;
     for (let p = 0; p < note.pitches.length; p++) {
       const c = positiveMod(note.pitches[p]!, 12);
-      weights[c] = (weights[c]!) + note.dur;
+      weights[c] = weights[c]! + note.dur;
     }
   }
   if (!weights.some((w) => w > 0)) return 0;
@@ -115,7 +115,7 @@ function alterationsOf(fifths: number): readonly number[] {
 }
 
 function spelled(pitch: number, letter: number, alteration: number, into: Spelling): Spelling {
-  const octave = Math.floor((pitch - alteration - (letterSemitones[letter]!)) / 12) - 1;
+  const octave = Math.floor((pitch - alteration - letterSemitones[letter]!) / 12) - 1;
   into.letter = letter;
   into.alteration = alteration;
   into.step = 7 * octave + letter;
@@ -140,7 +140,7 @@ export function spellInKey(pitch: number, fifths: number, into: Spelling = fresh
   const alterations = alterationsOf(fifths);
   for (let letter = 0; letter < 7; letter++) {
     const alteration = alterations[letter]!;
-    if (positiveMod((letterSemitones[letter]!) + alteration, 12) === pitchClass) {
+    if (positiveMod(letterSemitones[letter]! + alteration, 12) === pitchClass) {
       return spelled(pitch, letter, alteration, into);
     }
   }
@@ -155,7 +155,12 @@ export function spellInKey(pitch: number, fifths: number, into: Spelling = fresh
  * that far from it; otherwise (no request, one that cannot be met, or one outside
  * −1..+1, which no sign could show) as the key spells it.
  */
-export function spellWithAlter(pitch: number, fifths: number, alter?: number | null, into: Spelling = fresh()): Spelling {
+export function spellWithAlter(
+  pitch: number,
+  fifths: number,
+  alter?: number | null,
+  into: Spelling = fresh(),
+): Spelling {
   if (alter !== -1 && alter !== 0 && alter !== 1) return spellInKey(pitch, fifths, into);
   const letter = naturalLetter(positiveMod(pitch - alter, 12));
   return letter >= 0 ? spelled(pitch, letter, alter, into) : spellInKey(pitch, fifths, into);
@@ -164,5 +169,5 @@ export function spellWithAlter(pitch: number, fifths: number, alter?: number | n
 /** The key in force at a tick: the last entry at or before it, as the list is stored, else the fallback. */
 export function keyAt(keys: readonly KeySignature[], fallback: number, tick: number): number {
   const i = lastAtOrBefore(keys, tick, (k) => k.tick);
-  return i >= 0 ? (keys[i]!).fifths : fallback;
+  return i >= 0 ? keys[i]!.fifths : fallback;
 }

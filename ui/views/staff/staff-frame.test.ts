@@ -1,7 +1,19 @@
 import { describe, expect, it } from 'vitest';
 import { keyChangeAt } from './key-change';
 import { staffExtents } from './staff-extents';
-import { barLineShown, barLineX, barRange, currentBarIndex, headerSpaces, marksReach, musicOffset, musicWindow, staffFrame, xOfTick, yOfStep } from './staff-frame';
+import {
+  barLineShown,
+  barLineX,
+  barRange,
+  currentBarIndex,
+  headerSpaces,
+  marksReach,
+  musicOffset,
+  musicWindow,
+  staffFrame,
+  xOfTick,
+  yOfStep,
+} from './staff-frame';
 import { PPQ, engrave, note } from '../testing/notation-fixture';
 
 const Q = PPQ;
@@ -66,7 +78,12 @@ describe('the staff frame', () => {
     expect(xOfTick(window, window.marksTo)).toBeCloseTo(450 + marksReach * 10, 9);
     // Bar lines whose numbers reach in from 8 spaces left are visited; the picture's vertical place stays.
     expect([window.musicLeft, window.right]).toEqual([220, 460]);
-    expect([window.tick, window.space, window.trebleTop, window.bottom]).toEqual([frame.tick, frame.space, frame.trebleTop, frame.bottom]);
+    expect([window.tick, window.space, window.trebleTop, window.bottom]).toEqual([
+      frame.tick,
+      frame.space,
+      frame.trebleTop,
+      frame.bottom,
+    ]);
   });
 
   it('keeps the playhead at the start before tick 0', () => {
@@ -74,13 +91,29 @@ describe('the staff frame', () => {
   });
 
   it('makes room for the widest key of the piece from the first frame', () => {
-    expect(headerSpaces([{ tick: 0, fifths: 1 }, { tick: BAR, fifths: 4 }, { tick: 2 * BAR, fifths: -2 }])).toBeCloseTo(10.2, 9);
-    const keyed = engrave([note(0, 3 * BAR)], [[0, 4, 4]], { keys: [[0, 1], [BAR, 4]] });
+    expect(
+      headerSpaces([
+        { tick: 0, fifths: 1 },
+        { tick: BAR, fifths: 4 },
+        { tick: 2 * BAR, fifths: -2 },
+      ]),
+    ).toBeCloseTo(10.2, 9);
+    const keyed = engrave([note(0, 3 * BAR)], [[0, 4, 4]], {
+      keys: [
+        [0, 1],
+        [BAR, 4],
+      ],
+    });
     expect(staffFrame(keyed, plain, wide, 0)!.musicLeft).toBeCloseTo(102, 9);
   });
 
   it('puts the bar line before a change of three sharps to one 6.25 spaces left of the bar', () => {
-    const keyed = engrave([note(0, 6 * BAR)], [[0, 4, 4]], { keys: [[0, 3], [4 * BAR, 1]] });
+    const keyed = engrave([note(0, 6 * BAR)], [[0, 4, 4]], {
+      keys: [
+        [0, 3],
+        [4 * BAR, 1],
+      ],
+    });
     const frame = staffFrame(keyed, staffExtents(keyed), wide, 0)!;
     const change = keyChangeAt(keyed, 4);
     const x = barLineX(frame, keyed.bars[4]!, change);
@@ -95,7 +128,8 @@ describe('the staff frame', () => {
     const frame = staffFrame(notation, plain, wide, 0)!;
     const [from, to] = barRange(frame, notation.bars);
     const drawn: number[] = [];
-    for (let i = from; i < to; i++) if (barLineShown(frame, barLineX(frame, notation.bars[i]!, undefined), undefined)) drawn.push(i);
+    for (let i = from; i < to; i++)
+      if (barLineShown(frame, barLineX(frame, notation.bars[i]!, undefined), undefined)) drawn.push(i);
     // The line of index 0 would stand in the header, before the music.
     expect(drawn[0]).toBe(1);
     expect(barLineX(frame, notation.bars[1]!, undefined)).toBeCloseTo(xOfTick(frame, BAR) - 2.1 * frame.space, 9);

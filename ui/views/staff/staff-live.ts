@@ -73,7 +73,10 @@ export function liveSpan(
     // A segment fades when it ends and a beam when its group's last segment does.
     const segments = notation.segments[hand];
     const sounding = firstEndingAfter(segments, t);
-    if (sounding > 0) played(Math.max(x(segments[sounding - 1]!.tick) + reach.tail * space, x(index.segmentRight[hand][sounding - 1]!)));
+    if (sounding > 0)
+      played(
+        Math.max(x(segments[sounding - 1]!.tick) + reach.tail * space, x(index.segmentRight[hand][sounding - 1]!)),
+      );
     if (sounding < segments.length) {
       let first = sounding;
       const beam = segments[first]!.beam;
@@ -102,7 +105,8 @@ export function liveSpan(
   if (hint < hints.length) unplayed(x(hints[hint]!.tick) - (index.heads + reach.hintLeft) * space);
   if (hint > 0) played(x(hints[hint - 1]!.tick) + reach.hintRight * space);
   const label = firstAtOrAfter(labels, t - ppq, (l) => l.tick);
-  if (label < labels.length) unplayed(x(labels[label]!.tick) + reach.labelShift * space - text.labelHalf - reach.span * space);
+  if (label < labels.length)
+    unplayed(x(labels[label]!.tick) + reach.labelShift * space - text.labelHalf - reach.span * space);
   if (label > 0) played(x(labels[label - 1]!.tick) + reach.labelShift * space + text.labelHalf + reach.span * space);
 
   // Slurs and dynamics fade when they end.

@@ -24,14 +24,32 @@ function firstEndingFrom(segments: readonly NotationSegment[], tick: number): nu
  * and accidentals reach back to the right edge, widened to whole beam groups so that a beam
  * entering or leaving keeps its slope and stubs.
  */
-export function segmentRange(view: Pick<StaffView, 'notation' | 'leftTick' | 'rightTick'>, hand: HandLetter): [from: number, to: number] {
+export function segmentRange(
+  view: Pick<StaffView, 'notation' | 'leftTick' | 'rightTick'>,
+  hand: HandLetter,
+): [from: number, to: number] {
   const { notation } = view;
   const segments = notation.segments[hand];
   const perSpace = ticksPerSpace(notation);
-  let from = Math.min(firstEndingFrom(segments, view.leftTick), firstAtOrAfter(segments, view.leftTick - reach.tail * perSpace, bySegmentTick));
+  let from = Math.min(
+    firstEndingFrom(segments, view.leftTick),
+    firstAtOrAfter(segments, view.leftTick - reach.tail * perSpace, bySegmentTick),
+  );
   let to = insertionIndex(musicIndex(notation).leftFrom[hand], view.rightTick, true);
-  while (from > 0 && from < segments.length && segments[from]!.beam !== undefined && segments[from - 1]!.beam === segments[from]!.beam) from--;
-  while (to > 0 && to < segments.length && segments[to - 1]!.beam !== undefined && segments[to]!.beam === segments[to - 1]!.beam) to++;
+  while (
+    from > 0 &&
+    from < segments.length &&
+    segments[from]!.beam !== undefined &&
+    segments[from - 1]!.beam === segments[from]!.beam
+  )
+    from--;
+  while (
+    to > 0 &&
+    to < segments.length &&
+    segments[to - 1]!.beam !== undefined &&
+    segments[to]!.beam === segments[to - 1]!.beam
+  )
+    to++;
   return [from, Math.max(from, to)];
 }
 
@@ -40,12 +58,16 @@ function drawHand(view: StaffView, hand: HandLetter): void {
   const { notation } = view;
   const perSpace = ticksPerSpace(notation);
   const graces = notation.graces[hand];
-  const [graceFrom, graceTo] = tickRange(graces, view.leftTick - reach.graceRight * perSpace, view.rightTick + reach.graceLeft * perSpace);
+  const [graceFrom, graceTo] = tickRange(
+    graces,
+    view.leftTick - reach.graceRight * perSpace,
+    view.rightTick + reach.graceLeft * perSpace,
+  );
   for (let i = graceFrom; i < graceTo; i++) drawGrace(view, graces[i]!);
 
   const segments = notation.segments[hand];
   const [from, to] = segmentRange(view, hand);
-  for (let i = from; i < to; ) {
+  for (let i = from; i < to;) {
     const beam = segments[i]!.beam;
     let end = i + 1;
     if (beam !== undefined) while (end < to && segments[end]!.beam === beam) end++;

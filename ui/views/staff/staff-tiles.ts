@@ -52,7 +52,8 @@ function textReach(context: Context2D, notation: Notation, view: StaffView): Tex
   let labelHalf = 0;
   for (const label of notation.labels) labelHalf = Math.max(labelHalf, textWidth(context, labelStyle, label.text) / 2);
   let dynamic = 0;
-  for (const mark of notation.dynamics) if (mark.end === undefined) dynamic = Math.max(dynamic, textWidth(context, view.musicFont, dynamicText(mark.mark)));
+  for (const mark of notation.dynamics)
+    if (mark.end === undefined) dynamic = Math.max(dynamic, textWidth(context, view.musicFont, dynamicText(mark.mark)));
   return { labelHalf, dynamic };
 }
 
@@ -129,7 +130,16 @@ function liveOf(set: TileSet, view: StaffView, from: number, to: number, paint: 
   if (context === null) return null;
   const { ratio } = view;
   context.setTransform(ratio, 0, 0, ratio, -from, -set.top);
-  paint(staffView(context, view.notation, musicWindow(view, from / ratio, to / ratio), view.hidden, view.fontLoaded, view.musicFont));
+  paint(
+    staffView(
+      context,
+      view.notation,
+      musicWindow(view, from / ratio, to / ratio),
+      view.hidden,
+      view.fontLoaded,
+      view.musicFont,
+    ),
+  );
   set.live = { key, surface };
   return surface;
 }
@@ -140,7 +150,12 @@ function liveOf(set: TileSet, view: StaffView, from: number, to: number, paint: 
  * the music's tick 0 lies at x = 0 (on a whole device pixel), and clipped to `rect` there.
  * False, with nothing drawn, when no surface can be made.
  */
-export function drawKeptMusic(view: StaffView, columns: { from: number; to: number }, rect: Rect, paint: PaintMusic): boolean {
+export function drawKeptMusic(
+  view: StaffView,
+  columns: { from: number; to: number },
+  rect: Rect,
+  paint: PaintMusic,
+): boolean {
   const { context, notation, ratio } = view;
   const set = tileSet(context, view, rect);
   const { from: left, to: right } = columns;

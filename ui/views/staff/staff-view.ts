@@ -130,7 +130,15 @@ const defaultReach = 2;
  * colour and alignment, as copying a small picture costs a fraction of setting the
  * glyph as text, and a frame sets hundreds.
  */
-export function stampGlyph(view: StaffView, glyph: string, x: number, y: number, colour: string, scale = 1, align: CanvasTextAlign = 'left'): void {
+export function stampGlyph(
+  view: StaffView,
+  glyph: string,
+  x: number,
+  y: number,
+  colour: string,
+  scale = 1,
+  align: CanvasTextAlign = 'left',
+): void {
   const size = view.space * scale;
   const reach = (glyphReach.get(glyph) ?? defaultReach) * size;
   drawSprite(

@@ -23,7 +23,11 @@ describe('the kept tiles of the scrolling music', () => {
     // A live stretch from 400 to 900 may be played all at once: the played look reaches 512 beyond its end.
     expect(tilesAhead(1380, 400, 900).map(name)).toEqual(['2p', '6u', '3p', '7u', '4p', '5p']);
     // Never further than the tiles kept: to 512 beyond the right edge.
-    expect(tilesAhead(1380, 1300, 1536).filter((t) => t.played).map(name)).toEqual(['6p', '7p']);
+    expect(
+      tilesAhead(1380, 1300, 1536)
+        .filter((t) => t.played)
+        .map(name),
+    ).toEqual(['6p', '7p']);
     expect([6, 7, 8].map((k) => keepsTile(k, 100, 1380))).toEqual([true, true, false]);
   });
 

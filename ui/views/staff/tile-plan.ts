@@ -51,10 +51,12 @@ export function shownTiles(left: number, right: number, playedTo: number, liveTo
  */
 export function tilesAhead(right: number, playedTo: number, liveTo: number): TileLook[] {
   const needs: Array<TileLook & { distance: number }> = [];
-  for (let k = Math.ceil(right / tileWidth); k * tileWidth < right + aheadColumns; k++) needs.push({ k, played: false, distance: k * tileWidth - right });
+  for (let k = Math.ceil(right / tileWidth); k * tileWidth < right + aheadColumns; k++)
+    needs.push({ k, played: false, distance: k * tileWidth - right });
   // Not beyond the tiles kept (`keepsTile`), which would be dropped and drawn again.
   const playedEnd = Math.min(Math.max(playedTo, liveTo), right) + aheadColumns;
-  for (let k = Math.ceil(playedTo / tileWidth); k * tileWidth < playedEnd; k++) needs.push({ k, played: true, distance: k * tileWidth - playedTo });
+  for (let k = Math.ceil(playedTo / tileWidth); k * tileWidth < playedEnd; k++)
+    needs.push({ k, played: true, distance: k * tileWidth - playedTo });
   needs.sort((a, b) => a.distance - b.distance || Number(a.played) - Number(b.played));
   return needs.map(({ k, played }) => ({ k, played }));
 }
@@ -64,7 +66,11 @@ export function tilesAhead(right: number, playedTo: number, liveTo: number): Til
  * missing), and, on a frame that needs none of those, up to `aheadPerFrame` of the tiles
  * ahead not kept yet.
  */
-export function tilesToDraw(shown: readonly TileLook[], ahead: readonly TileLook[], kept: (tile: TileLook) => boolean): { now: TileLook[]; ahead: TileLook[] } {
+export function tilesToDraw(
+  shown: readonly TileLook[],
+  ahead: readonly TileLook[],
+  kept: (tile: TileLook) => boolean,
+): { now: TileLook[]; ahead: TileLook[] } {
   const now = shown.filter((tile) => !kept(tile));
   return { now, ahead: now.length > 0 ? [] : ahead.filter((tile) => !kept(tile)).slice(0, aheadPerFrame) };
 }

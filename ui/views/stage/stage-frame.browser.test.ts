@@ -23,7 +23,12 @@ interface Drawn {
 }
 
 /** Composes one frame of W × H at `scale` with the given look changes; answers samples and a PNG. */
-function compose(W: number, H: number, scale: number, options: { video?: boolean; compact?: boolean; zoom?: unknown; caption?: unknown; staff?: boolean }) {
+function compose(
+  W: number,
+  H: number,
+  scale: number,
+  options: { video?: boolean; compact?: boolean; zoom?: unknown; caption?: unknown; staff?: boolean },
+) {
   return page.run(
     async ({ load }, [W, H, scale, options]) => {
       const frame = await load<Frame>('/ui/views/stage/stage-frame.ts');
@@ -43,7 +48,14 @@ function compose(W: number, H: number, scale: number, options: { video?: boolean
       ctx.setTransform(scale, 0, 0, scale, 0, 0);
       let error: string | null = null;
       try {
-        const input = { doc, plan, notation: layout.notationFor(doc, 'file'), look, compact: options.compact ?? false, link: options.video ?? false };
+        const input = {
+          doc,
+          plan,
+          notation: layout.notationFor(doc, 'file'),
+          look,
+          compact: options.compact ?? false,
+          link: options.video ?? false,
+        };
         frame.composeFrame(ctx, W, H, plan.duration / 3, doc.instrument.leftHand.modes[0]?.id ?? '', input as never);
       } catch (e) {
         error = String(e);
@@ -51,12 +63,21 @@ function compose(W: number, H: number, scale: number, options: { video?: boolean
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       const mean = (y0: number, y1: number) => {
         if (canvas.height < 2) return [0, 0, 0];
-        const d = ctx.getImageData(0, Math.floor(y0 * canvas.height), canvas.width, Math.max(1, Math.floor((y1 - y0) * canvas.height))).data;
+        const d = ctx.getImageData(
+          0,
+          Math.floor(y0 * canvas.height),
+          canvas.width,
+          Math.max(1, Math.floor((y1 - y0) * canvas.height)),
+        ).data;
         const sum = [0, 0, 0];
         for (let i = 0; i < d.length; i += 4) for (let c = 0; c < 3; c++) sum[c]! += d[i + c]!;
         return sum.map((s) => Math.round(s / (d.length / 4)));
       };
-      return { png: canvas.toDataURL('image/png'), samples: { top: mean(0, 0.04), corner: mean(0.97, 1), middle: mean(0.3, 0.5), all: mean(0, 1) }, error };
+      return {
+        png: canvas.toDataURL('image/png'),
+        samples: { top: mean(0, 0.04), corner: mean(0.97, 1), middle: mean(0.3, 0.5), all: mean(0, 1) },
+        error,
+      };
     },
     [W, H, scale, options] as const,
   ) as Promise<Drawn>;
@@ -78,14 +99,21 @@ describe('composeFrame in Chromium', () => {
   });
 
   it('draws a landscape video frame with its caption band and site line at scale 2', async () => {
-    const drawn = await compose(960, 540, 2, { video: true, caption: { title: 'Waltz in A', site: 'velmora.kestrune.com' } });
+    const drawn = await compose(960, 540, 2, {
+      video: true,
+      caption: { title: 'Waltz in A', site: 'velmora.kestrune.com' },
+    });
     keep('video-960x540x2', drawn);
     expect(drawn.error).toBeNull();
     expect(drawn.samples.all![1]).toBeLessThan(200);
   });
 
   it('draws a portrait video frame in the compact form', async () => {
-    const drawn = await compose(540, 960, 2, { video: true, compact: true, caption: { title: 'Waltz in A', site: '' } });
+    const drawn = await compose(540, 960, 2, {
+      video: true,
+      compact: true,
+      caption: { title: 'Waltz in A', site: '' },
+    });
     keep('video-540x960x2', drawn);
     expect(drawn.error).toBeNull();
   });
@@ -99,15 +127,14 @@ describe('composeFrame in Chromium', () => {
     expect(drawn.error).toBeNull();
   });
 
-  it.each([
-    [{ x: 0.5, y: 0.5, w: 0 }],
-    [{ x: 0.5, y: 0.5, w: -3 }],
-    [{ x: Number.NaN, y: 0.5, w: 0.3 }],
-  ])('draws with a damaged zoom area %j as with a clamped one', async (zoom) => {
-    const drawn = await compose(1280, 720, 1, { zoom, staff: false });
-    expect(drawn.error).toBeNull();
-    expect(drawn.samples.all![1]).toBeLessThan(200);
-  });
+  it.each([[{ x: 0.5, y: 0.5, w: 0 }], [{ x: 0.5, y: 0.5, w: -3 }], [{ x: Number.NaN, y: 0.5, w: 0.3 }]])(
+    'draws with a damaged zoom area %j as with a clamped one',
+    async (zoom) => {
+      const drawn = await compose(1280, 720, 1, { zoom, staff: false });
+      expect(drawn.error).toBeNull();
+      expect(drawn.samples.all![1]).toBeLessThan(200);
+    },
+  );
 
   const check: StageCheckRunner = (name, ...args) =>
     page.run(

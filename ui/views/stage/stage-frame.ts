@@ -29,7 +29,9 @@ const backgroundRecord = {};
 export function drawBackground(context: Context2D, W: number, H: number): void {
   const ratio = pixelRatioOf(context);
   const region = { x: 0, y: 0, w: W, h: H };
-  const layer = cachedLayer(backgroundCache, backgroundRecord, `${W}|${H}|${ratio}`, region, ratio, (c) => paintBackground(c, W, H));
+  const layer = cachedLayer(backgroundCache, backgroundRecord, `${W}|${H}|${ratio}`, region, ratio, (c) =>
+    paintBackground(c, W, H),
+  );
   if (layer) copyLayer(context, layer, ratio);
   else paintBackground(context, W, H);
 }
@@ -87,16 +89,36 @@ export function drawSiteLine(context: Context2D, W: number, H: number, compact: 
  * sets the context's transform to a pure scale first. A frame without area (a hidden
  * element) is not drawn.
  */
-export function composeFrame(context: Context2D, W: number, H: number, position: number, leftMode: string, input: FrameInput): void {
+export function composeFrame(
+  context: Context2D,
+  W: number,
+  H: number,
+  position: number,
+  leftMode: string,
+  input: FrameInput,
+): void {
   if (!(W > 0 && H > 0 && Number.isFinite(W) && Number.isFinite(H) && Number.isFinite(position))) return;
   const { doc, plan, notation, look } = input;
   const { instrument } = doc;
   drawBackground(context, W, H);
   const L = stageLayout(W, H, input);
-  if (L.staffH > 0) drawNotation(context, notation, position, { x: 0, y: H - L.bottom - L.staffH, w: W, h: L.staffH }, { hidden: look.hidden });
+  if (L.staffH > 0)
+    drawNotation(
+      context,
+      notation,
+      position,
+      { x: 0, y: H - L.bottom - L.staffH, w: W, h: L.staffH },
+      { hidden: look.hidden },
+    );
   if (L.area && L.inst) {
     const firstLeft = instrument.leftHand.modes[0]?.id ?? '';
-    const styles = { view: look.view, labels: look.labels, octaves: look.octaves, names: look.names, chords: look.chords };
+    const styles = {
+      view: look.view,
+      labels: look.labels,
+      octaves: look.octaves,
+      names: look.names,
+      chords: look.chords,
+    };
     if (look.lanes) {
       drawLanes(context, instrument, plan.presses, position, L.area, L.full, {
         ...styles,
@@ -106,7 +128,9 @@ export function composeFrame(context: Context2D, W: number, H: number, position:
         leftModeAt: (t) => modeAt(plan, t, firstLeft),
       });
     }
-    const modes: HandModes | undefined = look.duplicates ? { R: instrument.rightHand.modes[0]?.id ?? '', L: leftMode } : undefined;
+    const modes: HandModes | undefined = look.duplicates
+      ? { R: instrument.rightHand.modes[0]?.id ?? '', L: leftMode }
+      : undefined;
     const states = buttonStatesAt(plan, position, upcomingWindow, look.hidden, modes);
     if (!look.zoom) {
       drawInstrument(context, instrument, states, L.area, { ...styles, leftMode });

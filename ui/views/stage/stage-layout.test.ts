@@ -169,7 +169,12 @@ describe('zoom', () => {
     // The frame's height may not pass the instrument's: w ≤ inst.h × aspect / inst.w.
     ['narrows one taller than the instrument', { x: 0.5, y: 0.5, w: 0.9 }, 1, { x: 0.5, y: 0.5, w: 0.5 }],
     ['pulls the centre inside', { x: 0, y: 1, w: 0.4 }, 2, { x: 0.2, y: 0.8, w: 0.4 }],
-    ['takes the default for a width that is not a number', { x: 0.1, y: 0.1, w: Number.NaN }, 2, { x: 0.5, y: 0.5, w: 0.4 }],
+    [
+      'takes the default for a width that is not a number',
+      { x: 0.1, y: 0.1, w: Number.NaN },
+      2,
+      { x: 0.5, y: 0.5, w: 0.4 },
+    ],
     ['takes the default for an infinite centre', { x: Infinity, y: 0.5, w: 0.3 }, 2, { x: 0.5, y: 0.5, w: 0.4 }],
     ['widens a width of 0 or less', { x: 0.5, y: 0.5, w: -1 }, 2, { x: 0.5, y: 0.5, w: 0.12 }],
   ])('clampZoomArea %s', (_name, a, aspect, want) => {

@@ -130,9 +130,16 @@ export function stageLayoutOf(W: number, H: number, input: LayoutInput): StageLa
   const bottom = input.link ? siteLineHeight(W, input.compact) : 0;
   const { above, gap, below } = input.room;
   const d = (above + 8 + gap + below) / leastStaffSpaces;
-  const staffH = input.staff ? Math.min(staffLargestShare * H, staffMost * d, Math.max(staffLeast, staffShare * H * d)) : 0;
+  const staffH = input.staff
+    ? Math.min(staffLargestShare * H, staffMost * d, Math.max(staffLeast, staffShare * H * d))
+    : 0;
   const c = captionHeight(W, input.compact, input.caption);
-  const full: Rect = { x: stageMargin, y: stageMargin + c, w: W - 2 * stageMargin, h: H - bottom - staffH - c - 2 * stageMargin };
+  const full: Rect = {
+    x: stageMargin,
+    y: stageMargin + c,
+    w: W - 2 * stageMargin,
+    h: H - bottom - staffH - c - 2 * stageMargin,
+  };
   // Not (w ≥ 40): a size that is not a number has no instrument either.
   if (!(full.w >= minArea && full.h >= minArea)) return { bottom, staffH, full, area: undefined, inst: undefined };
   const { rightHand, leftHand } = input.instrument;

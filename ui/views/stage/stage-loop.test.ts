@@ -112,7 +112,15 @@ function setUp(over: Partial<LoopProps> = {}) {
     record: (format: 'landscape' | 'portrait') => {
       const canvas = {} as HTMLCanvasElement;
       const ctx = { setTransform: () => undefined } as unknown as CanvasRenderingContext2D;
-      target = { canvas, ctx, format, width: format === 'landscape' ? 960 : 540, height: format === 'landscape' ? 540 : 960, scale: 2, start: 0 };
+      target = {
+        canvas,
+        ctx,
+        format,
+        width: format === 'landscape' ? 960 : 540,
+        height: format === 'landscape' ? 540 : 960,
+        scale: 2,
+        start: 0,
+      };
     },
     stopRecording: () => (target = undefined),
     pushed: () => pushed,
@@ -170,7 +178,10 @@ describe('the stage frame loop', () => {
     expect([stage.screen.width, stage.screen.height]).toEqual([1602, 901]);
     expect(stage.composed[0]).toMatchObject({ W: 801, H: 450.4, video: false });
     expect(stage.composed[0]!.input).toMatchObject({ compact: false, link: false });
-    expect(stage.loop.lastLayout).toEqual({ inst: { x: 200, y: 16, w: 400, h: 418 }, area: { x: 16, y: 16, w: 768, h: 418 } });
+    expect(stage.loop.lastLayout).toEqual({
+      inst: { x: 200, y: 16, w: 400, h: 418 },
+      area: { x: 16, y: 16, w: 768, h: 418 },
+    });
   });
 
   it('redraws after the font arrives, though nothing else changed', () => {
@@ -249,9 +260,11 @@ describe('redrawKey', () => {
       caption: undefined,
       zoom: undefined,
     } as const;
-    expect(redrawKey(1.5, 800, 450, 2, look)).toBe('1.5|800|450|2|note|scientific|german|uk|single|player|true|false|false|true|true|||||');
-    expect(redrawKey(1.5, 800, 450, 2, { ...look, caption: { title: 'A', site: 'b' }, zoom: { x: 0.1, y: 0.2, w: 0.3 } })).toBe(
-      '1.5|800|450|2|note|scientific|german|uk|single|player|true|false|false|true|true|A|b|0.1|0.2|0.3',
+    expect(redrawKey(1.5, 800, 450, 2, look)).toBe(
+      '1.5|800|450|2|note|scientific|german|uk|single|player|true|false|false|true|true|||||',
     );
+    expect(
+      redrawKey(1.5, 800, 450, 2, { ...look, caption: { title: 'A', site: 'b' }, zoom: { x: 0.1, y: 0.2, w: 0.3 } }),
+    ).toBe('1.5|800|450|2|note|scientific|german|uk|single|player|true|false|false|true|true|A|b|0.1|0.2|0.3');
   });
 });

@@ -26,7 +26,14 @@ export interface LoopHost extends VideoFrames {
   pixelRatio(): number;
   readonly screen: HTMLCanvasElement;
   notationFor(doc: Piece, chordNotes: Look['chordNotes']): FrameInput['notation'];
-  compose(context: CanvasRenderingContext2D, W: number, H: number, position: number, leftMode: string, input: FrameInput): void;
+  compose(
+    context: CanvasRenderingContext2D,
+    W: number,
+    H: number,
+    position: number,
+    leftMode: string,
+    input: FrameInput,
+  ): void;
   layout(W: number, H: number, input: FrameInput): StageLayout;
 }
 
@@ -104,7 +111,10 @@ export class StageLoop {
 
     // Every frame that qualifies goes to the video, changed or not.
     const target = this.host.activeVideoFrame();
-    if (target && takesVideoFrame(now, target.start, this.lastVideo?.target === target ? this.lastVideo.at : undefined)) {
+    if (
+      target &&
+      takesVideoFrame(now, target.start, this.lastVideo?.target === target ? this.lastVideo.at : undefined)
+    ) {
       this.lastVideo = { target, at: now };
       target.ctx.setTransform(target.scale, 0, 0, target.scale, 0, 0);
       const look: Look = { ...props, staff: props.recordStaff };

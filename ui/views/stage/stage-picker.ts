@@ -36,7 +36,11 @@ function moved(context: PickerContext, w: number, p: PickerPoint, drag: Drag): Z
 }
 
 /** A press: the drag it starts and, for a move, the live area at once. */
-export function pressPicker(context: PickerContext, p: PickerPoint, onHandle: boolean): { drag: Drag; live: ZoomArea | undefined } {
+export function pressPicker(
+  context: PickerContext,
+  p: PickerPoint,
+  onHandle: boolean,
+): { drag: Drag; live: ZoomArea | undefined } {
   const c = clampZoomArea(context.current, context.inst, context.aspect);
   if (onHandle) return { drag: { mode: 'resize', dx: p.x, dy: p.y, w: c.w }, live: undefined };
   const f = zoomFrame(context.aspect, context.inst, c);

@@ -12,7 +12,8 @@ async function mountStage(): Promise<{ frame: Box; handle: Box; inst: Box; canva
   return page.run(async ({ load }) => {
     // Preact as the page's own modules resolve it (one copy, so the hooks find their renderer).
     await load('/ui/app/testing/app-probe.ts');
-    const { h, render } = (globalThis as unknown as { velmoraApp: { preact: typeof import('preact') } }).velmoraApp.preact;
+    const { h, render } = (globalThis as unknown as { velmoraApp: { preact: typeof import('preact') } }).velmoraApp
+      .preact;
     const { Stage } = await load<typeof import('./stage')>('/ui/views/stage/stage.tsx');
     const { randomPiece } = await load<typeof import('../../model/testing/pieces')>('/ui/model/testing/pieces.ts');
     const { buildPlan } = await load<typeof import('../../model/plan')>('/ui/model/plan.ts');
@@ -48,15 +49,28 @@ async function mountStage(): Promise<{ frame: Box; handle: Box; inst: Box; canva
     } as const;
     render(h(Stage, props as never), host);
     const deadline = performance.now() + 20_000;
-    while (!host.querySelector('.zoom-frame') && performance.now() < deadline) await new Promise((done) => requestAnimationFrame(done));
+    while (!host.querySelector('.zoom-frame') && performance.now() < deadline)
+      await new Promise((done) => requestAnimationFrame(done));
     const box = (selector: string): Box => {
       const r = host.querySelector(selector)!.getBoundingClientRect();
       return { x: r.left, y: r.top, w: r.width, h: r.height };
     };
     const canvas = host.querySelector('canvas')!;
     const { stageLayout, notationFor } = await load<typeof import('./stage-layout')>('/ui/views/stage/stage-layout.ts');
-    const L = stageLayout(1000, 600, { doc, plan, notation: notationFor(doc, 'file'), look: { ...props, zoom: undefined }, compact: false, link: false });
-    return { frame: box('.zoom-frame'), handle: box('.zoom-handle'), inst: L.inst!, canvas: [canvas.width, canvas.height] };
+    const L = stageLayout(1000, 600, {
+      doc,
+      plan,
+      notation: notationFor(doc, 'file'),
+      look: { ...props, zoom: undefined },
+      compact: false,
+      link: false,
+    });
+    return {
+      frame: box('.zoom-frame'),
+      handle: box('.zoom-handle'),
+      inst: L.inst!,
+      canvas: [canvas.width, canvas.height],
+    };
   }) as never;
 }
 
@@ -72,7 +86,9 @@ describe('the Stage view', () => {
     await mouse.down();
     await mouse.move(cx + 80, cy + 30, { steps: 5 });
     await mouse.up();
-    const afterDrag = await page.page.evaluate(() => (globalThis as unknown as { __reports: Array<{ x: number; y: number; w: number }> }).__reports.slice());
+    const afterDrag = await page.page.evaluate(() =>
+      (globalThis as unknown as { __reports: Array<{ x: number; y: number; w: number }> }).__reports.slice(),
+    );
     expect(afterDrag.length).toBe(1);
     // The frame's centre moved by just as much as the pointer.
     expect(afterDrag[0]!.x).toBeCloseTo(0.5 + 50 / got.inst.w, 6);
@@ -82,7 +98,9 @@ describe('the Stage view', () => {
     await mouse.move(got.handle.x + got.handle.w / 2, got.handle.y + got.handle.h / 2);
     await mouse.down();
     await mouse.up();
-    const afterHandle = await page.page.evaluate(() => (globalThis as unknown as { __reports: unknown[] }).__reports.length);
+    const afterHandle = await page.page.evaluate(
+      () => (globalThis as unknown as { __reports: unknown[] }).__reports.length,
+    );
     expect(afterHandle).toBe(1);
     expect(page.errors).toEqual([]);
   });

@@ -116,7 +116,8 @@ export function Stage(props: StageProps): JSX.Element {
     const aspect = zoomAspect(props);
     const layout: PickerLayout | undefined = loop.current?.lastLayout;
     const current = liveRef.current ?? props.chosen;
-    const context: PickerContext | undefined = aspect !== undefined && layout && current ? { inst: layout.inst, aspect, current } : undefined;
+    const context: PickerContext | undefined =
+      aspect !== undefined && layout && current ? { inst: layout.inst, aspect, current } : undefined;
     const frame = context ? pickerFrame(context) : undefined;
     const point = (event: PointerEvent) => {
       const box = element.current!.getBoundingClientRect();
@@ -145,7 +146,10 @@ export function Stage(props: StageProps): JSX.Element {
     picker = (
       <div class="zoom-select" onPointerDown={down} onPointerMove={move} onPointerUp={up} onPointerCancel={up}>
         {frame && (
-          <div class="zoom-frame" style={{ left: `${frame.x}px`, top: `${frame.y}px`, width: `${frame.w}px`, height: `${frame.h}px` }}>
+          <div
+            class="zoom-frame"
+            style={{ left: `${frame.x}px`, top: `${frame.y}px`, width: `${frame.w}px`, height: `${frame.h}px` }}
+          >
             <div class="zoom-handle" />
           </div>
         )}

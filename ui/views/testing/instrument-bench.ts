@@ -53,8 +53,20 @@ export function frameCost(id: BuiltInId, width: number, height: number, ratio: n
   const full = { x: 16, y: 16, w: width - 32, h: height - 32 };
   const area = { x: 16, y: 0.2 * height, w: width - 32, h: 0.8 * height - 16 };
   const firstMode = instrument.leftHand.modes[0]!.id;
-  const options = { labels: 'note', octaves: 'scientific', names: 'letters', chords: 'standard', view: 'front' } as const;
-  const lanes = { ...options, hidden: { R: false, L: false }, window, maxPress: plan.maxPress, leftModeAt: (t: number) => modeAt(plan, t, firstMode) };
+  const options = {
+    labels: 'note',
+    octaves: 'scientific',
+    names: 'letters',
+    chords: 'standard',
+    view: 'front',
+  } as const;
+  const lanes = {
+    ...options,
+    hidden: { R: false, L: false },
+    window,
+    maxPress: plan.maxPress,
+    leftModeAt: (t: number) => modeAt(plan, t, firstMode),
+  };
 
   const frame = (position: number, times?: { lanes: number; instrument: number; total: number }) => {
     const leftMode = modeAt(plan, position, firstMode);

@@ -70,7 +70,12 @@ const states = (R: Record<string, ButtonState> = {}, L: Record<string, ButtonSta
 const active = (finger: number | null): ButtonState => ({ active: true, finger, fingerHidden: false });
 const upcoming = (u: number, finger: number | null): ButtonState => ({ upcoming: u, finger, fingerHidden: false });
 
-function drawn(instrument: Instrument, s: ButtonStates | null, extra: Partial<InstrumentDrawOptions> = {}, ratio = 1): Frame {
+function drawn(
+  instrument: Instrument,
+  s: ButtonStates | null,
+  extra: Partial<InstrumentDrawOptions> = {},
+  ratio = 1,
+): Frame {
   const f = frame(stage.w, stage.h, ratio);
   drawInstrument(f.context, instrument, s, stage, options(extra));
   return f;
@@ -92,7 +97,12 @@ function centreOf(instrument: Instrument, hand: 'R' | 'L', id: string, view: Vie
 export function buttonStates() {
   const b = builtInInstruments['button-accordion-b']();
   const ids = { active: 'R-r3-c10', faint: 'R-r3-c12', strong: 'R-r3-c14' };
-  const lit = drawn(b, states({ [ids.active]: active(2), [ids.faint]: upcoming(0.2, 3), [ids.strong]: upcoming(0.9, 3) }), {}, 2);
+  const lit = drawn(
+    b,
+    states({ [ids.active]: active(2), [ids.faint]: upcoming(0.2, 3), [ids.strong]: upcoming(0.9, 3) }),
+    {},
+    2,
+  );
   const plain = drawn(b, null, {}, 2);
   const at = (id: string, dx: number, dy: number) => {
     const c = centreOf(b, 'R', id);
@@ -168,7 +178,9 @@ export function playerTurn(id: BuiltInId) {
 export function clippedPart(id: BuiltInId, clip: Rect, ratio: number) {
   const instrument = builtInInstruments[id]();
   const hand = instrument.rightHand;
-  const lit = states(Object.fromEntries(hand.buttons.slice(0, 40).map((b, i) => [b.id, i % 2 ? active(i % 6) : upcoming(0.5, i % 6)])));
+  const lit = states(
+    Object.fromEntries(hand.buttons.slice(0, 40).map((b, i) => [b.id, i % 2 ? active(i % 6) : upcoming(0.5, i % 6)])),
+  );
   const whole = drawn(instrument, lit, { labels: 'note' }, ratio);
   const part = frame(stage.w, stage.h, ratio);
   drawInstrument(part.context, instrument, lit, stage, options({ labels: 'note', clip }));
@@ -267,7 +279,13 @@ export function laneBars() {
     const span = barSpan(lane, 3, start, end, 0);
     const y = centreOf(b, hand, id).cy;
     const x = span.x + span.length * where;
-    return { bars: pixel(withBars, x, y), empty: pixel(empty, x, y), leftHidden: pixel(leftHidden, x, y), x, length: span.length };
+    return {
+      bars: pixel(withBars, x, y),
+      empty: pixel(empty, x, y),
+      leftHidden: pixel(leftHidden, x, y),
+      x,
+      length: span.length,
+    };
   };
   return {
     waiting: sample('R', 'R-r3-c14', 1, 2, 0.5),
@@ -283,11 +301,31 @@ function watchNumbers(run: () => void): { errors: string[]; nonFinite: string[] 
   const errors: string[] = [];
   const nonFinite: string[] = [];
   const methods = [
-    'arc', 'arcTo', 'moveTo', 'lineTo', 'rect', 'fillRect', 'strokeRect', 'clearRect', 'ellipse',
-    'createLinearGradient', 'createRadialGradient', 'drawImage', 'fillText', 'strokeText',
-    'setTransform', 'transform', 'translate', 'scale', 'setLineDash', 'getImageData',
+    'arc',
+    'arcTo',
+    'moveTo',
+    'lineTo',
+    'rect',
+    'fillRect',
+    'strokeRect',
+    'clearRect',
+    'ellipse',
+    'createLinearGradient',
+    'createRadialGradient',
+    'drawImage',
+    'fillText',
+    'strokeText',
+    'setTransform',
+    'transform',
+    'translate',
+    'scale',
+    'setLineDash',
+    'getImageData',
   ];
-  const prototypes = [CanvasRenderingContext2D.prototype, ...(typeof OffscreenCanvasRenderingContext2D === 'function' ? [OffscreenCanvasRenderingContext2D.prototype] : [])];
+  const prototypes = [
+    CanvasRenderingContext2D.prototype,
+    ...(typeof OffscreenCanvasRenderingContext2D === 'function' ? [OffscreenCanvasRenderingContext2D.prototype] : []),
+  ];
   const restore: Array<() => void> = [];
   for (const proto of prototypes) {
     const table = proto as unknown as Record<string, (...args: unknown[]) => unknown>;
@@ -296,7 +334,8 @@ function watchNumbers(run: () => void): { errors: string[]; nonFinite: string[] 
       if (typeof original !== 'function') continue;
       table[name] = function (this: unknown, ...args: unknown[]) {
         const flat = args.flatMap((a) => (Array.isArray(a) ? a : [a]));
-        if (flat.some((a) => typeof a === 'number' && !Number.isFinite(a))) nonFinite.push(`${name}(${flat.map(String).join(', ')})`);
+        if (flat.some((a) => typeof a === 'number' && !Number.isFinite(a)))
+          nonFinite.push(`${name}(${flat.map(String).join(', ')})`);
         return original.apply(this, args);
       };
       restore.push(() => (table[name] = original));
@@ -305,7 +344,7 @@ function watchNumbers(run: () => void): { errors: string[]; nonFinite: string[] 
   try {
     run();
   } catch (error) {
-    errors.push(String(error instanceof Error ? error.stack ?? error.message : error));
+    errors.push(String(error instanceof Error ? (error.stack ?? error.message) : error));
   } finally {
     for (const undo of restore) undo();
   }
@@ -316,9 +355,14 @@ function watchNumbers(run: () => void): { errors: string[]; nonFinite: string[] 
 export function badInput() {
   const b = builtInInstruments['button-accordion-b']();
   const p = builtInInstruments['piano-accordion']();
-  const withHand = (i: Instrument, side: 'rightHand' | 'leftHand', change: object): Instrument => ({ ...i, [side]: { ...i[side], ...change } });
+  const withHand = (i: Instrument, side: 'rightHand' | 'leftHand', change: object): Instrument => ({
+    ...i,
+    [side]: { ...i[side], ...change },
+  });
   const shifted = (i: Instrument, x: unknown): Instrument =>
-    withHand(i, 'rightHand', { buttons: i.rightHand.buttons.map((button, n) => (n === 3 ? { ...button, x } : button)) });
+    withHand(i, 'rightHand', {
+      buttons: i.rightHand.buttons.map((button, n) => (n === 3 ? { ...button, x } : button)),
+    });
   const instruments: Array<[string, Instrument]> = [
     ['built-in', b],
     ['piano', p],
@@ -328,7 +372,21 @@ export function badInput() {
     ['x text', shifted(p, '3')],
     ['x missing', shifted(b, undefined)],
     ['no modes', withHand(b, 'leftHand', { modes: [] })],
-    ['empty sounds', withHand(b, 'rightHand', { modes: [{ id: 'main', name: {}, map: { 'R-r1-c0': { pitches: [], match: 'exact', role: 'note' }, 'R-r1-c1': { pitches: [60], match: 'pitchClass', role: 'major', root: Number.NaN } } }] })],
+    [
+      'empty sounds',
+      withHand(b, 'rightHand', {
+        modes: [
+          {
+            id: 'main',
+            name: {},
+            map: {
+              'R-r1-c0': { pitches: [], match: 'exact', role: 'note' },
+              'R-r1-c1': { pitches: [60], match: 'pitchClass', role: 'major', root: Number.NaN },
+            },
+          },
+        ],
+      }),
+    ],
   ];
   const oddStates = states(
     {
@@ -340,16 +398,43 @@ export function badInput() {
       'R-k60': active(9),
       'R-k61': upcoming(-1, 1),
       'R-k62': { duplicate: true, finger: 4 },
-      'nowhere': active(1),
+      nowhere: active(1),
     },
     { 'L-r1-c0': active(3), 'L-r9-c9': upcoming(0.5, 1) },
   );
-  const stray = { labels: 'weird', octaves: 'x', names: 'klingon', chords: 'runes', view: 'sideways', leftMode: 'nope' } as unknown as Partial<InstrumentDrawOptions>;
-  const rects: Rect[] = [stage, { x: 0, y: 0, w: 0, h: 0 }, { x: 0, y: 0, w: -50, h: 100 }, { x: Number.NaN, y: 0, w: 100, h: 100 }, { x: 0, y: 0, w: 1e-9, h: 1e-9 }];
-  const clips: Array<Rect | undefined> = [undefined, { x: 5000, y: 0, w: 10, h: 10 }, { x: Number.NaN, y: 0, w: 10, h: 10 }, { x: 100, y: 100, w: 0.001, h: 0.001 }];
+  const stray = {
+    labels: 'weird',
+    octaves: 'x',
+    names: 'klingon',
+    chords: 'runes',
+    view: 'sideways',
+    leftMode: 'nope',
+  } as unknown as Partial<InstrumentDrawOptions>;
+  const rects: Rect[] = [
+    stage,
+    { x: 0, y: 0, w: 0, h: 0 },
+    { x: 0, y: 0, w: -50, h: 100 },
+    { x: Number.NaN, y: 0, w: 100, h: 100 },
+    { x: 0, y: 0, w: 1e-9, h: 1e-9 },
+  ];
+  const clips: Array<Rect | undefined> = [
+    undefined,
+    { x: 5000, y: 0, w: 10, h: 10 },
+    { x: Number.NaN, y: 0, w: 10, h: 10 },
+    { x: 100, y: 100, w: 0.001, h: 0.001 },
+  ];
   const presses: Press[] = [
     { id: 1, hand: 'R', button: 'R-r1-c0', finger: 1, fingerHidden: false, pitches: [60], start: Number.NaN, end: 1 },
-    { id: 2, hand: 'R', button: 'R-r1-c1', finger: null, fingerHidden: false, pitches: [60], start: 0.5, end: Number.NaN },
+    {
+      id: 2,
+      hand: 'R',
+      button: 'R-r1-c1',
+      finger: null,
+      fingerHidden: false,
+      pitches: [60],
+      start: 0.5,
+      end: Number.NaN,
+    },
     { id: 3, hand: 'L', button: 'L-r1-c0', finger: 0, fingerHidden: true, pitches: [60], start: 0.5, end: Infinity },
     { id: 4, hand: 'R', button: 'missing', finger: 2, fingerHidden: false, pitches: [60], start: 1, end: 2 },
     { id: 5, hand: 'R', button: 'R-k60', finger: 2, fingerHidden: false, pitches: [60], start: 1, end: 2 },
@@ -363,7 +448,15 @@ export function badInput() {
             drawInstrument(f.context, instrument, oddStates, rect, { ...options(extra), clip });
           }
         }
-        for (const [window, position, maxPress] of [[3, 0, 1], [0, 0, 1], [Number.NaN, 0, 1], [3, Number.NaN, 1], [3, 0, Number.NaN], [3, Infinity, 1], [-1, 0, 1]]) {
+        for (const [window, position, maxPress] of [
+          [3, 0, 1],
+          [0, 0, 1],
+          [Number.NaN, 0, 1],
+          [3, Number.NaN, 1],
+          [3, 0, Number.NaN],
+          [3, Infinity, 1],
+          [-1, 0, 1],
+        ]) {
           drawLanes(f.context, instrument, presses, position!, rect, stage, {
             ...(stray as unknown as LaneOptions),
             labels: 'note',

@@ -114,7 +114,10 @@ export function savePictures(engine: string, pictures: Record<string, string>): 
 type CheckName = Exclude<keyof typeof Checks, 'frame'>;
 
 /** Runs one of the checks in a page and answers its result. */
-export type CheckRunner = <K extends CheckName>(name: K, ...args: Parameters<(typeof Checks)[K]>) => Promise<ReturnType<(typeof Checks)[K]>>;
+export type CheckRunner = <K extends CheckName>(
+  name: K,
+  ...args: Parameters<(typeof Checks)[K]>
+) => Promise<ReturnType<(typeof Checks)[K]>>;
 
 /** The checks and what they must show, as tests of one engine. */
 export function instrumentTests(engine: string, check: CheckRunner): void {
@@ -126,9 +129,12 @@ export function instrumentTests(engine: string, check: CheckRunner): void {
     expectPianoKeys(await check('pianoKeys'));
   });
 
-  it.each(['button-accordion-b', 'piano-accordion'] as const)('draws the player view of the %s body as the front body turned 180°', async (id) => {
-    expectPlayerTurn(await check('playerTurn', id));
-  });
+  it.each(['button-accordion-b', 'piano-accordion'] as const)(
+    'draws the player view of the %s body as the front body turned 180°',
+    async (id) => {
+      expectPlayerTurn(await check('playerTurn', id));
+    },
+  );
 
   it.each([
     ['button-accordion-c', { x: 300, y: 150, w: 400, h: 300 }, 1],
@@ -137,9 +143,12 @@ export function instrumentTests(engine: string, check: CheckRunner): void {
     expectClippedPart(await check('clippedPart', id, clip, ratio));
   });
 
-  it.each(['button-accordion-b', 'piano-accordion'] as const)('redraws no picture of the %s over steady screen and video frames', async (id) => {
-    expectLayerCounts(await check('layerCounts', id));
-  });
+  it.each(['button-accordion-b', 'piano-accordion'] as const)(
+    'redraws no picture of the %s over steady screen and video frames',
+    async (id) => {
+      expectLayerCounts(await check('layerCounts', id));
+    },
+  );
 
   it('draws lane bars where their presses lie, and nothing for ended presses or a hidden hand', async () => {
     expectLaneBars(await check('laneBars'));

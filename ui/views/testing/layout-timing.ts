@@ -23,7 +23,10 @@ const fullLength = 20_000;
 
 const pieces: Array<[string, (presses: number) => Piece]> = [
   ['plain', (presses) => samplePiece(presses)],
-  ['dense', (presses) => randomPiece(20260, { pressesPerHand: presses / 2, chord: 3, instrument: 'button-accordion-b' })],
+  [
+    'dense',
+    (presses) => randomPiece(20260, { pressesPerHand: presses / 2, chord: 3, instrument: 'button-accordion-b' }),
+  ],
 ];
 
 /**
@@ -36,7 +39,8 @@ export function layoutTimes(runs = 10, between: () => void = () => undefined): L
   for (const [name, make] of pieces) {
     for (const presses of [fullLength / 16, fullLength / 4, fullLength]) {
       const piece = make(presses);
-      const modes: Array<ChordNotesMode | undefined> = presses === fullLength ? [undefined, 'full', 'single'] : [undefined];
+      const modes: Array<ChordNotesMode | undefined> =
+        presses === fullLength ? [undefined, 'full', 'single'] : [undefined];
       for (const mode of modes) {
         const notation = layoutNotation({ ...piece }, mode); // warm-up
         const times: number[] = [];

@@ -52,7 +52,15 @@ export class RecordingContext {
   private readonly stack: State[] = [];
 
   fillText(text: string, x: number, y: number): void {
-    this.texts.push({ text, x, y, font: this.font, fill: this.fillStyle, alpha: this.globalAlpha, align: this.textAlign });
+    this.texts.push({
+      text,
+      x,
+      y,
+      font: this.font,
+      fill: this.fillStyle,
+      alpha: this.globalAlpha,
+      align: this.textAlign,
+    });
   }
   fillRect(x: number, y: number, w: number, h: number): void {
     this.rects.push({ x, y, w, h, fill: this.fillStyle, alpha: this.globalAlpha });

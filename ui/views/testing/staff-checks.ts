@@ -76,7 +76,9 @@ function aheadHeadBox(notation: Notation, rect: Rect): Rect {
 }
 
 /** Ink in a note's head before and after the music font loads (call on a page that has not loaded it). */
-export async function fontGate(url: string): Promise<{ loadedBefore: boolean; before: number; after: number; loaded: boolean; again: boolean }> {
+export async function fontGate(
+  url: string,
+): Promise<{ loadedBefore: boolean; before: number; after: number; loaded: boolean; again: boolean }> {
   const notation = layoutNotation(await demo(url));
   const box = aheadHeadBox(notation, band);
   const loadedBefore = musicFontLoaded();
@@ -87,11 +89,19 @@ export async function fontGate(url: string): Promise<{ loadedBefore: boolean; be
   const loaded = await completion;
   const second = picture(band.w, band.h);
   drawNotation(second.context, notation, 0, band);
-  return { loadedBefore, before, after: inkIn(second, box), loaded, again: loadMusicFont('./elsewhere.otf') === completion };
+  return {
+    loadedBefore,
+    before,
+    after: inkIn(second, box),
+    loaded,
+    again: loadMusicFont('./elsewhere.otf') === completion,
+  };
 }
 
 /** The playhead's colour at its x between the staves, and the background just beside it. */
-export async function playhead(url: string): Promise<{ at: RGBA; beside: RGBA; x: number; atStart: number; musicLeft: number; space: number }> {
+export async function playhead(
+  url: string,
+): Promise<{ at: RGBA; beside: RGBA; x: number; atStart: number; musicLeft: number; space: number }> {
   const notation = layoutNotation(await demo(url));
   await loadMusicFont(musicFontUrl);
   const seconds = notation.tempo.tickToSeconds(notation.ppq * 40);
@@ -123,7 +133,8 @@ export async function tooSmall(url: string): Promise<{ low: number; narrow: numb
     drawNotation(p.context, notation, 0, rect);
     let changed = 0;
     const data = p.context.getImageData(0, 0, 400, 400).data;
-    for (let i = 0; i < data.length; i += 4) if (data[i] !== 0x12 || data[i + 1] !== 0x11 || data[i + 2] !== 0x10) changed++;
+    for (let i = 0; i < data.length; i += 4)
+      if (data[i] !== 0x12 || data[i + 1] !== 0x11 || data[i + 2] !== 0x10) changed++;
     return changed;
   };
   return {
@@ -134,7 +145,11 @@ export async function tooSmall(url: string): Promise<{ low: number; narrow: numb
 }
 
 /** A demo's staff at bar 1 and at a few later places, with what each frame shows. */
-export async function demoPictures(url: string, width = 1600, height = 320): Promise<{ bar1: string; later: string[]; bars: number; keyChanges: number }> {
+export async function demoPictures(
+  url: string,
+  width = 1600,
+  height = 320,
+): Promise<{ bar1: string; later: string[]; bars: number; keyChanges: number }> {
   const notation = layoutNotation(await demo(url));
   await loadMusicFont(musicFontUrl);
   const rect: Rect = { x: 0, y: 0, w: width, h: height };
@@ -161,7 +176,9 @@ export async function demoPictures(url: string, width = 1600, height = 320): Pro
  * as some engines round the clock to a millisecond or more; each frame ends with a
  * one-pixel read-back, so that drawing the canvas defers is paid for within the frame.
  */
-export async function drawTimes(frames = 600): Promise<{ bars: number; median: number; p95: number; max: number; barsVisited: number }[]> {
+export async function drawTimes(
+  frames = 600,
+): Promise<{ bars: number; median: number; p95: number; max: number; barsVisited: number }[]> {
   await loadMusicFont(musicFontUrl);
   const p = picture(1920, 1080);
   const rect: Rect = { x: 0, y: 640, w: 1920, h: 360 };
@@ -178,7 +195,8 @@ export async function drawTimes(frames = 600): Promise<{ bars: number; median: n
   });
   // A warm-up over both pieces first, so that both are timed with compiled code and the
   // glyphs' pictures in place.
-  for (const { notation, at } of pieces) for (let f = 0; f < frames; f += 3) drawNotation(p.context, notation, at(f), rect);
+  for (const { notation, at } of pieces)
+    for (let f = 0; f < frames; f += 3) drawNotation(p.context, notation, at(f), rect);
   for (const { notation, at } of pieces) {
     const extents = staffExtents(notation);
     const times: number[] = [];
@@ -232,7 +250,12 @@ export interface KeptComparison {
  * The largest difference of a colour channel between two pictures each averaged over 3 × 3
  * pixels, and where: the average of a difference, looked at only around pixels that differ.
  */
-function averagedDifference(a: Uint8ClampedArray, b: Uint8ClampedArray, w: number, h: number): { diff: number; at: number } {
+function averagedDifference(
+  a: Uint8ClampedArray,
+  b: Uint8ClampedArray,
+  w: number,
+  h: number,
+): { diff: number; at: number } {
   const differing: number[] = [];
   for (let p = 0; p < w * h; p++) {
     const i = 4 * p;
@@ -250,7 +273,9 @@ function averagedDifference(a: Uint8ClampedArray, b: Uint8ClampedArray, w: numbe
         seen.add(y * w + x);
         for (let c = 0; c < 3; c++) {
           let sum = 0;
-          for (let ky = -1; ky <= 1; ky++) for (let kx = -1; kx <= 1; kx++) sum += a[((y + ky) * w + x + kx) * 4 + c]! - b[((y + ky) * w + x + kx) * 4 + c]!;
+          for (let ky = -1; ky <= 1; ky++)
+            for (let kx = -1; kx <= 1; kx++)
+              sum += a[((y + ky) * w + x + kx) * 4 + c]! - b[((y + ky) * w + x + kx) * 4 + c]!;
           if (Math.abs(sum) / 9 > diff) {
             diff = Math.abs(sum) / 9;
             at = y * w + x;
@@ -268,8 +293,17 @@ function averagedDifference(a: Uint8ClampedArray, b: Uint8ClampedArray, w: numbe
  * follow the playhead as in the program) `frames` at a time, after jumps, with a hand
  * hidden and at pixel ratio `ratio`. `piece` is a demo's address or "dense" for the generated 20,000-press piece.
  */
-export async function keptAsAfresh(piece: string, ratio: number, frames = 150, width = 960, height = 162): Promise<KeptComparison> {
-  const doc = piece === 'dense' ? randomPiece(20260, { pressesPerHand: 10_000, chord: 3, instrument: 'button-accordion-b' }) : await demo(piece);
+export async function keptAsAfresh(
+  piece: string,
+  ratio: number,
+  frames = 150,
+  width = 960,
+  height = 162,
+): Promise<KeptComparison> {
+  const doc =
+    piece === 'dense'
+      ? randomPiece(20260, { pressesPerHand: 10_000, chord: 3, instrument: 'button-accordion-b' })
+      : await demo(piece);
   const notation = layoutNotation(doc);
   await loadMusicFont(musicFontUrl);
   const rect: Rect = { x: 0, y: 0, w: width, h: height };
@@ -289,7 +323,15 @@ export async function keptAsAfresh(piece: string, ratio: number, frames = 150, w
     { from: end * 0.71, frames: Math.round(0.4 * frames), hidden: { L: true } },
   ];
   const jumps = Array.from({ length: 12 }, (_, i) => (((i * 7919) % 97) / 97) * end);
-  const result: KeptComparison = { frames: 0, maxDiff: 0, maxBlurDiff: 0, over8: 0, worst: { seconds: 0, x: 0, y: 0 }, kept: '', afresh: '' };
+  const result: KeptComparison = {
+    frames: 0,
+    maxDiff: 0,
+    maxBlurDiff: 0,
+    over8: 0,
+    worst: { seconds: 0, x: 0, y: 0 },
+    kept: '',
+    afresh: '',
+  };
   const compare = (seconds: number, hidden: { L?: boolean } = {}): void => {
     for (const p of [kept, afresh]) {
       p.context.fillStyle = background;

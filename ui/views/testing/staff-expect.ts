@@ -62,17 +62,20 @@ export function staffTests(engine: string, check: StaffCheckRunner, demo: (name:
     { piece: 'the button demo', name: 'button-accordion-demo', ratio: 1, frames: 150 },
     { piece: 'the piano demo', name: 'piano-accordion-demo', ratio: 2, frames: 150 },
     { piece: 'the generated dense piece', name: 'dense', ratio: 1, frames: 60 },
-  ] as const)('draws $piece from its kept pictures as it draws it afresh, at pixel ratio $ratio', async ({ name, ratio, frames }) => {
-    const got = await check('keptAsAfresh', name === 'dense' ? 'dense' : demo(name), ratio, frames);
-    if (got.kept !== '') {
-      savePicture(`kept-${name}-${engine}.png`, got.kept);
-      savePicture(`afresh-${name}-${engine}.png`, got.afresh);
-    }
-    expect(got.frames).toBe(2 * frames + Math.round(0.4 * frames) + 12);
-    // Smoothing of thin lines differs where a picture's edge cuts them (up to 25 here);
-    // a wrongly faded or lit note, a missing dot or a line one pixel off gives 60 or more.
-    expect(got.maxBlurDiff, JSON.stringify(got.worst)).toBeLessThanOrEqual(32);
-  });
+  ] as const)(
+    'draws $piece from its kept pictures as it draws it afresh, at pixel ratio $ratio',
+    async ({ name, ratio, frames }) => {
+      const got = await check('keptAsAfresh', name === 'dense' ? 'dense' : demo(name), ratio, frames);
+      if (got.kept !== '') {
+        savePicture(`kept-${name}-${engine}.png`, got.kept);
+        savePicture(`afresh-${name}-${engine}.png`, got.afresh);
+      }
+      expect(got.frames).toBe(2 * frames + Math.round(0.4 * frames) + 12);
+      // Smoothing of thin lines differs where a picture's edge cuts them (up to 25 here);
+      // a wrongly faded or lit note, a missing dot or a line one pixel off gives 60 or more.
+      expect(got.maxBlurDiff, JSON.stringify(got.worst)).toBeLessThanOrEqual(32);
+    },
+  );
 
   it.each(demoNames)('draws the demo %s at bar 1 and further on', async (name) => {
     const got = await check('demoPictures', demo(name));

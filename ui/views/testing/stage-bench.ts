@@ -32,7 +32,11 @@ function prepare(id: BuiltInId, labelled: boolean) {
   const doc = randomPiece(20260, { pressesPerHand: 10_000, chord: 3, instrument: id });
   const plan = buildPlan(doc);
   const densest = densestWindow(plan.presses.map((p) => p.start));
-  if (labelled) doc.score.labels = manyLabels(doc.score.events, new TempoMap(doc.score.ppq, doc.score.tempo).secondsToTick(densest));
+  if (labelled)
+    doc.score.labels = manyLabels(
+      doc.score.events,
+      new TempoMap(doc.score.ppq, doc.score.tempo).secondsToTick(densest),
+    );
   return { doc, plan, densest };
 }
 
@@ -41,7 +45,11 @@ function manyLabels(events: readonly { tick: number }[], from: number) {
   const hand = (i: number) => (i % 2 === 0 ? ('R' as const) : ('L' as const));
   const spread = events.slice(0, 10_000).map((e, i) => ({ tick: e.tick, hand: hand(i), text: `label ${i}` }));
   const ahead = events.filter((e) => e.tick >= from).slice(0, 20);
-  const piled = Array.from({ length: 10_000 }, (_, i) => ({ tick: ahead[i % ahead.length]!.tick, hand: hand(i), text: `piled ${i}` }));
+  const piled = Array.from({ length: 10_000 }, (_, i) => ({
+    tick: ahead[i % ahead.length]!.tick,
+    hand: hand(i),
+    text: `piled ${i}`,
+  }));
   return [...spread, ...piled];
 }
 
@@ -50,7 +58,13 @@ const screenRate = 60;
 const videoRate = 30;
 
 /** A canvas of the frame's size and the stage's input for the generated piece. */
-async function scene(width: number, height: number, ratio: number, video: boolean, layers: { staff: boolean; lanes: boolean; labels?: boolean }) {
+async function scene(
+  width: number,
+  height: number,
+  ratio: number,
+  video: boolean,
+  layers: { staff: boolean; lanes: boolean; labels?: boolean },
+) {
   const id: BuiltInId = 'button-accordion-b';
   await loadMusicFont(musicFontUrl);
   const name = `${id}${layers.labels === true ? ' labelled' : ''}`;
@@ -71,7 +85,16 @@ async function scene(width: number, height: number, ratio: number, video: boolea
   // The densest window played over and over at the frame rate, as an A–B loop would.
   const perPass = window * (video ? videoRate : screenRate);
   const at = (i: number): number => densest + ((i % perPass) * window) / perPass;
-  return { context, doc, plan, input, look, perPass, at, leftMode: (t: number) => modeAt(plan, t, doc.instrument.leftHand.modes[0]?.id ?? '') };
+  return {
+    context,
+    doc,
+    plan,
+    input,
+    look,
+    perPass,
+    at,
+    leftMode: (t: number) => modeAt(plan, t, doc.instrument.leftHand.modes[0]?.id ?? ''),
+  };
 }
 
 /**
@@ -81,7 +104,14 @@ async function scene(width: number, height: number, ratio: number, video: boolea
  * finer figure there). `layers` leaves the staff or the lanes out, to tell their share, or
  * gives the piece 20,000 labels.
  */
-export async function composeCost(width: number, height: number, ratio: number, video: boolean, passes = 4, layers: { staff: boolean; lanes: boolean; labels?: boolean } = { staff: true, lanes: true }) {
+export async function composeCost(
+  width: number,
+  height: number,
+  ratio: number,
+  video: boolean,
+  passes = 4,
+  layers: { staff: boolean; lanes: boolean; labels?: boolean } = { staff: true, lanes: true },
+) {
   const { context, input, perPass, at, leftMode } = await scene(width, height, ratio, video, layers);
   const frame = (position: number): number => {
     const start = performance.now();
@@ -117,15 +147,40 @@ export async function composeParts(width: number, height: number, ratio: number,
   const { buttonStatesAt } = await import('../../model/plan');
   const { stageLayout, upcomingWindow, lanesWindow } = await import('../stage/stage-layout');
   const L = stageLayout(width, height, input);
-  const styles = { view: look.view, labels: look.labels, octaves: look.octaves, names: look.names, chords: look.chords };
-  const states = (t: number) => buttonStatesAt(plan, t, upcomingWindow, look.hidden, { R: doc.instrument.rightHand.modes[0]?.id ?? '', L: leftMode(t) });
+  const styles = {
+    view: look.view,
+    labels: look.labels,
+    octaves: look.octaves,
+    names: look.names,
+    chords: look.chords,
+  };
+  const states = (t: number) =>
+    buttonStatesAt(plan, t, upcomingWindow, look.hidden, {
+      R: doc.instrument.rightHand.modes[0]?.id ?? '',
+      L: leftMode(t),
+    });
   const parts: Record<string, (t: number) => void> = {
     flush: () => {},
     background: () => drawBackground(context, width, height),
-    staff: (t) => drawNotation(context, input.notation, t, { x: 0, y: height - L.bottom - L.staffH, w: width, h: L.staffH }, { hidden: look.hidden }),
-    lanes: (t) => drawLanes(context, doc.instrument, plan.presses, t, L.area!, L.full, { ...styles, hidden: look.hidden, window: lanesWindow, maxPress: plan.maxPress, leftModeAt: leftMode }),
+    staff: (t) =>
+      drawNotation(
+        context,
+        input.notation,
+        t,
+        { x: 0, y: height - L.bottom - L.staffH, w: width, h: L.staffH },
+        { hidden: look.hidden },
+      ),
+    lanes: (t) =>
+      drawLanes(context, doc.instrument, plan.presses, t, L.area!, L.full, {
+        ...styles,
+        hidden: look.hidden,
+        window: lanesWindow,
+        maxPress: plan.maxPress,
+        leftModeAt: leftMode,
+      }),
     states: (t) => void states(t),
-    instrument: (t) => drawInstrument(context, doc.instrument, states(t), L.area!, { ...styles, leftMode: leftMode(t) }),
+    instrument: (t) =>
+      drawInstrument(context, doc.instrument, states(t), L.area!, { ...styles, leftMode: leftMode(t) }),
     text: () => {
       if (look.caption) drawCaption(context, width, false, look.caption);
       if (video) drawSiteLine(context, width, height, false);
@@ -156,7 +211,14 @@ export async function composeParts(width: number, height: number, ratio: number,
  * drew and how many tiles frames had to draw because they showed them. `layers` leaves the staff or
  * the lanes out, to tell their share.
  */
-export async function playCost(W: number, H: number, top: number, seconds: number, rate: number, layers = { staff: true, lanes: true }) {
+export async function playCost(
+  W: number,
+  H: number,
+  top: number,
+  seconds: number,
+  rate: number,
+  layers = { staff: true, lanes: true },
+) {
   const { doc, plan } = await scene(1, 1, 1, false, { staff: true, lanes: true });
   const densest = pieces.get('button-accordion-b')!.densest;
   const holder = document.createElement('div');

@@ -102,39 +102,60 @@ export async function frameAreas(url: string, kind: 'video' | 'screen'): Promise
   const L = stageLayout(W, H, input);
 
   // The left margin holds nothing but the background, from the caption band to the staff band.
-  const background = [L.full.y + 0.25 * L.full.h, L.full.y + 0.75 * L.full.h].map((y) => ({ at: [8, y] as [number, number], got: at(8, y), want: gradientAt(W, H, 8, y) }));
+  const background = [L.full.y + 0.25 * L.full.h, L.full.y + 0.75 * L.full.h].map((y) => ({
+    at: [8, y] as [number, number],
+    got: at(8, y),
+    want: gradientAt(W, H, 8, y),
+  }));
   if (!video) background.push({ at: [W / 2, 8], got: at(W / 2, 8), want: gradientAt(W, H, W / 2, 8) });
 
   let caption: FrameAreas['caption'] = null;
   if (video) {
     // Down the margin column until a pixel is as bright as the background there.
     let rows = 0;
-    while (rows < H * scale && brightness(at(4, rows / scale)) < 0.8 * brightness(gradientAt(W, H, 4, rows / scale))) rows++;
+    while (rows < H * scale && brightness(at(4, rows / scale)) < 0.8 * brightness(gradientAt(W, H, 4, rows / scale)))
+      rows++;
     caption = { rows, want: device(L.full.y - 16), darkened: at(4, 10), plain: gradientAt(W, H, 4, 10) };
   }
 
   const band = { y: H - L.bottom - L.staffH, h: L.staffH };
   const staffBand = { header: at(1, band.y + band.h / 2) };
 
-  const frame = staffFrame(input.notation, staffExtents(input.notation), { x: 0, y: band.y, w: W, h: band.h }, input.notation.tempo.secondsToTick(position))!;
+  const frame = staffFrame(
+    input.notation,
+    staffExtents(input.notation),
+    { x: 0, y: band.y, w: W, h: band.h },
+    input.notation.tempo.secondsToTick(position),
+  )!;
   const column = frame.musicLeft - 0.25 * frame.space;
-  const lineYs = (['R', 'L'] as const).flatMap((hand) => [0, 1, 2, 3, 4].map((k) => frame.bottom[hand] - k * frame.space));
+  const lineYs = (['R', 'L'] as const).flatMap((hand) =>
+    [0, 1, 2, 3, 4].map((k) => frame.bottom[hand] - k * frame.space),
+  );
   const staffLines = {
     lines: lineYs.map((y) => brightness(at(column, y))),
     spaces: lineYs.map((y) => brightness(at(column, y - frame.space / 2))),
   };
   const between = (frame.bottom.R + frame.bottom.L - 4 * frame.space) / 2;
-  const playhead = { at: at(frame.playheadX, between), beside: at(frame.playheadX + frame.space, frame.trebleTop - 1.5 * frame.space) };
+  const playhead = {
+    at: at(frame.playheadX, between),
+    beside: at(frame.playheadX + frame.space, frame.trebleTop - 1.5 * frame.space),
+  };
 
   let siteLine: FrameAreas['siteLine'] = null;
   if (video) {
     const y0 = H - L.bottom;
     const brightest = (x0: number, x1: number): number => {
       let most = 0;
-      for (let x = x0; x < x1; x += 0.5) for (let y = y0 + 2; y < H - 2; y += 0.5) most = Math.max(most, brightness(at(x, y)));
+      for (let x = x0; x < x1; x += 0.5)
+        for (let y = y0 + 2; y < H - 2; y += 0.5) most = Math.max(most, brightness(at(x, y)));
       return most;
     };
-    siteLine = { plain: at(4, H - L.bottom / 2), want: gradientAt(W, H, 4, H - L.bottom / 2), centre: brightest(W / 2 - 40, W / 2 + 40), aside: brightest(0.1 * W, 0.3 * W) };
+    siteLine = {
+      plain: at(4, H - L.bottom / 2),
+      want: gradientAt(W, H, 4, H - L.bottom / 2),
+      centre: brightest(W / 2 - 40, W / 2 + 40),
+      aside: brightest(0.1 * W, 0.3 * W),
+    };
   }
 
   const lanes = laneLayout(doc.instrument, L.area!, L.full, look.view).map((lane) => {
@@ -145,7 +166,13 @@ export async function frameAreas(url: string, kind: 'video' | 'screen'): Promise
     const points = Array.from({ length: 9 }, (_, i) => caseRect.y + ((i + 0.5) * caseRect.h) / 9);
     const excess = (y: number): number => at(x, y)[channel] - gradientAt(W, H, x, y)[channel];
     const y = points.reduce((best, p) => (excess(p) < excess(best) ? p : best));
-    return { hand: lane.hand, tint: at(x, y), bare: gradientAt(W, H, x, y), above: at(x, caseRect.y - 6), aboveBare: gradientAt(W, H, x, caseRect.y - 6) };
+    return {
+      hand: lane.hand,
+      tint: at(x, y),
+      bare: gradientAt(W, H, x, y),
+      above: at(x, caseRect.y - 6),
+      aboveBare: gradientAt(W, H, x, caseRect.y - 6),
+    };
   });
 
   // The cases' black outline: the first nearly black pixel met coming in from 12 device
@@ -166,5 +193,17 @@ export async function frameAreas(url: string, kind: 'video' | 'screen'): Promise
     { edge: 'bottom', got: outline(inst.y + inst.h, -1, (y) => at(strip, y)) + 1, want: device(inst.y + inst.h) },
   ];
 
-  return { png: canvas.toDataURL('image/png'), width: W * scale, height: H * scale, background, caption, staffBand, staffLines, playhead, siteLine, lanes, edges };
+  return {
+    png: canvas.toDataURL('image/png'),
+    width: W * scale,
+    height: H * scale,
+    background,
+    caption,
+    staffBand,
+    staffLines,
+    playhead,
+    siteLine,
+    lanes,
+    edges,
+  };
 }

@@ -5,7 +5,14 @@ import { readdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { type Json, type Program, type Workspace, launchProgram, openWorkspace, waitFor } from '../../../../host/tests/e2e/harness';
+import {
+  type Json,
+  type Program,
+  type Workspace,
+  launchProgram,
+  openWorkspace,
+  waitFor,
+} from '../../../../host/tests/e2e/harness';
 
 let workspace: Workspace | undefined;
 let program: Program;
@@ -75,7 +82,12 @@ const unsupported = { code: 'UNSUPPORTED_PLATFORM', message: 'this API is not su
 
 describe('the placement on this desktop', () => {
   it('sends no plugin request while the player opens and plays a demo, loads no ad script and reserves no room', async () => {
-    const page = await program.session.run<{ plinket: string[]; fullScreen: boolean; fetchedAdScript: boolean; adSpace: boolean }>(`
+    const page = await program.session.run<{
+      plinket: string[];
+      fullScreen: boolean;
+      fetchedAdScript: boolean;
+      adSpace: boolean;
+    }>(`
       const until = async (test) => {
         for (;;) {
           if (test()) return;
@@ -119,7 +131,11 @@ describe('the plugin', () => {
     expect(await call('plugin:plinket|is_supported')).toEqual({ ok: true, value: false, keys: [] });
     for (const query of ['is_interstitial_ready', 'is_rewarded_ready', 'is_banner_visible'])
       expect(await call(`plugin:plinket|${query}`)).toEqual({ ok: true, value: false, keys: [] });
-    expect(await call('plugin:plinket|get_consent_status')).toEqual({ ok: true, value: { status: 'unknown' }, keys: ['status'] });
+    expect(await call('plugin:plinket|get_consent_status')).toEqual({
+      ok: true,
+      value: { status: 'unknown' },
+      keys: ['status'],
+    });
     for (const tracking of ['get_tracking_authorization_status', 'request_tracking_authorization'])
       expect(await call(`plugin:plinket|${tracking}`)).toEqual({
         ok: true,
@@ -143,7 +159,11 @@ describe('the plugin', () => {
     ['set_banner_position', { options: { position: 'top' } }],
     ['destroy_banner', {}],
   ])('%s %j fails as unsupported', async (command, args) => {
-    expect(await call(`plugin:plinket|${command}`, args)).toEqual({ ok: false, value: unsupported, keys: ['code', 'message'] });
+    expect(await call(`plugin:plinket|${command}`, args)).toEqual({
+      ok: false,
+      value: unsupported,
+      keys: ['code', 'message'],
+    });
   });
 
   it.each<[string, Json, string]>([
@@ -154,13 +174,22 @@ describe('the plugin', () => {
       { options: { position: 'Top' } },
       'invalid argument `options` of command `set_banner_position`: unknown variant `Top`, expected one of `top`, `bottom`',
     ],
-    ['show_banner', { options: [] }, 'invalid argument `options` of command `show_banner`: invalid length 0, expected struct ShowBannerOptions with 3 elements'],
+    [
+      'show_banner',
+      { options: [] },
+      'invalid argument `options` of command `show_banner`: invalid length 0, expected struct ShowBannerOptions with 3 elements',
+    ],
   ])('%s %j is refused for its arguments', async (command, args, text) => {
     expect(await call(`plugin:plinket|${command}`, args)).toEqual({ ok: false, value: text, keys: [] });
   });
 
   it('is refused by the access policy under any other spelling', async () => {
-    for (const command of ['plugin:plinket|Destroy', 'plugin:plinket|destroy ', 'plugin:plinket|destroyx', 'plugin:Plinket|destroy'])
+    for (const command of [
+      'plugin:plinket|Destroy',
+      'plugin:plinket|destroy ',
+      'plugin:plinket|destroyx',
+      'plugin:Plinket|destroy',
+    ])
       expect(await call(command)).toEqual({ ok: false, value: `Command ${command} not allowed by ACL`, keys: [] });
     // Granted, but this platform handles no listener commands.
     expect(await call('plugin:plinket|register_listener', { event: 'x' })).toEqual({
@@ -181,7 +210,9 @@ describe('the plugin', () => {
     // Events arrive in the order they are sent: once the mark is in, anything before it is too.
     const settle = async (mark: number) => {
       await call('plugin:event|emit', { event: 'test://mark', payload: mark });
-      await waitFor('the mark', async () => ((await program.session.run<number[]>('return window.__marks;')).includes(mark) ? true : undefined));
+      await waitFor('the mark', async () =>
+        (await program.session.run<number[]>('return window.__marks;')).includes(mark) ? true : undefined,
+      );
     };
 
     expect(await call('plugin:plinket|initialize')).toEqual({
@@ -194,14 +225,20 @@ describe('the plugin', () => {
       },
       keys: ['code', 'message'],
     });
-    expect(await call('plugin:plinket|initialize', { options: { appId: 'ca-app-pub-1234567890123456/1234567890' } })).toMatchObject({
+    expect(
+      await call('plugin:plinket|initialize', { options: { appId: 'ca-app-pub-1234567890123456/1234567890' } }),
+    ).toMatchObject({
       ok: false,
       value: { code: 'INVALID_CONFIGURATION' },
     });
     await settle(1);
     expect(await events()).toEqual([]);
 
-    const answer = { ok: true, value: { initialized: true, platform: 'linux', testing: true }, keys: ['initialized', 'platform', 'testing'] };
+    const answer = {
+      ok: true,
+      value: { initialized: true, platform: 'linux', testing: true },
+      keys: ['initialized', 'platform', 'testing'],
+    };
     expect(await call('plugin:plinket|initialize', { options: { isTesting: true } })).toEqual(answer);
     await waitFor('the event', async () => ((await events()).length > 0 ? true : undefined));
     expect(await call('plugin:plinket|initialize', { options: { appId: 'nonsense' } })).toEqual(answer);
@@ -216,7 +253,9 @@ describe('the plugin', () => {
 
   it('stores ad unit ids only when every given one is well shaped', async () => {
     const good = 'ca-app-pub-1234567890123456/1234567890';
-    expect(await call('plugin:plinket|configure', { options: { adUnitIds: { banner: good, interstitial: 'bad' } } })).toEqual({
+    expect(
+      await call('plugin:plinket|configure', { options: { adUnitIds: { banner: good, interstitial: 'bad' } } }),
+    ).toEqual({
       ok: false,
       value: {
         code: 'INVALID_CONFIGURATION',
@@ -226,7 +265,11 @@ describe('the plugin', () => {
       keys: ['code', 'message'],
     });
     expect(await call('plugin:plinket|configure', { options: {} })).toEqual({ ok: true, value: null, keys: [] });
-    expect(await call('plugin:plinket|configure', { options: { adUnitIds: { banner: good } } })).toEqual({ ok: true, value: null, keys: [] });
+    expect(await call('plugin:plinket|configure', { options: { adUnitIds: { banner: good } } })).toEqual({
+      ok: true,
+      value: null,
+      keys: [],
+    });
   });
 });
 
