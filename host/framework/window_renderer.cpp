@@ -13,8 +13,8 @@ namespace velmora {
 namespace {
 
 bool contains_word(std::string_view text, std::string_view word) {
-  const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
-  return std::ranges::search(text, word, {}, lower, lower).begin() != text.end();
+  const auto same = [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); };
+  return std::search(text.begin(), text.end(), word.begin(), word.end(), same) != text.end();
 }
 
 // The GL_RENDERER string of a GL context made on the display, if one can be made.
