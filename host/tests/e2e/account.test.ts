@@ -394,10 +394,12 @@ describe('in the window', () => {
   });
 
   // The exact pace is the library unit test's, with a fake clock; here the real page must give
-  // the request up, and not before its limit.
-  it('gave up the list request that was never answered, 20 s after sending it at the soonest', async () => {
+  // the request up, and not before its limit. The stand-in sees the request arrive and the
+  // connection close each a little after the page acts, and a busy machine delays the two
+  // unequally, so a second is left for that.
+  it('gave up the list request that was never answered, about 20 s after sending it', async () => {
     const abandoned = await waitFor('the stalled request to be given up', () => stalled.abandoned, 300_000);
-    expect(abandoned - stalled.at).toBeGreaterThanOrEqual(19_900);
+    expect(abandoned - stalled.at).toBeGreaterThanOrEqual(19_000);
   });
 });
 
