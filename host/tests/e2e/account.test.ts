@@ -367,7 +367,10 @@ describe('in the window', () => {
     // The list, and the check that follows, are refused, each again after a fresh token.
     service.misbehave(listPath, { status: 401 }, 2);
     service.misbehave(statusPath, { status: 401 }, 2);
-    await openLibrary();
+    // The refusals come fast enough that the dialog may be gone before a poll sees it; the
+    // list requests show that it opened.
+    await player.click(chip);
+    await nth(listPath, lists + 2);
     await dialogClosed();
     await until('the chip to go', async () => !(await present(chip)));
     await nth(statusPath, statuses + 2);

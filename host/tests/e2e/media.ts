@@ -1,7 +1,29 @@
 // What GStreamer's own tools find in a saved video file: the container, codecs, size and
 // length as gst-discoverer-1.0 reports them, and the decoded sound and picture.
-import { spawnSync } from 'node:child_process';
-import { readFileSync, rmSync } from 'node:fs';
+import { type SpawnSyncReturns, spawnSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { basename, resolve } from 'node:path';
+
+// A tool that never ends on a file would hold the whole run: the test's own limit cannot stop a
+// synchronous call. A file that made a tool hang is kept among the test results to look at.
+const TOOL_LIMIT_MS = 60_000;
+const keptMedia = resolve(import.meta.dirname, '../../../build/test-results/media');
+
+function runTool(tool: string, args: readonly string[], path: string): string {
+  const run: SpawnSyncReturns<string> = spawnSync(tool, args, {
+    encoding: 'utf8',
+    timeout: TOOL_LIMIT_MS,
+    killSignal: 'SIGKILL',
+  });
+  if (run.error !== undefined || run.signal !== null) {
+    mkdirSync(keptMedia, { recursive: true });
+    const kept = resolve(keptMedia, `${Date.now()}-${basename(path)}`);
+    copyFileSync(path, kept);
+    throw new Error(`${tool} did not end on ${path} within ${TOOL_LIMIT_MS} ms (kept as ${kept})`);
+  }
+  if (run.status !== 0) throw new Error(`${tool} ${path}: ${run.stdout}${run.stderr}`);
+  return run.stdout;
+}
 
 export interface MediaInfo {
   readonly container: string;
@@ -16,9 +38,7 @@ function seconds(text: string): number {
 }
 
 export function discover(path: string): MediaInfo {
-  const run = spawnSync('gst-discoverer-1.0', [path], { encoding: 'utf8' });
-  if (run.status !== 0) throw new Error(`gst-discoverer-1.0 ${path}: ${run.stdout}${run.stderr}`);
-  const text = run.stdout;
+  const text = runTool('gst-discoverer-1.0', [path], path);
   const field = (section: string, name: string): string | undefined => {
     const start = text.search(new RegExp(`^\\s*${section} #\\d+: `, 'm'));
     if (start < 0) return undefined;
@@ -44,14 +64,11 @@ export function discover(path: string): MediaInfo {
 }
 
 function decode(path: string, branch: string[], out: string): Buffer {
-  const run = spawnSync(
+  runTool(
     'gst-launch-1.0',
     ['-q', 'filesrc', `location=${path}`, '!', 'decodebin', '!', ...branch, '!', 'filesink', `location=${out}`],
-    {
-      encoding: 'utf8',
-    },
+    path,
   );
-  if (run.status !== 0) throw new Error(`decoding ${path}: ${run.stdout}${run.stderr}`);
   const bytes = readFileSync(out);
   rmSync(out);
   return bytes;
