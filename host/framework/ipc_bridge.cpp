@@ -171,15 +171,23 @@ gboolean RunningApp::on_script_message(WebViewRecord& record, JSCValue* message,
     refuse("forbidden origin");
     return TRUE;
   }
-  // The envelope may carry a binary body as an array of numbers, so it is bounded as a held body.
-  const auto json_text = GCharPtr::adopt(jsc_value_to_json(message, 0));
-  if (json_text) {
-    if (auto refusal = ipc::json_text_refusal(json_text.get(), ipc::max_held_body)) {
+  // The body is taken apart from the envelope and bounded as a request's body; the rest is read
+  // as JSON arguments, within their size and depth before it is parsed.
+  if (!jsc_value_is_object(message) || jsc_value_is_array(message)) {
+    refuse("the IPC message cannot be read");
+    return TRUE;
+  }
+  const auto payload = GRef<JSCValue>::adopt(jsc_value_object_get_property(message, "payload"));
+  jsc_value_object_delete_property(message, "payload");
+  const auto envelope_text = GCharPtr::adopt(jsc_value_to_json(message, 0));
+  if (envelope_text) {
+    if (auto refusal = ipc::json_text_refusal(envelope_text.get())) {
       refuse(*refusal);
       return TRUE;
     }
   }
-  nlohmann::json envelope = json_text ? nlohmann::json::parse(json_text.get(), nullptr, false) : nlohmann::json();
+  nlohmann::json envelope =
+      envelope_text ? nlohmann::json::parse(envelope_text.get(), nullptr, false) : nlohmann::json();
   if (!envelope.is_object()) {
     refuse("the IPC message cannot be read");
     return TRUE;
@@ -221,26 +229,48 @@ gboolean RunningApp::on_script_message(WebViewRecord& record, JSCValue* message,
     return TRUE;
   }
   const Route& route = std::get<Route>(routed);
-  // A binary body travels as an array of byte values; JSON arguments as the payload itself.
-  nlohmann::json payload = envelope.value("payload", nlohmann::json::object());
+  // A binary body travels as an array of byte values, measured before it is written out as text;
+  // JSON arguments as the payload itself.
   const auto type = call.headers.find("content-type");
-  const bool binary = type != call.headers.end() && ipc::lower(type->second) != "application/json";
-  if (binary) {
-    std::vector<std::uint8_t> bytes;
-    if (payload.is_array()) {
-      bytes.reserve(payload.size());
-      for (const auto& item : payload)
-        bytes.push_back(item.is_number_unsigned() ? static_cast<std::uint8_t>(item.get<unsigned>()) : 0);
+  const std::string content_type = type == call.headers.end() ? "application/json" : type->second;
+  const std::uint64_t limit = ipc::body_limit(route.streamed(), content_type);
+  const bool sent = !jsc_value_is_undefined(payload.get());
+  if (!ipc::is_json(content_type)) {
+    if (!jsc_value_is_array(payload.get())) {
+      responder.reject(std::string(ipc::not_bytes_refusal));
+      return TRUE;
     }
-    call.arguments.raw = std::move(bytes);
-  } else {
+    const auto length = GRef<JSCValue>::adopt(jsc_value_object_get_property(payload.get(), "length"));
+    if (jsc_value_to_double(length.get()) > static_cast<double>(limit)) {
+      responder.reject(ipc::body_limit_refusal(limit));
+      return TRUE;
+    }
+  }
+  const auto body_text = GCharPtr::adopt(sent ? jsc_value_to_json(payload.get(), 0) : nullptr);
+  if (sent && !body_text) {
+    responder.reject("the IPC message cannot be read");
+    return TRUE;
+  }
+  const std::string_view text = body_text ? std::string_view(body_text.get()) : std::string_view();
+  if (ipc::is_json(content_type)) {
     // A script object has no repeated keys, so its text loses nothing.
-    call.arguments.text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (auto refusal = ipc::json_text_refusal(call.arguments.text)) {
+    if (text.size() > limit) {
+      responder.reject(ipc::body_limit_refusal(limit));
+      return TRUE;
+    }
+    auto decoded = ipc::decode_body(content_type, std::vector<std::uint8_t>(text.begin(), text.end()));
+    if (auto* refusal = std::get_if<std::string>(&decoded)) {
       responder.reject(std::move(*refusal));
       return TRUE;
     }
-    call.arguments.json = std::move(payload);
+    call.arguments = std::move(std::get<ipc::Arguments>(decoded));
+  } else {
+    auto bytes = ipc::byte_array_of(text);
+    if (!bytes) {
+      responder.reject(std::string(ipc::not_bytes_refusal));
+      return TRUE;
+    }
+    call.arguments.raw = std::move(*bytes);
   }
   Invocation invocation{*this, std::move(call), std::move(responder)};
   if (route.streamed()) {

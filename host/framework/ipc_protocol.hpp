@@ -59,7 +59,8 @@ struct Arguments {
 };
 
 // The most a request body may hold: bodies the host keeps in memory (JSON arguments, raw bodies
-// of commands that take them whole, message-channel envelopes), and bodies streamed to a file.
+// of commands that take them whole), and bodies streamed to a file. A message-channel envelope's
+// body is bounded by the same limits, its other fields as JSON arguments.
 inline constexpr std::uint64_t max_held_body = std::uint64_t{64} << 20;     // 64 MiB
 inline constexpr std::uint64_t max_streamed_body = std::uint64_t{8} << 30;  // 8 GiB
 
@@ -86,6 +87,12 @@ std::uint64_t body_limit(bool streamed, std::string_view content_type);
 // application/json bodies are checked by json_text_refusal, parsed (an empty body is {}) and
 // kept as text; anything else is taken raw.
 std::variant<Arguments, std::string> decode_body(std::string_view content_type, std::vector<std::uint8_t>&& body);
+
+// The bytes of a binary body that the message channel carries as the JSON text of an array of
+// whole numbers from 0 to 255; none when the text is anything else. Read without a parse into
+// values, which would cost tens of bytes per byte.
+std::optional<std::vector<std::uint8_t>> byte_array_of(std::string_view text);
+inline constexpr std::string_view not_bytes_refusal = "the IPC message's body is not an array of bytes";
 
 // Header names are compared without regard to case; stored lower-cased.
 using Headers = std::map<std::string, std::string>;

@@ -250,6 +250,62 @@ describe('requests', () => {
   });
 });
 
+// Posts an envelope to the message channel as the bridge does, with `payload` and `headers` as
+// script expressions made in the page, and answers the reply, or { refused } with the reason.
+async function postEnvelope(command: string, contentType: string, payload: string, headers = '{}'): Promise<Json> {
+  const key = await inspectedKey();
+  return program.session.run(
+    `const [command, key, contentType] = args;
+     const message = { cmd: command, key, options: { headers: { ...${headers}, 'Content-Type': contentType } },
+                       payload: ${payload} };
+     return window.webkit.messageHandlers.velmoraIpc.postMessage(message)
+       .then((reply) => reply, (error) => ({ refused: String(error?.message ?? error) }));`,
+    command,
+    key,
+    contentType,
+  );
+}
+
+describe('the message channel bounds', () => {
+  const fullscreen = 'plugin:window|set_fullscreen';
+  const binary = 'application/octet-stream';
+  const json = 'application/json';
+  const refusedBy = (value: string) => ({ ok: false, value });
+  it.each([
+    [
+      'a body that holds anything but bytes',
+      binary,
+      '[1, 300]',
+      '{}',
+      refusedBy("the IPC message's body is not an array of bytes"),
+    ],
+    [
+      'JSON arguments over 1 MiB',
+      json,
+      "({ label: 'x'.repeat(1024 * 1024), value: true })",
+      '{}',
+      refusedBy('the request body is larger than the limit of 1048576 bytes'),
+    ],
+    [
+      'JSON arguments nested 600 deep',
+      json,
+      "({ label: JSON.parse('['.repeat(600) + ']'.repeat(600)), value: true })",
+      '{}',
+      refusedBy('the JSON arguments are nested deeper than 512 levels'),
+    ],
+    [
+      'the other fields of an envelope over 1 MiB',
+      json,
+      "({ label: 'main', value: false })",
+      "{ padding: 'x'.repeat(2 * 1024 * 1024) }",
+      { refused: 'the request body is larger than the limit of 1048576 bytes' },
+    ],
+  ])('%s as the IPC scheme does', async (_, contentType, payload, headers, outcome) => {
+    expect(await postEnvelope(fullscreen, contentType, payload, headers)).toEqual(outcome);
+    expect(program.child.exitCode).toBeNull();
+  });
+});
+
 // The resident memory of the program's own process (the web view's helpers run apart), in
 // MiB: now, or the most it has held since it started.
 function residentMiB(field: 'VmRSS' | 'VmHWM' = 'VmRSS'): number {

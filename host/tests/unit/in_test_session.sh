@@ -4,11 +4,26 @@
 #   bare     a D-Bus session with no keyring running (the command may claim the store's name)
 #   none     no D-Bus session at all
 # The bus is started without DISPLAY, so an unlock prompt cannot open and fails at once.
+# Every process the session started is ended with it: a daemon activated on the bus may outlive
+# the bus and keep the test's output pipe open.
 set -eu
 mode=$1
 shift
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+
+# The session's processes are the ones that carry its own home folder.
+end_session() {
+  for environ in $(grep -lzxF "HOME=$home" /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" = $$ ] || kill "$pid" 2>/dev/null || true
+  done
+  rm -rf "$home"
+}
+trap end_session EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home"
 unset DISPLAY WAYLAND_DISPLAY
 case $mode in

@@ -66,14 +66,24 @@ describe('a library call', () => {
     expect(await failureOf(env.modules.library.libraryList('', 1))).toBe(kind);
   });
 
-  it('gives up on an answer that stalls after its headers at the time limit', async () => {
+  it('gives up on an answer that stalls after its headers at the time limit, not sooner', async () => {
     await env.signIn();
     env.service.misbehave(listPath, { declaredLength: 1000 });
     const { readAnswer, ServiceUnreachable } = await import('./service');
-    const started = Date.now();
-    const response = await env.modules.library.libraryCall('list', { q: '', page: 1 }, 300);
-    await expect(readAnswer(response)).rejects.toBeInstanceOf(ServiceUnreachable);
-    expect(Date.now() - started).toBeLessThan(3000);
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      const response = await env.modules.library.libraryCall('list', { q: '', page: 1 }, 300);
+      const outcome = readAnswer(response).then(
+        () => 'read',
+        (error: unknown) => (error instanceof ServiceUnreachable ? 'given up' : `failed: ${String(error)}`),
+      );
+      await vi.advanceTimersByTimeAsync(299);
+      expect(await Promise.race([outcome, Promise.resolve('waiting')])).toBe('waiting');
+      await vi.advanceTimersByTimeAsync(1);
+      expect(await outcome).toBe('given up');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('gives up a request that is never answered 20 s after sending it, not sooner', async () => {
