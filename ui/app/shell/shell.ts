@@ -8,7 +8,7 @@ import type { Piece } from '../../model/documents';
 import { nextBarTime, previousBarTime } from '../../model/plan';
 import type { PlaybackPlan } from '../../model/plan';
 import type { PieceSeconds } from '../../model/units';
-import type { ZoomArea } from '../../views/stage/zoom-area';
+import type { ZoomArea } from '../../views/stage';
 import type { Settings, SettingsStore } from '../settings';
 import {
   type LoopResult,
