@@ -2,11 +2,9 @@
 // each command's reader, then the copy and the text that an emitted event's delivery makes. No
 // crash, no overflow of the stack; whatever is let through is within the depth limit.
 #include "host/framework/command_arguments.hpp"
-#include "host/framework/ipc_protocol.hpp"
-#include "host/fuzz/fuzz_input.hpp"
+#include "host/fuzz/arguments_input.hpp"
 
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -29,23 +27,21 @@ std::size_t depth_of(const nlohmann::json& value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmora;
   using fuzz::expect;
-  const std::string body =
-      fuzz::expand(std::string_view(reinterpret_cast<const char*>(data), size), ipc::max_json_arguments + 2);
-  auto decoded = ipc::decode_body("application/json", std::vector<std::uint8_t>(body.begin(), body.end()));
-  const auto* arguments = std::get_if<ipc::Arguments>(&decoded);
-  if (!arguments) return 0;
-  expect(body.size() <= ipc::max_json_arguments, "arguments over the size limit are refused", body);
-  expect(depth_of(arguments->json) <= ipc::max_json_depth, "arguments nested too deeply are refused", body);
+  const auto input = fuzz::sent_arguments(data, size);
+  if (!input) return 0;
+  const std::string& body = input->body;
+  const ipc::Arguments& arguments = input->arguments;
+  expect(depth_of(arguments.json) <= ipc::max_json_depth, "arguments nested too deeply are refused", body);
 
-  if (const auto read = read_emit_arguments(arguments->json); const auto* emit = std::get_if<EmitArguments>(&read)) {
+  if (const auto read = read_emit_arguments(arguments.json); const auto* emit = std::get_if<EmitArguments>(&read)) {
     // What the event's delivery does with it: a message holding a copy, written out as text.
     const nlohmann::ordered_json message{{"event", emit->event}, {"payload", emit->payload}};
     const std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     expect(nlohmann::json::accept(text), "a delivered event is JSON", body);
   }
-  if (const auto read = read_fullscreen_arguments(arguments->json);
+  if (const auto read = read_fullscreen_arguments(arguments.json);
       const auto* fullscreen = std::get_if<FullscreenArguments>(&read)) {
-    expect(arguments->json.at("label") == fullscreen->label && arguments->json.at("value") == fullscreen->value,
+    expect(arguments.json.at("label") == fullscreen->label && arguments.json.at("value") == fullscreen->value,
            "the label and the value are those sent", body);
   }
   return 0;

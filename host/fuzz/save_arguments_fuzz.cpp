@@ -1,22 +1,17 @@
 // The save dialog's arguments as a page sends them: the body's checks, the parse and the
 // command's reader. No crash, no overflow of the stack; what the reader keeps is what was sent.
-#include "host/framework/ipc_protocol.hpp"
-#include "host/fuzz/fuzz_input.hpp"
+#include "host/fuzz/arguments_input.hpp"
 #include "host/plugins/save_options.hpp"
-
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmora;
   using fuzz::expect;
-  const std::string body =
-      fuzz::expand(std::string_view(reinterpret_cast<const char*>(data), size), ipc::max_json_arguments + 2);
-  auto decoded = ipc::decode_body("application/json", std::vector<std::uint8_t>(body.begin(), body.end()));
-  const auto* arguments = std::get_if<ipc::Arguments>(&decoded);
-  if (!arguments) return 0;
-  expect(body.size() <= ipc::max_json_arguments, "arguments over the size limit are refused", body);
+  const auto input = fuzz::sent_arguments(data, size);
+  if (!input) return 0;
+  const std::string& body = input->body;
+  const ipc::Arguments& arguments = input->arguments;
 
-  const nlohmann::json& sent = arguments->json;
+  const nlohmann::json& sent = arguments.json;
   const nlohmann::json* options =
       sent.is_object() && sent.contains("options") && sent["options"].is_object() ? &sent["options"] : nullptr;
   const auto sent_text = [&](const char* key) -> const nlohmann::json* {

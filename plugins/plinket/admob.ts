@@ -1,6 +1,6 @@
 // The ad service's script interface: one method per command of the host's `plinket` plugin,
 // and `on` for its events. Loaded on demand, and only on a mobile device inside the host.
-import { hostBridge, invokeHost } from '../../ui/platform/host';
+import { hostBridge, invokeHost } from '../../ui/platform';
 
 export type Platform = 'android' | 'ios' | 'windows' | 'macos' | 'linux';
 export type ConsentStatus = 'unknown' | 'required' | 'notRequired' | 'obtained';

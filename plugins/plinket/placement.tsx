@@ -1,7 +1,7 @@
 // Whether the interface shows ads at all, the one-time preparation of the ad script interface,
 // and the banner that the shell asks for. Ads run only on a mobile device inside the host: on
 // the desktop nothing here loads the script interface or sends a request.
-import { inHost, isIos, isMobile } from '../../ui/platform/host';
+import { inHost, isIos, isMobile } from '../../ui/platform';
 import * as adSettings from './ad-settings';
 import type { AdMobApi } from './admob';
 import './placement.css';

@@ -17,6 +17,7 @@ import {
   startPlain,
   waitFor,
 } from '../../host/tests/e2e/harness';
+import { countFrames } from './page-frames';
 
 const runs = Number(process.argv[2] ?? 7);
 const demos = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'];
@@ -171,7 +172,7 @@ async function main(): Promise<void> {
       }, 200);
       const playing = await session.run<{ renders: number; updates: number; frames: number; longest: number }>(
         `const { options } = velmoraApp.preact;
-         let renders = 0, updates = 0, frames = 0, longest = 0;
+         let renders = 0, updates = 0;
          const before = options.diffed;
          // The root view is the component whose element is the app element ("__e" is the
          // element of a diffed node in Preact 10's build).
@@ -181,20 +182,11 @@ async function main(): Promise<void> {
            before?.(vnode);
          };
          const stop = velmoraShell.subscribe(() => updates++);
-         let running = true, last = performance.now();
-         const count = () => {
-           const now = performance.now();
-           frames++;
-           longest = Math.max(longest, now - last);
-           last = now;
-           if (running) requestAnimationFrame(count);
-         };
-         requestAnimationFrame(count);
-         await new Promise((done) => setTimeout(done, args[0] * 1000));
-         running = false;
+         ${countFrames}
+         const { frames, longest } = await countFrames(args[0]);
          stop();
          options.diffed = before;
-         return { renders: renders / args[0], updates: updates / args[0], frames: frames / args[0], longest };`,
+         return { renders: renders / args[0], updates: updates / args[0], frames, longest };`,
         seconds,
       );
       clearInterval(sampler);

@@ -7,6 +7,7 @@ import { readFileSync } from 'node:fs';
 
 import { median, treeMemory } from '../../host/bench/process-tree';
 import { launchProgram, openWorkspace } from '../../host/tests/e2e/harness';
+import { countFrames } from './page-frames';
 
 const seconds = Number(process.argv[2] ?? 10);
 const named = process.argv.slice(3);
@@ -45,18 +46,8 @@ async function measure(renderer: string | undefined): Promise<Figures> {
       treePss.push(treeMemory(root).pss);
     }, 500);
     const played = await session.run<{ frames: number; longest: number }>(
-      `let frames = 0, longest = 0, running = true, last = performance.now();
-       const count = () => {
-         const now = performance.now();
-         frames++;
-         longest = Math.max(longest, now - last);
-         last = now;
-         if (running) requestAnimationFrame(count);
-       };
-       requestAnimationFrame(count);
-       await new Promise((done) => setTimeout(done, args[0] * 1000));
-       running = false;
-       return { frames: frames / args[0], longest };`,
+      `${countFrames}
+       return await countFrames(args[0]);`,
       seconds,
     );
     clearInterval(sampler);

@@ -3,7 +3,7 @@
 // files, plain text. The Markdown reader is loaded with the first overlay that needs it.
 import { useEffect, useState } from 'preact/hooks';
 
-import { openUrl } from '../platform/host';
+import { openUrl } from '../platform';
 import { translate } from './i18n';
 import './overlay.css';
 import './LicenceOverlay.css';

@@ -10,8 +10,8 @@ import {
   type Offset,
   dragOffset,
   lowestBar,
-} from './shell/loop-machine';
-import type { Shell } from './shell/shell';
+  type Shell,
+} from './shell';
 import './LoopDialog.css';
 
 interface Drag {

@@ -2,10 +2,9 @@
 // that opens the web view's own file chooser.
 import { useRef } from 'preact/hooks';
 
-import { openUrl } from '../platform/host';
+import { openUrl, siteDomain, siteUrl } from '../platform';
 import { translate } from './i18n';
 import { Icon } from './icons';
-import { siteDomain, siteUrl } from '../platform/site';
 import './overlay.css';
 import './OpenDialog.css';
 

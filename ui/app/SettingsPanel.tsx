@@ -7,7 +7,7 @@ import type { Piece } from '../model/documents';
 import type { HandLetter } from '../model/types';
 import { type MessageKey, languages, setLanguage, translate } from './i18n';
 import type { Settings } from './settings';
-import type { Shell } from './shell/shell';
+import type { Shell } from './shell';
 import { cutText } from './shown-text';
 import './SettingsPanel.css';
 

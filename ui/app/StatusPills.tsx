@@ -7,9 +7,8 @@ import type { HandLetter } from '../model/types';
 import type { PieceSeconds } from '../model/units';
 import { translate } from './i18n';
 import { RegisterSymbol } from './icons';
-import type { BarLoop } from './shell/loop-machine';
+import { type BarLoop, shownBarBeat } from './shell';
 import { cutText, isolatedText } from './shown-text';
-import { shownBarBeat } from './shell/timeline';
 import './StatusPills.css';
 
 export interface StatusPillsProps {

@@ -2,7 +2,7 @@
 // and the settings button.
 import { type MessageKey, translate } from './i18n';
 import { Icon } from './icons';
-import { demoIds } from './shell/piece-source';
+import { demoIds } from './shell';
 import './TopBar.css';
 
 const demoLabels: Readonly<Record<(typeof demoIds)[number], MessageKey>> = {

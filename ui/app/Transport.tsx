@@ -6,9 +6,7 @@ import { translate } from './i18n';
 import { Icon } from './icons';
 import { LoopDialog, type LoopDialogActions } from './LoopDialog';
 import { RoundButton } from './RoundButton';
-import { type LoopState, loopLabel, loopMarks } from './shell/loop-machine';
-import type { Shell } from './shell/shell';
-import { formatClock, ratePercent, seekBarStyle } from './shell/timeline';
+import { type LoopState, loopLabel, loopMarks, type Shell, formatClock, ratePercent, seekBarStyle } from './shell';
 import './Transport.css';
 
 /** The shell's actions the transport bar uses, with those of the loop dialog it holds. */

@@ -3,7 +3,7 @@ import { h, render } from 'preact';
 
 import '../../assets/style.css';
 import { AppShell } from './AppShell';
-import { guardZoomGestures } from '../platform/host';
+import { guardZoomGestures } from '../platform';
 import { startLocalisation } from './i18n';
 
 startLocalisation();

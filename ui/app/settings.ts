@@ -5,9 +5,9 @@
 import { useEffect, useState } from 'preact/hooks';
 
 import type { HandLetter } from '../model/types';
-import type { View } from '../views/instrument/geometry';
-import type { ZoomArea } from '../views/stage/zoom-area';
-import { isMobile } from '../platform/host';
+import type { View } from '../views/instrument';
+import type { ZoomArea } from '../views/stage';
+import { isMobile } from '../platform';
 import { type TextStorage, pageStorage, readText, writeText } from './local-store';
 
 export const SETTINGS_KEY = 'velmora-player.settings';

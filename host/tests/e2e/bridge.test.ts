@@ -7,10 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   type Display,
   type Program,
-  type Workspace,
   geometryOf,
-  launchProgram,
-  openWorkspace,
   registerTestOpener,
   saveThroughDialog,
   waitFor,
@@ -18,24 +15,21 @@ import {
   windowOf,
   x11,
 } from './harness';
+import { type OpenPlayer, openPlayer } from './player-driver';
 
-let workspace: Workspace | undefined;
+let opened: OpenPlayer | undefined;
 let display: Display;
 let home: string;
 let program: Program;
 let openedFile: string;
 
 beforeAll(async () => {
-  workspace = await openWorkspace();
-  ({ display, home } = workspace);
-  openedFile = registerTestOpener(home);
-  program = await launchProgram(display, home);
+  opened = await openPlayer({ prepare: ({ home }) => (openedFile = registerTestOpener(home)), probe: null });
+  ({ program } = opened);
+  ({ display, home } = opened.workspace);
 }, 60_000);
 
-afterAll(async () => {
-  await program?.stop();
-  await workspace?.close();
-});
+afterAll(() => opened?.close());
 
 describe('the page', () => {
   it('comes from the embedded assets with the content-security policy', async () => {

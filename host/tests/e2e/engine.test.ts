@@ -8,16 +8,7 @@ import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import type * as EngineChecks from '../../../ui/audio/testing/engine-checks';
-import {
-  type Display,
-  type Json,
-  type Program,
-  importProbe,
-  launchProgram,
-  makeHome,
-  removeHome,
-  startDisplay,
-} from './harness';
+import { type Json, type Program } from './harness';
 import {
   commandCases,
   expectClicksWhileMuted,
@@ -28,11 +19,11 @@ import {
   expectWake,
 } from '../../../ui/audio/testing/engine-expect';
 import { midiToHz as hz } from '../../../ui/model/units';
+import { type OpenPlayer, openPlayer } from './player-driver';
 
 type Checks = typeof EngineChecks;
 
-let display: Display;
-let home: string;
+let opened: OpenPlayer | undefined;
 let program: Program;
 
 const semitones = (n: number): number => 2 ** (n / 12);
@@ -55,22 +46,14 @@ function flacLength(path: string): { frames: number; sampleRate: number } {
 }
 
 beforeAll(async () => {
-  display = await startDisplay();
-  home = makeHome();
-  program = await launchProgram(display, home);
-  const violations = await importProbe(
-    program.session,
-    './assets/webkit-probe.js',
-    "typeof velmoraProbe?.checks?.noteOnsets === 'function'",
-  );
-  expect(violations).toEqual([]);
+  opened = await openPlayer({
+    probe: { file: './assets/webkit-probe.js', loaded: "typeof velmoraProbe?.checks?.noteOnsets === 'function'" },
+  });
+  ({ program } = opened);
+  expect(opened.violations).toEqual([]);
 }, 60_000);
 
-afterAll(async () => {
-  await program?.stop();
-  await display?.stop();
-  if (home) removeHome(home);
-});
+afterAll(() => opened?.close());
 
 describe('the engine in the web view', () => {
   it('is ready with the six shipped FLAC recordings decoded at the output rate', async () => {

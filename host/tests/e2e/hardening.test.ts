@@ -9,17 +9,15 @@ import {
   type Display,
   type Json,
   type Program,
-  type Workspace,
-  launchProgram,
-  openWorkspace,
   registerTestOpener,
   sendKeys,
   waitFor,
   waitForWindow,
   windowsOfProcess,
 } from './harness';
+import { type OpenPlayer, openPlayer } from './player-driver';
 
-let workspace: Workspace | undefined;
+let opened: OpenPlayer | undefined;
 let display: Display;
 let home: string;
 let program: Program;
@@ -44,9 +42,6 @@ async function openedWith(url: string): Promise<void> {
 }
 
 beforeAll(async () => {
-  workspace = await openWorkspace();
-  ({ display, home } = workspace);
-  openedFile = registerTestOpener(home, ['http', 'https', 'mailto']);
   server = createServer((_, response) => {
     serverHits += 1;
     response.end('<!doctype html><title>Elsewhere</title><p>A page of another origin.</p>');
@@ -54,13 +49,17 @@ beforeAll(async () => {
   await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
   const address = server.address();
   serverPort = typeof address === 'object' && address ? address.port : 0;
-  program = await launchProgram(display, home);
+  opened = await openPlayer({
+    prepare: ({ home }) => (openedFile = registerTestOpener(home, ['http', 'https', 'mailto'])),
+    probe: null,
+  });
+  ({ program } = opened);
+  ({ display, home } = opened.workspace);
 }, 60_000);
 
 afterAll(async () => {
-  await program?.stop();
+  await opened?.close();
   await new Promise((done) => server?.close(done));
-  await workspace?.close();
 });
 
 describe('downloads', () => {

@@ -11,6 +11,7 @@ import {
   type Program,
   type Workspace,
   geometryOf,
+  importProbe,
   launchProgram,
   openWorkspace,
   sendKeys,
@@ -174,23 +175,60 @@ export interface OpenPlayer {
   readonly workspace: Workspace;
   readonly program: Program;
   readonly player: PlayerDriver;
+  /** The content-security policy's complaints while a test build's probe loaded. */
+  readonly violations: readonly string[];
+  /** Stops the program, then the workspace. */
+  close(): Promise<void>;
+}
+
+/** A test build's module that a test file's page checks come from. */
+export interface Probe {
+  /** Its address in the page, e.g. `./assets/views-probe.js`. */
+  readonly file: string;
+  /** An expression in the page that is true once it has loaded. */
+  readonly loaded: string;
+}
+
+export interface PlayerStart {
+  /** Readies the workspace before the program starts. */
+  readonly prepare?: (workspace: Workspace) => void;
+  /**
+   * What is loaded into the page once the window is up: the app's probe with the page in
+   * English, whatever the machine's locale (the default); a probe of its own, its policy
+   * complaints watched; or nothing (`null`), the page just as the program ships it.
+   */
+  readonly probe?: Probe | null;
 }
 
 /**
- * Starts the program in a workspace of its own, `prepare` having readied the workspace first,
- * and waits for its window; the page speaks English, whatever the machine's locale. A start
- * that fails stops what it had started.
+ * Starts the program in a workspace of its own and waits for its window and for what
+ * `start.probe` loads. A start that fails stops what it had started.
  */
-export async function openPlayer(prepare?: (workspace: Workspace) => void): Promise<OpenPlayer> {
+export async function openPlayer(start: PlayerStart = {}): Promise<OpenPlayer> {
   const workspace = await openWorkspace();
   let program: Program | undefined;
   try {
-    prepare?.(workspace);
+    start.prepare?.(workspace);
     program = await launchProgram(workspace.display, workspace.home);
     const window = await waitForWindow(workspace.display, 'Velmora Player');
     const player = new PlayerDriver(workspace.display, program, window);
-    await player.run(`await import('./assets/app-probe.js'); velmoraApp.i18n.setLanguage('en'); return null;`);
-    return { workspace, program, player };
+    let violations: readonly string[] = [];
+    if (start.probe === undefined) {
+      await player.run(`await import('./assets/app-probe.js'); velmoraApp.i18n.setLanguage('en'); return null;`);
+    } else if (start.probe !== null) {
+      violations = await importProbe(program.session, start.probe.file, start.probe.loaded);
+    }
+    const running = program;
+    return {
+      workspace,
+      program,
+      player,
+      violations,
+      async close() {
+        await running.stop();
+        await workspace.close();
+      },
+    };
   } catch (error) {
     await program?.stop();
     await workspace.close();

@@ -10,30 +10,25 @@ import { buildPlan } from '../../../ui/model/plan';
 import { readPiece } from '../../../ui/model/reader';
 import { pieceArchive } from '../../../ui/model/testing/archive';
 import { samplePiece } from '../../../ui/model/testing/pieces';
-import { type Program, type Workspace, geometryOf, registerTestOpener, sendKeys, waitFor, x11 } from './harness';
-import { type PlayerDriver, openPlayer, picture } from './player-driver';
+import { geometryOf, registerTestOpener, sendKeys, waitFor, x11 } from './harness';
+import { type OpenPlayer, type PlayerDriver, openPlayer, picture } from './player-driver';
 
 const ode = buildPlan(
   readPiece(readFileSync(resolve(import.meta.dirname, '../../../build/ui/demo/ode-to-joy.velp'))).doc,
 );
 
-let workspace: Workspace | undefined;
-let program: Program | undefined;
+let opened: OpenPlayer | undefined;
 let player: PlayerDriver;
 let openedFile: string;
 
 beforeAll(async () => {
-  ({ workspace, program, player } = await openPlayer(
-    ({ home }) => (openedFile = registerTestOpener(home, ['http', 'https'])),
-  ));
+  opened = await openPlayer({ prepare: ({ home }) => (openedFile = registerTestOpener(home, ['http', 'https'])) });
+  ({ player } = opened);
   await player.choose('select.demo', 'ode-to-joy');
   await player.waitText('.topbar h1', 'Ode to Joy');
 }, 60_000);
 
-afterAll(async () => {
-  await program?.stop();
-  await workspace?.close();
-});
+afterAll(() => opened?.close());
 
 const position = () => player.shell<number>('shell.engineOf().position');
 

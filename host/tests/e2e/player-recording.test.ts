@@ -118,14 +118,17 @@ describe('recording onto a disk that fills up', () => {
   let mounted: string | undefined;
 
   beforeAll(async () => {
-    const opened = await openPlayer((workspace) => {
-      const folder = recordingsFolder(workspace);
-      mkdirSync(folder, { recursive: true });
-      const mount = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${ROOM},mode=0700`, 'tmpfs', folder], {
-        encoding: 'utf8',
-      });
-      if (mount.status !== 0) throw new Error(`mounting a small file system needs the right to mount: ${mount.stderr}`);
-      mounted = folder;
+    const opened = await openPlayer({
+      prepare: (workspace) => {
+        const folder = recordingsFolder(workspace);
+        mkdirSync(folder, { recursive: true });
+        const mount = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${ROOM},mode=0700`, 'tmpfs', folder], {
+          encoding: 'utf8',
+        });
+        if (mount.status !== 0)
+          throw new Error(`mounting a small file system needs the right to mount: ${mount.stderr}`);
+        mounted = folder;
+      },
     });
     small = opened.workspace;
     running = { program: opened.program, player: opened.player };

@@ -12,26 +12,23 @@ import type { Piece } from '../../../ui/model/documents';
 import { localizedName } from '../../../ui/model/names';
 import { buildPlan } from '../../../ui/model/plan';
 import { readPiece } from '../../../ui/model/reader';
-import { type Program, type Workspace, waitFor } from './harness';
-import { type PlayerDriver, type StagePicture, openPlayer } from './player-driver';
+import { waitFor } from './harness';
+import { type OpenPlayer, type PlayerDriver, type StagePicture, openPlayer } from './player-driver';
 
 const demoIds = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'] as const;
 const demoPiece = (id: string): Piece =>
   readPiece(readFileSync(resolve(import.meta.dirname, `../../../build/ui/demo/${id}.velp`))).doc;
 const say = (language: string, key: string, values?: object) => formatMessage(messageTables, language, key, values);
 
-let workspace: Workspace | undefined;
-let program: Program | undefined;
+let opened: OpenPlayer | undefined;
 let player: PlayerDriver;
 
 beforeAll(async () => {
-  ({ workspace, program, player } = await openPlayer());
+  opened = await openPlayer();
+  ({ player } = opened);
 }, 60_000);
 
-afterAll(async () => {
-  await program?.stop();
-  await workspace?.close();
-});
+afterAll(() => opened?.close());
 
 /** Opens a demo from the top bar's menu and waits for its title. */
 async function openDemo(id: string, language = 'en'): Promise<Piece> {

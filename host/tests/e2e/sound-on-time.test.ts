@@ -6,23 +6,22 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { denseLateness, importVoiceWatch, minimise, playWatched, startDenseScene, visibility } from './dense-scene';
-import { type Program, type Workspace, launchProgram, openWorkspace, waitFor, waitForWindow, x11 } from './harness';
+import { type Program, type Workspace, waitFor, x11 } from './harness';
+import { type OpenPlayer, openPlayer } from './player-driver';
 
+let opened: OpenPlayer | undefined;
 let workspace: Workspace | undefined;
 let program: Program | undefined;
 let window: string;
 
 beforeAll(async () => {
-  workspace = await openWorkspace();
-  program = await launchProgram(workspace.display, workspace.home);
-  window = await waitForWindow(workspace.display, 'Velmora Player');
+  opened = await openPlayer({ probe: null });
+  ({ workspace, program } = opened);
+  ({ window } = opened.player);
   expect(await importVoiceWatch(program.session)).toEqual([]);
 }, 60_000);
 
-afterAll(async () => {
-  await program?.stop();
-  await workspace?.close();
-});
+afterAll(() => opened?.close());
 
 describe('the dense piece at 200 % in the program', () => {
   it('hands every voice and click over before its time while the stage draws and while the window is minimised', async () => {

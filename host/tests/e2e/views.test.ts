@@ -10,10 +10,10 @@ import type { CheckRunner } from '../../../ui/views/testing/instrument-expect';
 import { staffTests } from '../../../ui/views/testing/staff-expect';
 import type { StaffCheckRunner } from '../../../ui/views/testing/staff-expect';
 import { stageTests, type StageCheckRunner } from '../../../ui/views/testing/stage-expect';
-import { type Display, type Program, importProbe, launchProgram, makeHome, removeHome, startDisplay } from './harness';
+import { type Program } from './harness';
+import { type OpenPlayer, openPlayer } from './player-driver';
 
-let display: Display;
-let home: string;
+let opened: OpenPlayer | undefined;
 let program: Program;
 
 const check: CheckRunner = (name, ...args) =>
@@ -26,23 +26,14 @@ const stageCheck: StageCheckRunner = (name, ...args) =>
   program.session.run(`return velmoraViews.stageChecks[args[0]](...args[1]);`, name, args as never) as never;
 
 beforeAll(async () => {
-  display = await startDisplay();
-  home = makeHome();
-  program = await launchProgram(display, home);
-  expect(
-    await importProbe(
-      program.session,
-      './assets/views-probe.js',
-      "typeof velmoraViews?.instrument?.buttonStates === 'function'",
-    ),
-  ).toEqual([]);
+  opened = await openPlayer({
+    probe: { file: './assets/views-probe.js', loaded: "typeof velmoraViews?.instrument?.buttonStates === 'function'" },
+  });
+  ({ program } = opened);
+  expect(opened.violations).toEqual([]);
 }, 60_000);
 
-afterAll(async () => {
-  await program?.stop();
-  await display?.stop();
-  if (home) removeHome(home);
-});
+afterAll(() => opened?.close());
 
 describe('the drawn instrument in the web view', () => {
   it('has offscreen canvases for its layers', async () => {

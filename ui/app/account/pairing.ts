@@ -1,7 +1,7 @@
 // Device pairing: the player asks the service for a short user code, opens the service's
 // sign-in page in the system browser and polls until the user has confirmed the code there.
 import { readAccount } from './account';
-import { isAndroid, isIos, openUrl } from '../../platform/host';
+import { isAndroid, isIos, openUrl } from '../../platform';
 import { readAnswer, serviceRequest } from './service';
 import { storeTokens } from './tokens';
 

@@ -1,7 +1,7 @@
 // Requests to the account and library service: an HTTPS POST of a JSON record as
 // "text/plain;charset=UTF-8" (a simple request, so no preflight), without cookies or other
 // credentials, under a time limit, so a service that never answers counts as unreachable.
-import { serviceBase } from '../../platform/site';
+import { serviceBase } from '../../platform';
 
 /** The service could not be reached (no answer, a dropped connection or the time limit). */
 export class ServiceUnreachable extends Error {

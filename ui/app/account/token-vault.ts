@@ -3,7 +3,7 @@
 // seal or open is that one operation's failure: the store may start late, be unlocked later or
 // answer slowly. After the store could not give its key it is not asked again for a while
 // (longer after each failure), so a missing store costs one quick answer, not a wait per call.
-import { invokeHost } from '../../platform/host';
+import { invokeHost } from '../../platform';
 
 /** How a sealed token begins; no token the service hands out contains ":". */
 const sealedPrefix = 'protected:v1:';

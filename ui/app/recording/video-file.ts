@@ -1,7 +1,7 @@
 // The file a recording is written into as it is made. In the program it is a file of the
 // host's own, known to the page by an id only; the save dialog later moves it where the user
 // chose, so the video never has to be held in the page.
-import { invokeHost } from '../../platform/host';
+import { invokeHost } from '../../platform';
 
 /** Where a recording's bytes go, each block at its byte position in the file. */
 export interface VideoFile {

@@ -1,6 +1,6 @@
 // Where the stage hands video frames to the running recording. Kept apart from the recorder,
 // whose muxer is loaded only when a recording can start, so the stage needs none of it.
-import type { VideoFrameTarget } from '../../views/stage/video-target';
+import type { VideoFrameTarget } from '../../views/stage';
 
 /** What takes the frames drawn into a target's canvas. */
 export interface VideoFrameSink {

@@ -15,8 +15,7 @@ import {
   WebMOutputFormat,
   type StreamTargetChunk,
 } from 'mediabunny';
-import { videoSlot } from '../../views/stage/video-pacing';
-import type { VideoFrameTarget } from '../../views/stage/video-target';
+import { videoSlot, type VideoFrameTarget } from '../../views/stage';
 import type { AudioFrameData } from './audio-frames';
 import { RecordingAudio } from './recording-audio';
 import { type EncoderLease, leaseVideoEncoder } from './video-encoders';

@@ -1,7 +1,7 @@
 // Offers a finished video for saving through the host's native save dialog. The video is
 // already in a file of the host's; the dialog moves it to the path the user chose, or removes
 // it when the user cancels.
-import { invokeHost } from '../../platform/host';
+import { invokeHost } from '../../platform';
 import type { HostVideoFile } from './video-file';
 import type { Video } from './video-recorder';
 

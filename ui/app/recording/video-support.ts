@@ -4,8 +4,7 @@
 // 30 frames a second in real time: MP4 (H.264 and AAC), then WebM with VP8 and Opus. VP9
 // falls behind (about 16 frames a second at 1080p), so WebM is offered with VP8 only.
 
-import { videoFrameRate } from '../../views/stage/video-pacing';
-import type { RecordFormat } from '../../views/stage/video-target';
+import { videoFrameRate, type RecordFormat } from '../../views/stage';
 
 export { videoFrameRate };
 export type { RecordFormat };

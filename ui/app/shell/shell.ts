@@ -4,64 +4,34 @@
 // and calls these operations; the order in which changes are answered is fixed in
 // `react`. Services that touch the world (engine, fetch, full screen, timers' clock,
 // recording) are handed in, so the whole shell runs in tests without a page.
-import type { PlaybackEngine } from '../../audio/engine';
 import type { Piece } from '../../model/documents';
 import { nextBarTime, previousBarTime } from '../../model/plan';
 import type { PlaybackPlan } from '../../model/plan';
-import type { HandLetter } from '../../model/types';
 import type { PieceSeconds } from '../../model/units';
-import type { ZoomArea } from '../../views/stage/zoom-area';
-import { currentLanguage, localText, translate } from '../i18n';
+import type { ZoomArea } from '../../views/stage';
+import type { Settings, SettingsStore } from '../settings';
 import {
   type LoopResult,
-  type LoopState,
   type LoopStep,
   type Offset,
   cancelLoopDialog,
   editLoopText,
-  isComplete,
   loopAction,
   noLoop,
   pickLoopBar,
   settleLoopText,
 } from './loop-machine';
-import { type OpenFailure, captionOfName, loadFailure, openArchive } from './piece-source';
+import { loadFailure } from './piece-source';
 import { type PieceView, pieceViewMemo, zoomKeyOf } from './piece-view';
-import {
-  type PlayEffect,
-  type PlayEvent,
-  type PlayPhase,
-  countdownOf,
-  isImmersed,
-  isPlaying,
-  paused,
-  playStep,
-} from './play-machine';
-import type { Settings, SettingsStore } from '../settings';
-import { cutText } from '../shown-text';
-import { type Recorder, RecordingFollower } from './shell-recording';
+import { type PlayEffect, type PlayEvent, countdownOf, isImmersed, isPlaying, playStep } from './play-machine';
+import { DeviceWatch, type ShellEngine, applyMutes, carryOver, loadPlan, resetReeds } from './shell-engine';
 import { type KeyActions, type KeyState, listenToKeys } from './shell-keys';
+import { fileBytes, failed, openedPiece } from './shell-opening';
+import { FrameGate } from './shell-position';
+import { type Recorder, RecordingFollower } from './shell-recording';
+import { type LicenceName, type ShellState, initialState } from './shell-state';
+import { Toasts } from './shell-toasts';
 import { loopRangeOf, shownBarBeat } from './timeline';
-
-/** What the shell asks of a playback engine. */
-export type ShellEngine = Pick<
-  PlaybackEngine,
-  | 'load'
-  | 'setLoop'
-  | 'play'
-  | 'pause'
-  | 'seek'
-  | 'setRate'
-  | 'setMuted'
-  | 'setReeds'
-  | 'wake'
-  | 'close'
-  | 'position'
-  | 'isPlaying'
-  | 'ready'
-  | 'onEnded'
-  | 'metronome'
->;
 
 export interface ShellServices<E extends ShellEngine = ShellEngine> {
   makeEngine(): E;
@@ -78,60 +48,6 @@ export interface ShellServices<E extends ShellEngine = ShellEngine> {
   keys?: EventTarget;
 }
 
-export interface Toast {
-  readonly text: string;
-  readonly error: boolean;
-  /** Tells one toast from the next with the same text. */
-  readonly serial: number;
-}
-
-/** The licence texts the settings panel can show: the recordings' and the music font's. */
-export type LicenceName = 'sound' | 'font';
-
-export interface ShellState<E extends ShellEngine = ShellEngine> {
-  readonly piece?: Piece;
-  readonly versionIndex: number;
-  readonly errorText?: string;
-  readonly warningCount: number;
-  readonly phase: PlayPhase;
-  readonly rate: number;
-  readonly loop: LoopState;
-  readonly dialogOffset: Offset;
-  readonly settingsOpen: boolean;
-  readonly openDialogOpen: boolean;
-  readonly libraryOpen: boolean;
-  readonly licence?: LicenceName;
-  readonly selectingZoom: boolean;
-  readonly shownPosition: PieceSeconds;
-  readonly shownMode: string;
-  readonly captionText: string;
-  readonly toast?: Toast;
-  /** The engine the stage reads; made at mount, replaced by `ensureEngine`. */
-  readonly engine?: E;
-}
-
-export const TOAST_MS = 5000;
-export const ERROR_TOAST_MS = 8000;
-/** The least time between two position updates that the shell takes. */
-export const FRAME_UPDATE_MS = 1000 / 12;
-export const WAKE_LIMIT_MS = 600;
-
-const initialState: ShellState<never> = {
-  versionIndex: 0,
-  warningCount: 0,
-  phase: paused,
-  rate: 1,
-  loop: noLoop,
-  dialogOffset: { x: 0, y: 0 },
-  settingsOpen: false,
-  openDialogOpen: false,
-  libraryOpen: false,
-  selectingZoom: false,
-  shownPosition: 0,
-  shownMode: '',
-  captionText: '',
-};
-
 /** The values whose changes the shell answers, in `react`. */
 interface Watched {
   readonly playing: boolean;
@@ -146,8 +62,6 @@ interface Watched {
   readonly bannerWanted: boolean;
 }
 
-const hands: readonly HandLetter[] = ['R', 'L'];
-
 export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
   private current: ShellState<E> = initialState;
   private settings: Settings;
@@ -157,11 +71,13 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
   private reacting = false;
   private changedWhileReacting = false;
   private countdownTimer: ReturnType<typeof setInterval> | undefined = undefined;
-  private toastTimer: ReturnType<typeof setTimeout> | undefined = undefined;
-  private toastSerial = 0;
-  private lastFrameUpdate = -Infinity;
-  private deviceChanged = false;
   private startUnderway = false;
+  private readonly devices = new DeviceWatch();
+  private readonly frames: FrameGate;
+  private readonly toasts = new Toasts(
+    () => this.current.toast,
+    (toast) => this.update({ toast }),
+  );
   private readonly recording: RecordingFollower<E>;
   private readonly unmounts: (() => void)[] = [];
 
@@ -170,6 +86,7 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
     private readonly services: ShellServices<E>,
   ) {
     this.settings = store.current;
+    this.frames = new FrameGate(services.now);
     this.recording = new RecordingFollower(services.recorder, (text, error) => this.showToast(text, error));
   }
 
@@ -225,11 +142,7 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
   mount(): void {
     this.unmounts.push(this.store.subscribe((settings) => this.settingsChanged(settings)));
     const devices = this.services.devices;
-    if (devices !== undefined) {
-      const seeChange = () => (this.deviceChanged = true);
-      devices.addEventListener('devicechange', seeChange);
-      this.unmounts.push(() => devices.removeEventListener('devicechange', seeChange));
-    }
+    if (devices !== undefined) this.unmounts.push(this.devices.listen(devices));
     const keys = this.services.keys;
     if (keys !== undefined) this.unmounts.push(listenToKeys(keys, this));
     // The handlers that take effect at mount, in their order: the banner wish, the engine's
@@ -251,50 +164,30 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
   unmount(): void {
     for (const stop of this.unmounts.splice(0)) stop();
     this.stopCountdown();
-    clearTimeout(this.toastTimer);
+    this.toasts.stop();
   }
 
   // ---- Opening pieces ----
 
   /** Reads and shows a piece; a failure leaves the open piece as it was and shows why. */
   openPiece(bytes: Uint8Array, name?: string): void {
-    const opened = openArchive(bytes);
-    if (!opened.ok) {
-      this.fail(opened.failure);
-      return;
-    }
-    const { doc, warningCount } = opened;
-    const captionText = cutText(
-      name !== undefined ? captionOfName(name) : localText(doc.manifest.meta?.title, currentLanguage()),
-    );
-    this.update({ piece: doc, captionText, versionIndex: 0, warningCount, errorText: undefined });
+    this.update(openedPiece(bytes, name));
   }
 
   async openDemo(id: string): Promise<void> {
     const bytes = await this.services.fetchDemo(id);
-    if (bytes === undefined) this.fail(loadFailure);
-    else this.openPiece(bytes);
+    this.update(bytes === undefined ? failed(loadFailure) : openedPiece(bytes));
   }
 
   /** The open dialog's choice: the dialog closes first, then the file opens under its name. */
   async openChosenFile(file: Blob & { readonly name: string }): Promise<void> {
     this.update({ openDialogOpen: false });
-    let bytes: Uint8Array;
-    try {
-      bytes = new Uint8Array(await file.arrayBuffer());
-    } catch {
-      this.fail(loadFailure);
-      return;
-    }
-    this.openPiece(bytes, file.name);
+    const bytes = await fileBytes(file);
+    this.update(bytes === undefined ? failed(loadFailure) : openedPiece(bytes, file.name));
   }
 
   setVersion(index: number): void {
     this.update({ versionIndex: index });
-  }
-
-  private fail({ key, count }: OpenFailure): void {
-    this.update({ errorText: translate(key, { count }) });
   }
 
   // ---- The engine ----
@@ -316,22 +209,13 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
    */
   async ensureEngine(): Promise<E> {
     const old = this.engineOf();
-    if (!this.deviceChanged && (await old.wake(WAKE_LIMIT_MS))) return old;
-    this.deviceChanged = false;
+    if (await this.devices.keeps(old)) return old;
     const position = old.position;
     void old.close();
     const engine = this.services.makeEngine();
     engine.onEnded = () => this.engineEnded(engine);
-    engine.metronome = this.settings.metronome;
-    engine.setRate(this.current.rate);
-    for (const hand of hands) engine.setMuted(hand, this.settings.silent[hand]);
-    const plan = this.view.plan;
-    if (plan !== undefined) {
-      engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
-      engine.seek(position);
-      const loop = this.current.loop.loop;
-      if (isComplete(loop)) engine.setLoop(loopRangeOf(plan, loop));
-    }
+    const { rate, loop } = this.current;
+    carryOver(engine, { position, rate, settings: this.settings, plan: this.view.plan, loop });
     this.update({ engine });
     await engine.ready;
     return engine;
@@ -342,8 +226,7 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
   }
 
   private applyMutes(): void {
-    const engine = this.engineOf();
-    for (const hand of hands) engine.setMuted(hand, this.settings.silent[hand]);
+    applyMutes(this.engineOf(), this.settings.silent);
   }
 
   // ---- Play and pause ----
@@ -429,9 +312,7 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
 
   /** The stage's report of each display frame, taken at most 12 times a second. */
   frameUpdate(position: PieceSeconds, mode: string): void {
-    const now = this.services.now();
-    if (now - this.lastFrameUpdate < FRAME_UPDATE_MS) return;
-    this.lastFrameUpdate = now;
+    if (!this.frames.opens()) return;
     if (position !== this.current.shownPosition || mode !== this.current.shownMode) {
       this.update({ shownPosition: position, shownMode: mode });
     }
@@ -552,16 +433,11 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
 
   /** Shows a toast in place of the one shown, for 5 s (an error for 8 s). */
   showToast(text: string, error = false): void {
-    const serial = ++this.toastSerial;
-    this.update({ toast: { text, error, serial } });
-    clearTimeout(this.toastTimer);
-    this.toastTimer = setTimeout(() => this.dismissToast(serial), error ? ERROR_TOAST_MS : TOAST_MS);
+    this.toasts.add(text, error);
   }
 
-  dismissToast(serial = this.current.toast?.serial): void {
-    if (this.current.toast === undefined || this.current.toast.serial !== serial) return;
-    clearTimeout(this.toastTimer);
-    this.update({ toast: undefined });
+  dismissToast(serial?: number): void {
+    this.toasts.dismiss(serial);
   }
 
   // ---- Keys ----
@@ -656,11 +532,11 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
   /** A new plan: the engine takes it, playing stops, the position returns to 0 and the loop goes. */
   private loadPlan(plan: PlaybackPlan): void {
     const engine = this.engineOf();
-    engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
+    loadPlan(engine, plan);
     engine.onEnded = () => this.engineEnded(engine);
     this.play({ type: 'newPlan' });
     this.update({ shownPosition: 0, loop: noLoop });
-    for (const hand of hands) engine.setReeds(hand, undefined);
+    resetReeds(engine);
   }
 
   // ---- Recording ----

@@ -1,8 +1,7 @@
 // What the stage is told to show, made from the settings and the shell's state: the display
 // choices, the staff (small screens show it only in full screen, or while the loop dialog
 // waits for bars to be picked), the video caption and the enlarged area of full screen.
-import type { Look } from '../../views/stage/stage-layout';
-import type { ZoomArea } from '../../views/stage/zoom-area';
+import type { Look, ZoomArea } from '../../views/stage';
 import type { Settings } from '../settings';
 
 /** The shell's facts that the stage's look depends on. */

@@ -4,7 +4,7 @@
 // afresh, with fresh instances of the account modules, so nothing carries over between tests.
 import { afterEach, beforeEach, vi } from 'vitest';
 
-import type { HostBridge } from '../../platform/host';
+import type { HostBridge } from '../../platform';
 import { MemoryStorage } from './memory-storage';
 import { type StandInOptions, type StandInService, startStandInService } from './stand-in-service';
 

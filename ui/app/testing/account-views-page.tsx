@@ -2,11 +2,16 @@
 // dialog as the shell would, records what they hand back, and drives them as a user does.
 import { render } from 'preact';
 
-import type { AccountInfo } from '../account/account';
-import { AccountPanel } from '../account/AccountPanel';
-import { LibraryDialog } from '../account/LibraryDialog';
-import { type LibraryAccess, useLibraryAccess } from '../account/library-access';
-import { type Pairing, pollPairing, startPairing } from '../account/pairing';
+import {
+  type AccountInfo,
+  AccountPanel,
+  LibraryDialog,
+  type LibraryAccess,
+  useLibraryAccess,
+  type Pairing,
+  pollPairing,
+  startPairing,
+} from '../account';
 
 export interface Recorded {
   changes: number;

@@ -3,7 +3,7 @@
 import type { LoopRange } from '../../audio/engine';
 import type { Beat, CountIn, CurvePoint, Press } from '../../model/plan';
 import type { HandLetter, Reed } from '../../model/types';
-import type { ShellEngine } from '../shell/shell';
+import type { ShellEngine } from '../shell';
 
 export class FakeEngine implements ShellEngine {
   metronome = false;

@@ -1,6 +1,6 @@
 // A recording's file held in the page, for checks that run without the host: it keeps what
 // is written and, given a room, fails every write that would go past it as a full disk does.
-import type { VideoFile } from '../recording/video-file';
+import type { VideoFile } from '../recording';
 
 export class MemoryVideoFile implements VideoFile {
   bytes = new Uint8Array(0);

@@ -12,18 +12,22 @@ import { PlaybackEngine } from '../../audio/engine';
 import type { Piece } from '../../model/documents';
 import { buildPlan, type Press } from '../../model/plan';
 import { pieceOf, press, randomPiece } from '../../model/testing/pieces';
-import { boardGeometry, handFlip, instrumentGeometry } from '../../views/instrument/geometry';
-import { Stage } from '../../views/stage/stage';
-import { notationFor, stageLayout } from '../../views/stage/stage-layout';
+import { boardGeometry, handFlip, instrumentGeometry } from '../../views/instrument';
+import { Stage, notationFor, stageLayout, takesVideoFrame } from '../../views/stage';
 import { plainLook as look } from '../../views/testing/looks';
 import { rightButton } from '../../views/testing/notation-fixture';
 import { densestWindow } from '../../views/testing/stage-bench';
-import { takesVideoFrame } from '../../views/stage/video-pacing';
-import type { HostVideoFile } from '../recording/video-file';
-import { activeVideoFrame, pushVideoFrame } from '../recording/video-frames';
+import {
+  type HostVideoFile,
+  activeVideoFrame,
+  pushVideoFrame,
+  saveVideo,
+  canRecordVideo,
+  chosenVideoFormat,
+  findVideoSupport,
+  type RecordFormat,
+} from '../recording';
 import { startRecording, type RecordingStats, type Video } from '../recording/video-recorder';
-import { saveVideo } from '../recording/video-save';
-import { canRecordVideo, chosenVideoFormat, findVideoSupport, type RecordFormat } from '../recording/video-support';
 
 export interface SceneOptions {
   readonly seconds: number;

@@ -4,8 +4,7 @@
 // with the buttons. Pure arithmetic, apart from the drawing in lanes.ts.
 import type { HandLetter, Instrument } from '../../model/types';
 import type { PieceSeconds } from '../../model/units';
-import { boardGeometry, handFlip, instrumentGeometry } from '../instrument/geometry';
-import type { BoardGeometry, View } from '../instrument/geometry';
+import { boardGeometry, handFlip, instrumentGeometry, type BoardGeometry, type View } from '../instrument';
 import type { Rect } from '../theme';
 
 /** A lane shorter than this is left out. */

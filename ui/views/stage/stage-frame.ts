@@ -1,12 +1,12 @@
 // One complete frame of the stage, for the screen or for a video: background, staff band,
 // lanes, instrument, caption band and site line, later layers over earlier ones.
-import { siteDomain } from '../../platform/site';
+import { siteDomain } from '../../platform';
 import { buttonStatesAt, modeAt, type HandModes } from '../../model/plan';
 import { pixelRatioOf, type Context2D } from '../canvas';
-import { drawInstrument } from '../instrument/instrument';
-import { drawLanes } from '../lanes/lanes';
+import { drawInstrument } from '../instrument';
+import { drawLanes } from '../lanes';
 import { cachedLayer, copyLayer, type LayerCache } from '../layers';
-import { drawNotation } from '../staff/notation-renderer';
+import { drawNotation } from '../staff';
 import {
   captionHeight,
   captionSize,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { buttonAccordion, pianoAccordion } from '../../model/builtins';
-import { instrumentGeometry } from '../instrument/geometry';
+import { instrumentGeometry } from '../instrument';
 import type { Rect } from '../theme';
 import {
   captionHeight,

@@ -7,11 +7,8 @@ import type { Piece } from '../../model/documents';
 import type { ChordStyle, NoteNameStyle, OctaveStyle } from '../../model/names';
 import type { PlaybackPlan } from '../../model/plan';
 import type { Instrument } from '../../model/types';
-import { instrumentGeometry, type View } from '../instrument/geometry';
-import type { LabelMode } from '../instrument/labels';
-import { layoutNotation } from '../staff/notation-layout';
-import type { Notation } from '../staff/notation-model';
-import { staffExtents } from '../staff/staff-extents';
+import { instrumentGeometry, type View, type LabelMode } from '../instrument';
+import { layoutNotation, type Notation, staffExtents } from '../staff';
 import type { Rect } from '../theme';
 import type { ZoomArea } from './zoom-area';
 

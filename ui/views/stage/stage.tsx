@@ -4,10 +4,10 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { JSX, TargetedPointerEvent } from 'preact';
 
-import { usableScreenSize } from '../../platform/host';
+import { usableScreenSize } from '../../platform';
 import type { Piece } from '../../model/documents';
 import type { PlaybackPlan } from '../../model/plan';
-import { loadMusicFont, musicFontUrl } from '../staff/music-font';
+import { loadMusicFont, musicFontUrl } from '../staff';
 import { composeFrame } from './stage-frame';
 import { defaultZoomArea, notationFor, stageLayout, type Caption, type Look } from './stage-layout';
 import { StageLoop, type LoopProps, type PickerLayout } from './stage-loop';

@@ -8,8 +8,8 @@ import { builtInInstruments } from '../../model/builtins';
 import type { BuiltInId } from '../../model/builtins';
 import { randomPiece } from '../../model/testing/pieces';
 import type { Instrument } from '../../model/types';
-import { drawInstrument } from '../instrument/instrument';
-import { drawLanes } from '../lanes/lanes';
+import { drawInstrument } from '../instrument';
+import { drawLanes } from '../lanes';
 import { layerStats } from '../layers';
 import { spriteStats } from '../sprites';
 

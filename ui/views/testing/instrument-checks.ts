@@ -11,14 +11,17 @@ import { modeAt } from '../../model/plan';
 import type { Press } from '../../model/plan';
 import { randomPiece } from '../../model/testing/pieces';
 import type { Instrument } from '../../model/types';
-import { bodyLayer } from '../instrument/body';
-import { boardGeometry, handFlip, instrumentGeometry, keyRect } from '../instrument/geometry';
-import type { View } from '../instrument/geometry';
-import { drawInstrument } from '../instrument/instrument';
-import type { InstrumentDrawOptions } from '../instrument/instrument';
-import { barSpan, laneLayout } from '../lanes/lane-layout';
-import { drawLanes } from '../lanes/lanes';
-import type { LaneOptions } from '../lanes/lanes';
+import {
+  bodyLayer,
+  boardGeometry,
+  handFlip,
+  instrumentGeometry,
+  keyRect,
+  type View,
+  drawInstrument,
+  type InstrumentDrawOptions,
+} from '../instrument';
+import { barSpan, laneLayout, drawLanes, type LaneOptions } from '../lanes';
 import { layerStats } from '../layers';
 import type { Layer } from '../layers';
 import type { Rect } from '../theme';

@@ -6,8 +6,7 @@
 // (the layout is cached per record).
 import type { Piece } from '../../model/documents';
 import { randomPiece, samplePiece } from '../../model/testing/pieces';
-import { layoutNotation } from '../staff/notation-layout';
-import type { ChordNotesMode } from '../staff/notation-layout';
+import { layoutNotation, type ChordNotesMode } from '../staff';
 
 export interface LayoutTime {
   piece: string;

@@ -1,4 +1,4 @@
-import type { Look } from '../stage/stage-layout';
+import type { Look } from '../stage';
 
 /** The stage's look with every layer on and the plainest labels; checks and benches vary it. */
 export const plainLook: Look = {

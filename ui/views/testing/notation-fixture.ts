@@ -3,9 +3,7 @@
 import { builtInInstruments } from '../../model/builtins';
 import { buttonsWithPitch } from '../../model/instrument';
 import type { HandLetter, SoundRole } from '../../model/types';
-import { buildNotation } from '../staff/notation-build';
-import type { InputNote, NotationExtras } from '../staff/notation-build';
-import type { Notation, NotationSegment } from '../staff/notation-model';
+import { buildNotation, type InputNote, type NotationExtras, type Notation, type NotationSegment } from '../staff';
 
 export const PPQ = 960;
 

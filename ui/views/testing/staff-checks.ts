@@ -4,13 +4,22 @@
 // pixel it finds the place with the staff's own geometry.
 import { readPiece } from '../../model/reader';
 import type { Piece } from '../../model/documents';
-import { keyChangeAt } from '../staff/key-change';
-import { loadMusicFont, musicFontLicenceUrl, musicFontLoaded, musicFontUrl } from '../staff/music-font';
-import { layoutNotation } from '../staff/notation-layout';
-import type { Notation } from '../staff/notation-model';
-import { drawNotation, drawNotationAfresh } from '../staff/notation-renderer';
-import { staffExtents } from '../staff/staff-extents';
-import { barRange, staffFrame, xOfTick, yOfStep } from '../staff/staff-frame';
+import {
+  keyChangeAt,
+  loadMusicFont,
+  musicFontLicenceUrl,
+  musicFontLoaded,
+  musicFontUrl,
+  layoutNotation,
+  type Notation,
+  drawNotation,
+  drawNotationAfresh,
+  staffExtents,
+  barRange,
+  staffFrame,
+  xOfTick,
+  yOfStep,
+} from '../staff';
 import type { Rect } from '../theme';
 import { randomPiece, samplePiece } from '../../model/testing/pieces';
 

@@ -7,11 +7,8 @@ import type { BuiltInId } from '../../model/builtins';
 import { buildPlan, modeAt } from '../../model/plan';
 import { TempoMap } from '../../model/tempo';
 import { randomPiece } from '../../model/testing/pieces';
-import { loadMusicFont, musicFontUrl } from '../staff/music-font';
-import { composeFrame } from '../stage/stage-frame';
-import { notationFor, stageLayout, type Look } from '../stage/stage-layout';
-import { StageLoop, type LoopProps } from '../stage/stage-loop';
-import { tileStats } from '../staff/staff-tiles';
+import { loadMusicFont, musicFontUrl, tileStats } from '../staff';
+import { composeFrame, notationFor, stageLayout, type Look, StageLoop, type LoopProps } from '../stage';
 import { plainLook } from './looks';
 
 const window = 3;

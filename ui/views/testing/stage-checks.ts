@@ -5,13 +5,10 @@
 // where it is bright.
 import { buildPlan } from '../../model/plan';
 import { readPiece } from '../../model/reader';
-import { instrumentGeometry } from '../instrument/geometry';
-import { laneLayout } from '../lanes/lane-layout';
-import { loadMusicFont, musicFontUrl } from '../staff/music-font';
-import { staffExtents } from '../staff/staff-extents';
-import { staffFrame } from '../staff/staff-frame';
-import { composeFrame } from '../stage/stage-frame';
-import { notationFor, stageLayout, type Look } from '../stage/stage-layout';
+import { instrumentGeometry } from '../instrument';
+import { laneLayout } from '../lanes';
+import { loadMusicFont, musicFontUrl, staffExtents, staffFrame } from '../staff';
+import { composeFrame, notationFor, stageLayout, type Look } from '../stage';
 import { plainLook } from './looks';
 
 export type RGB = [number, number, number];

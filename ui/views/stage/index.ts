@@ -1,0 +1,10 @@
+// The stage folder as the rest of the interface sees it: what is used from outside it.
+export { composeFrame } from './stage-frame';
+export { notationFor, stageLayout } from './stage-layout';
+export type { Look } from './stage-layout';
+export { StageLoop } from './stage-loop';
+export type { LoopProps } from './stage-loop';
+export { Stage } from './stage';
+export { takesVideoFrame, videoFrameRate, videoSlot } from './video-pacing';
+export type { RecordFormat, VideoFrames, VideoFrameTarget } from './video-target';
+export type { ZoomArea } from './zoom-area';
