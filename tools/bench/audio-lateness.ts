@@ -66,6 +66,13 @@ function print(scene: string, seconds: number, f: Lateness, extra = ''): void {
   console.log(
     `         gaps on the page's clock:  median ${ms(f.wallGaps.median)}, longest ${ms(f.wallGaps.longest)}; ${over(f.wallGaps.over)}`,
   );
+  const longest = [...f.stalls].sort((a, b) => b.ms - a.ms).slice(0, 10);
+  if (longest.length > 0) console.log(`  the longest stretches without a tick (of ${f.stalls.length} ≥ 150 ms):`);
+  for (const s of longest) {
+    console.log(
+      `    at ${s.at.toFixed(1)} s: ${s.ms.toFixed(0)} ms, ${s.frames} frames, their script ${s.scriptMs.toFixed(1)} ms (longest ${s.longestFrameMs.toFixed(1)} ms)`,
+    );
+  }
 }
 
 async function chromium(seconds: number): Promise<void> {

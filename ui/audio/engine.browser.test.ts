@@ -396,6 +396,35 @@ describe('PlaybackEngine commands', () => {
   });
 });
 
+describe('PlaybackEngine handing sounds over early', () => {
+  // Names only: the scenes are functions, defined where they run.
+  const names = [
+    'a loop shorter than the look-ahead',
+    'a loop set while playing',
+    'a hand muted and unmuted',
+    'the metronome switched off and on',
+    'reeds set while playing',
+    'a seek, a rate change and a pause',
+  ];
+
+  it('offers exactly the scenes named here', async () => {
+    const got = await page.run(async ({ load }) =>
+      (await load<Checks>('/ui/audio/testing/engine-checks.ts')).earlySceneNames(),
+    );
+    expect(got).toEqual(names);
+  });
+
+  it.each(names)('sounds and reads the same with ticks on time as when looking 2 s ahead: %s', async (name) => {
+    const got = await page.run(
+      async ({ load }, n) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).earlyAgainstUsual(n),
+      name,
+    );
+    expect(got.peak).toBeGreaterThan(0.05);
+    expect(got.difference).toBeLessThan(1e-4 * got.peak);
+    expect(got.early).toEqual(got.usual);
+  });
+});
+
 describe('PlaybackEngine when ticks come late', () => {
   it('counts what came due between two ticks and then looks further ahead', async () => {
     const got = await page.run(async ({ load }) => {

@@ -2,9 +2,16 @@
 // piece seconds (what the plan says) and the output's clock (what is sounded);
 // piece time p is heard at clock time anchorCtx + (p − anchorPos) / rate. Every sound
 // is handed to the audio clock ahead of time; the 25 ms timer only decides when to
-// look ahead, never when anything sounds. The look-ahead widens while ticks come late,
-// so that one late tick is not followed by late sounds for as long as ticks keep coming
-// that late.
+// look ahead, never when anything sounds.
+//
+// Each tick first hands over what starts within the usual look-ahead, exactly as if that
+// were all. Where the timer's ticks can be held back (the page's thread draws, or it is
+// busy after a start) it then hands over, early, what starts further ahead, so that sounds
+// due during a held-back tick are already with the audio clock. A change that would make
+// those sounds differ (a mute, reeds, the metronome, the loop) withdraws the early ones
+// not yet begun, and the next tick hands them over again as the change has made them;
+// pausing (also by a seek or a rate change) silences them with the rest. So what is heard
+// is what the usual look-ahead would give, only never late.
 import type { Beat, CountIn, CurvePoint, Press } from '../model/plan';
 import { curveValue } from '../model/tempo';
 import type { HandLetter, Reed } from '../model/types';
@@ -21,7 +28,7 @@ export const SCHEDULER_PERIOD_MS = 25;
 export const LOOK_AHEAD = 0.15;
 /** The widest look-ahead, reached while ticks come this far apart or more … */
 export const MAX_LOOK_AHEAD = 2;
-/** … since the look-ahead covers twice the longest recent tick gap; */
+/** … since the look-ahead covers twice the longest recent tick gap, or the gap the timer allows for; */
 const GAP_COVER = 2;
 /** the longest gap is forgotten at this share of the clock time since. */
 const GAP_DECAY = 0.01;
@@ -81,11 +88,25 @@ export interface EngineOptions {
 
 const clamp = (v: number, low: number, high: number): number => Math.min(high, Math.max(low, v));
 
+/** A walk through the piece: clock time `anchorCtx` plays piece time `anchorPos`; the next press and beat to hand over. */
+interface Cursor {
+  anchorCtx: ClockSeconds;
+  anchorPos: PieceSeconds;
+  nextIndex: number;
+  nextClick: number;
+}
+
+/** What was handed over early for one press or beat, until the tick that would hand it over reaches it. */
+interface Early {
+  readonly due: ClockSeconds;
+  readonly hand: HandLetter | undefined;
+  readonly voices: readonly Voice[];
+  readonly cancel: (() => void) | undefined;
+}
+
 export class PlaybackEngine {
   /** True once the recordings are loaded; false when loading failed (synthesized voices play). */
   readonly ready: Promise<boolean>;
-  /** The plan's beats click while true. */
-  metronome = false;
   /** Called when playing ends by itself. */
   onEnded: (() => void) | undefined = undefined;
 
@@ -95,8 +116,7 @@ export class PlaybackEngine {
   private readonly timer: TickTimer;
   private notes: Press[] = [];
   private clicks: Beat[] = [];
-  private nextIndex = 0;
-  private nextClick = 0;
+  private clicking = false;
   /** Cancel operations of clicks, with the clock time after which they can be dropped. */
   private readonly clickStops = new Map<() => void, number>();
   private readonly voices = new Set<Voice>();
@@ -107,8 +127,12 @@ export class PlaybackEngine {
   private playing = false;
   private starting = false;
   private closed = false;
-  private anchorCtx: ClockSeconds = 0;
-  private anchorPos: PieceSeconds = 0;
+  /** What sounds: the walk of the usual look-ahead, and so the position's mapping. */
+  private readonly cursor: Cursor = { anchorCtx: 0, anchorPos: 0, nextIndex: 0, nextClick: 0 };
+  /** How far the early hand-over has walked; none when it starts again from `cursor`. */
+  private ahead: Cursor | undefined = undefined;
+  /** What was handed over early, by pass and press or beat, until `cursor` reaches it. */
+  private readonly early = new Map<string, Early>();
   private previous: { pos: PieceSeconds; ctx: ClockSeconds } | undefined = undefined;
   private stopTimer: (() => void) | undefined = undefined;
   private readonly muted: Record<HandLetter, boolean> = { R: false, L: false };
@@ -150,6 +174,17 @@ export class PlaybackEngine {
     return this.playing;
   }
 
+  /** The plan's beats click while true. */
+  get metronome(): boolean {
+    return this.clicking;
+  }
+
+  set metronome(on: boolean) {
+    if (on === this.clicking) return;
+    this.clicking = on;
+    this.withdraw((early) => early.hand === undefined);
+  }
+
   /** Voices and clicks that came due between two ticks, counted over the engine's life. */
   get overdue(): Readonly<Overdue> {
     return { ...this.overdueCount };
@@ -157,7 +192,7 @@ export class PlaybackEngine {
 
   /** Where the listener is, in piece seconds. */
   get position(): PieceSeconds {
-    if (!this.playing) return this.anchorPos;
+    if (!this.playing) return this.cursor.anchorPos;
     return clamp(this.positionAt(this.heardTime()), 0, this.duration);
   }
 
@@ -173,7 +208,7 @@ export class PlaybackEngine {
     this.curve = curve;
     this.duration = duration;
     this.loop = undefined;
-    this.anchorPos = 0;
+    this.cursor.anchorPos = 0;
   }
 
   async play(countIn?: CountIn): Promise<void> {
@@ -186,9 +221,10 @@ export class PlaybackEngine {
     }
     // The engine may have been closed, or started by another caller, during the wait.
     if (this.playing || this.closed) return;
-    if (this.anchorPos >= this.duration) this.anchorPos = this.loop?.start ?? 0;
+    const cursor = this.cursor;
+    if (cursor.anchorPos >= this.duration) cursor.anchorPos = this.loop?.start ?? 0;
     this.prepareWaves();
-    const from = this.anchorPos;
+    const from = cursor.anchorPos;
     // A start whose first sounds could not be made in time (the page's thread held back)
     // is made again a little later, before anything of it is heard.
     for (let attempt = 1, delay = START_DELAY; ; attempt++, delay *= 2) {
@@ -200,14 +236,13 @@ export class PlaybackEngine {
         const group = countIn.barBeats || countIn.beats || 1;
         for (; counted < countIn.beats; counted++) this.addClick(start + counted * interval, counted % group === 0);
       }
-      this.anchorPos = from;
-      this.anchorCtx = start + counted * interval;
-      this.dueFrom = this.anchorCtx;
+      cursor.anchorPos = from;
+      cursor.anchorCtx = start + counted * interval;
+      this.dueFrom = cursor.anchorCtx;
       this.previous = undefined;
       this.heard = 0;
       this.lastTick = undefined;
-      this.expectBusyPage();
-      this.restartCursors();
+      this.restartCursors(cursor);
       this.playing = true;
       this.startMissed = false;
       this.startOpen = attempt < START_ATTEMPTS;
@@ -223,7 +258,7 @@ export class PlaybackEngine {
 
   pause(): void {
     if (!this.playing) return;
-    this.anchorPos = this.rawPosition();
+    this.cursor.anchorPos = this.rawPosition();
     this.previous = undefined;
     this.playing = false;
     this.stopTimer?.();
@@ -236,7 +271,7 @@ export class PlaybackEngine {
     if (Number.isNaN(seconds)) return;
     const wasPlaying = this.playing;
     this.pause();
-    this.anchorPos = clamp(seconds, 0, this.duration);
+    this.cursor.anchorPos = clamp(seconds, 0, this.duration);
     if (wasPlaying) void this.play();
   }
 
@@ -257,6 +292,7 @@ export class PlaybackEngine {
       range && Number.isFinite(range.start) && Number.isFinite(range.end) && range.end > range.start
         ? { start: range.start, end: range.end }
         : undefined;
+    this.withdraw(() => true);
     if (this.loop === undefined) return;
     const at = this.position;
     if (at < this.loop.start || at >= this.loop.end) this.seek(this.loop.start);
@@ -265,10 +301,12 @@ export class PlaybackEngine {
   setMuted(hand: HandLetter, on: boolean): void {
     this.muted[hand] = on;
     if (on) this.silence(hand);
+    this.withdraw((early) => early.hand === hand);
   }
 
   setReeds(hand: HandLetter, reeds: readonly Reed[] | null | undefined): void {
     this.reedOverride[hand] = reeds ?? undefined;
+    this.withdraw((early) => early.hand === hand);
   }
 
   /** Resumes the audio output; answers whether it is running. */
@@ -330,28 +368,29 @@ export class PlaybackEngine {
     return this.heard;
   }
 
-  private toCtx(pos: PieceSeconds): ClockSeconds {
-    return this.anchorCtx + (pos - this.anchorPos) / this.rate;
+  private toCtx(pos: PieceSeconds, cursor: Cursor = this.cursor): ClockSeconds {
+    return cursor.anchorCtx + (pos - cursor.anchorPos) / this.rate;
   }
 
   private positionAt(clock: ClockSeconds): PieceSeconds {
-    if (clock >= this.anchorCtx) return this.anchorPos + (clock - this.anchorCtx) * this.rate;
+    const { anchorCtx, anchorPos } = this.cursor;
+    if (clock >= anchorCtx) return anchorPos + (clock - anchorCtx) * this.rate;
     // Before the anchor: the tail of the pass before a loop wrap, or the count-in.
     if (this.previous !== undefined) return this.previous.pos + (clock - this.previous.ctx) * this.rate;
-    return this.anchorPos;
+    return anchorPos;
   }
 
   private rawPosition(): PieceSeconds {
     return this.positionAt(this.ctx.currentTime);
   }
 
-  private restartCursors(): void {
-    const from = this.anchorPos;
+  private restartCursors(cursor: Cursor): void {
+    const from = cursor.anchorPos;
     // A press still sounding at the start position is played from there.
     const i = this.notes.findIndex((p) => p.end > from);
-    this.nextIndex = i === -1 ? this.notes.length : i;
+    cursor.nextIndex = i === -1 ? this.notes.length : i;
     const k = this.clicks.findIndex((b) => b.time >= from - 1e-6);
-    this.nextClick = k === -1 ? this.clicks.length : k;
+    cursor.nextClick = k === -1 ? this.clicks.length : k;
   }
 
   private tick(): void {
@@ -359,75 +398,94 @@ export class PlaybackEngine {
     const t = this.ctx.currentTime;
     this.widenLookAhead(t);
     this.dropPastClicks(t);
-    this.schedule(t);
-    const loop = this.loop;
-    if (loop !== undefined && this.anchorPos + (t + this.lookAhead - this.anchorCtx) * this.rate >= loop.end) {
-      // Continue from the clock time at which the loop end is reached.
-      this.previous = { pos: this.anchorPos, ctx: this.anchorCtx };
-      this.anchorCtx = this.toCtx(loop.end);
-      this.dueFrom = Math.max(this.dueFrom, this.anchorCtx);
-      this.anchorPos = loop.start;
-      this.restartCursors();
-      this.schedule(t);
-    }
-    if (this.previous !== undefined && t >= this.anchorCtx) this.previous = undefined;
+    const cursor = this.cursor;
+    this.walk(cursor, t, LOOK_AHEAD, false);
+    if (this.previous !== undefined && t >= cursor.anchorCtx) this.previous = undefined;
     const v = curveValue(this.curve, Math.max(0, this.rawPosition()), DEFAULT_EXPRESSION);
     this.expression.gain.setTargetAtTime(v * v, t, EXPRESSION_TIME_CONSTANT);
-    if (loop === undefined && this.rawPosition() >= this.duration + END_MARGIN) {
+    if (this.loop === undefined && this.rawPosition() >= this.duration + END_MARGIN) {
       this.pause();
-      this.anchorPos = this.duration;
+      cursor.anchorPos = this.duration;
       this.onEnded?.();
+      return;
+    }
+    // A start about to be made again hands over nothing early.
+    if (this.lookAhead > LOOK_AHEAD && !this.startMissed) {
+      this.ahead ??= { ...cursor };
+      this.walk(this.ahead, t, this.lookAhead, true);
+    } else {
+      // A walk left behind would hand over again what the usual walk has since handed over.
+      this.ahead = undefined;
     }
   }
 
   /**
    * A page shown again draws everything afresh and has been seen to take up no tick for
-   * longer than the look-ahead then: it looks as far ahead as after a start, at once.
+   * longer than the look-ahead then: it looks ahead at once.
    */
   private readonly onVisibility = (): void => {
     if (document.visibilityState !== 'visible' || !this.playing) return;
-    this.expectBusyPage();
     this.tick();
   };
 
-  /** Looks ahead far enough for the ticks the page is about to hold back. */
-  private expectBusyPage(): void {
-    this.longestGap = Math.max(this.longestGap, this.timer.startGap ?? 0);
-  }
-
-  /** Widens the look-ahead to cover twice the longest recent gap between ticks. */
+  /**
+   * Widens the look-ahead to cover twice the longest recent gap between ticks, or the gap
+   * the timer's ticks may be held back by at any time, whichever is longer.
+   */
   private widenLookAhead(t: ClockSeconds): void {
     if (this.lastTick !== undefined) {
       const gap = t - this.lastTick;
       this.longestGap = Math.max(gap, this.longestGap - gap * GAP_DECAY);
     }
     this.lastTick = t;
-    this.lookAhead = clamp(GAP_COVER * this.longestGap, LOOK_AHEAD, MAX_LOOK_AHEAD);
+    const cover = Math.max(this.longestGap, this.timer.heldBack ?? 0);
+    this.lookAhead = clamp(GAP_COVER * cover, LOOK_AHEAD, MAX_LOOK_AHEAD);
   }
 
   /**
-   * Hands over what starts within the look-ahead. With a widened look-ahead, what starts
-   * within the usual one goes first: making many voices takes time, during which the clock
-   * moves on towards the nearest.
+   * One tick's walk of `cursor` up to `lookAhead` past `t`, across the loop's end when it
+   * reaches it. The usual walk comes first: making many voices takes time, during which
+   * the clock moves on towards the nearest; the early one follows it.
    */
-  private schedule(t: ClockSeconds): void {
-    this.scheduleWithin(t, LOOK_AHEAD);
-    if (this.lookAhead > LOOK_AHEAD) this.scheduleWithin(t, this.lookAhead);
+  private walk(cursor: Cursor, t: ClockSeconds, lookAhead: ClockSeconds, early: boolean): void {
+    this.scheduleWithin(cursor, t, lookAhead, early);
+    const loop = this.loop;
+    if (loop === undefined || cursor.anchorPos + (t + lookAhead - cursor.anchorCtx) * this.rate < loop.end) return;
+    // Continue from the clock time at which the loop end is reached.
+    if (!early) this.previous = { pos: cursor.anchorPos, ctx: cursor.anchorCtx };
+    cursor.anchorCtx = this.toCtx(loop.end, cursor);
+    cursor.anchorPos = loop.start;
+    if (!early) this.dueFrom = Math.max(this.dueFrom, cursor.anchorCtx);
+    this.restartCursors(cursor);
+    this.scheduleWithin(cursor, t, lookAhead, early);
   }
 
-  private scheduleWithin(t: ClockSeconds, lookAhead: ClockSeconds): void {
+  /**
+   * Hands over what starts within the look-ahead along `cursor`. Early, it hands over only
+   * what is not yet due and not handed over already, and records it by its pass and index;
+   * the usual walk hands over only what was not handed over early.
+   */
+  private scheduleWithin(cursor: Cursor, t: ClockSeconds, lookAhead: ClockSeconds, early: boolean): void {
     const loopEnd = this.loop?.end ?? Infinity;
-    const horizon = Math.min(loopEnd, this.anchorPos + (t + lookAhead - this.anchorCtx) * this.rate);
+    const horizon = Math.min(loopEnd, cursor.anchorPos + (t + lookAhead - cursor.anchorCtx) * this.rate);
+    const pass = cursor.anchorCtx;
     // A click is one oscillator, a press may be many voices: the clicks go first. The clock
     // moves on while sounds are made, so each is judged late or lost at its own handover.
-    while (this.nextClick < this.clicks.length) {
-      const beat = this.clicks[this.nextClick]!;
+    while (cursor.nextClick < this.clicks.length) {
+      const beat = this.clicks[cursor.nextClick]!;
       if (!(beat.time < horizon)) break;
-      this.nextClick++;
-      const at = this.toCtx(beat.time);
+      const key = `${pass} b${cursor.nextClick++}`;
+      const at = this.toCtx(beat.time, cursor);
       if (!this.metronome) continue;
-      const counted = at >= this.dueFrom;
       const now = this.ctx.currentTime;
+      if (early) {
+        if (at < now + START_MARGIN || this.early.has(key)) continue;
+        const cancel = this.addClick(at, beat.accent);
+        this.early.set(key, { due: at, hand: undefined, voices: [], cancel });
+        continue;
+      }
+      if (this.early.delete(key)) continue;
+      const counted = at >= this.dueFrom;
       if (this.missesStart(counted, at, now)) return;
       if (at < now - LATE_CLICK) {
         if (counted) this.overdueCount.lost++;
@@ -436,26 +494,43 @@ export class PlaybackEngine {
       this.addClick(Math.max(at, now), beat.accent);
       if (counted && at < this.ctx.currentTime) this.overdueCount.late++;
     }
-    while (this.nextIndex < this.notes.length) {
-      const press = this.notes[this.nextIndex]!;
+    while (cursor.nextIndex < this.notes.length) {
+      const press = this.notes[cursor.nextIndex]!;
       if (!(press.start < horizon)) break;
-      this.nextIndex++;
+      const key = `${pass} p${cursor.nextIndex++}`;
       // A muted hand's press is dropped for good, not kept for an unmute.
       if (this.muted[press.hand]) continue;
-      const stop = this.toCtx(Math.min(press.end, loopEnd));
-      const due = this.toCtx(press.start);
+      const stop = this.toCtx(Math.min(press.end, loopEnd), cursor);
+      const due = this.toCtx(press.start, cursor);
       const reeds = this.reedOverride[press.hand] ?? press.reeds ?? DEFAULT_REEDS;
-      const counted = due >= this.dueFrom;
       const now = this.ctx.currentTime;
+      if (early) {
+        // A press carried over from before the pass begins at the tick that reaches the
+        // pass, a time only the usual walk knows.
+        if (press.start < cursor.anchorPos || due < now + START_MARGIN || this.early.has(key)) continue;
+        const voices = this.startPress(press, reeds, due, stop);
+        this.early.set(key, { due, hand: press.hand, voices, cancel: undefined });
+        continue;
+      }
+      if (this.early.delete(key)) continue;
+      const counted = due >= this.dueFrom;
       if (this.missesStart(counted, due, now)) return;
       if (stop <= now) {
         if (counted) this.overdueCount.lost += press.pitches.length * reeds.length;
         continue;
       }
-      const begin = Math.max(due, now);
-      const level = (press.gain ?? 1) / Math.sqrt(reeds.length);
-      for (const pitch of press.pitches) {
-        for (const reed of reeds) {
+      const voices = this.startPress(press, reeds, Math.max(due, now), stop);
+      if (counted && due < this.ctx.currentTime) this.overdueCount.late += voices.length;
+    }
+  }
+
+  /** A voice for each pitch of the press and each reed, in that order. */
+  private startPress(press: Press, reeds: readonly Reed[], begin: ClockSeconds, stop: ClockSeconds): Voice[] {
+    const level = (press.gain ?? 1) / Math.sqrt(reeds.length);
+    const voices: Voice[] = [];
+    for (const pitch of press.pitches) {
+      for (const reed of reeds) {
+        voices.push(
           this.startVoice({
             hand: press.hand,
             note: pitch + reed.offset,
@@ -463,9 +538,31 @@ export class PlaybackEngine {
             end: stop,
             detune: reed.detune ?? 0,
             level,
-          });
-          if (counted && due < this.ctx.currentTime) this.overdueCount.late++;
-        }
+          }),
+        );
+      }
+    }
+    return voices;
+  }
+
+  /**
+   * Takes back what was handed over early and matches `which`, where it has not begun to
+   * sound; the next tick hands it over again as things now stand. What has begun stays,
+   * and the usual walk passes it over when it comes to it.
+   */
+  private withdraw(which: (early: Early) => boolean): void {
+    this.ahead = undefined;
+    const now = this.ctx.currentTime;
+    for (const [key, early] of this.early) {
+      if (early.due <= now || !which(early)) continue;
+      this.early.delete(key);
+      if (early.cancel) {
+        early.cancel();
+        this.clickStops.delete(early.cancel);
+      }
+      for (const voice of early.voices) {
+        if (!this.voices.delete(voice)) continue;
+        voice.stop(now);
       }
     }
   }
@@ -476,12 +573,13 @@ export class PlaybackEngine {
     return this.startMissed;
   }
 
-  private startVoice(note: Omit<VoiceRequest, 'ended'>): void {
+  private startVoice(note: Omit<VoiceRequest, 'ended'>): Voice {
     const request: VoiceRequest = { ...note, ended: (voice) => this.voices.delete(voice) };
     const voice = this.sampler
       ? this.sampler.start(this.ctx, this.expression, request)
       : synthVoice(this.ctx, this.expression, request);
     this.voices.add(voice);
+    return voice;
   }
 
   /**
@@ -495,9 +593,10 @@ export class PlaybackEngine {
     for (const shape of WAVE_SHAPES) this.ctx.createOscillator().type = shape;
   }
 
-  private addClick(time: ClockSeconds, accented: boolean): void {
+  private addClick(time: ClockSeconds, accented: boolean): () => void {
     const cancel = metronomeClick(this.ctx, this.output, time, accented);
     this.clickStops.set(cancel, Math.max(time, this.ctx.currentTime) + CLICK_RETAIN);
+    return cancel;
   }
 
   private dropPastClicks(t: ClockSeconds): void {
@@ -509,6 +608,8 @@ export class PlaybackEngine {
     if (hand === undefined) {
       for (const cancel of this.clickStops.keys()) cancel();
       this.clickStops.clear();
+      this.early.clear();
+      this.ahead = undefined;
     }
     const now = this.ctx.currentTime;
     for (const voice of [...this.voices]) {

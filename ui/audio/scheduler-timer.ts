@@ -7,16 +7,17 @@ import tickWorker from './scheduler-tick.worker.ts?worker&url';
 /** Runs the scheduler tick every period until the returned stop is called. */
 export interface TickTimer {
   start(tick: () => void, periodMs: number): () => void;
-  /** How far apart ticks may come just after a start or after the page is shown again (seconds); none for ticks that come on time. */
-  readonly startGap?: number;
+  /** How far apart ticks may come at any time, held back by other work (seconds); none for ticks that come on time. */
+  readonly heldBack?: number;
 }
 
 /**
- * The page is busiest just after a start (the shell renders, the stage starts drawing
- * the moving piece) and when it is shown again: its thread has been seen to take up no
- * tick for 0.4–0.8 s then.
+ * The page's thread takes up a worker's tick only when it is free. It has been seen to
+ * take up none for 0.4–0.8 s after a start (the shell renders, the stage starts drawing
+ * the moving piece) and when shown again, and, while the stage draws on a busy machine,
+ * for 0.3 s (8 cores at a load of 5–7) to 1.2 s (at a load of 40) at any time.
  */
-const PAGE_START_GAP = 0.75;
+const PAGE_HOLDS_BACK = 0.75;
 
 /** A timer of the page's own thread. */
 export const intervalTimer: TickTimer = {
@@ -49,7 +50,7 @@ export function workerTimer(): TickTimer {
     worker.onerror = fallBack;
   }
   return {
-    startGap: PAGE_START_GAP,
+    heldBack: PAGE_HOLDS_BACK,
     start(tick, periodMs) {
       const started = { tick, periodMs };
       current = started;

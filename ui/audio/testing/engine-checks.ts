@@ -350,3 +350,97 @@ export async function clicksWhileMuted() {
     leftAfter: toneLevel(r, hz(53), mutedAt + 0.1, mutedAt + 0.4),
   };
 }
+
+/** A change made while playing, at a clock time. */
+type Change = readonly [clock: number, change: (e: PlaybackEngine) => unknown];
+
+/** Scenes in which what was handed over early must give way to a change, by name. */
+const earlyScenes: Record<string, { seconds: number; before?: (e: PlaybackEngine) => void; changes: Change[] }> = {
+  'a loop shorter than the look-ahead': {
+    seconds: 4,
+    before: (e) => {
+      e.setLoop({ start: 0.5, end: 1.1 });
+      e.seek(0);
+    },
+    changes: [],
+  },
+  'a loop set while playing': { seconds: 3, changes: [[0.6, (e) => e.setLoop({ start: 0.2, end: 1.05 })]] },
+  'a hand muted and unmuted': {
+    seconds: 2.5,
+    changes: [
+      [0.5, (e) => e.setMuted('R', true)],
+      [0.8, (e) => e.setMuted('R', false)],
+    ],
+  },
+  'the metronome switched off and on': {
+    seconds: 2.5,
+    changes: [
+      [0.6, (e) => (e.metronome = false)],
+      [1.1, (e) => (e.metronome = true)],
+    ],
+  },
+  'reeds set while playing': {
+    seconds: 2.5,
+    changes: [[0.7, (e) => e.setReeds('R', [{ offset: 0 }, { offset: 12, detune: 8 }])]],
+  },
+  'a seek, a rate change and a pause': {
+    seconds: 3.5,
+    changes: [
+      [0.7, (e) => e.seek(2)],
+      [1.3, (e) => e.setRate(1.5)],
+      [2.0, (e) => e.pause()],
+      [2.3, (e) => e.play()],
+    ],
+  },
+};
+
+/** The names of the scenes of `earlyAgainstUsual`. */
+export function earlySceneNames(): string[] {
+  return Object.keys(earlyScenes);
+}
+
+/**
+ * One scene rendered twice: with ticks that come on time, and with the engine allowing for
+ * ticks held back a second (so handing over early up to 2 s ahead). Answers the largest
+ * difference between the two renderings, the loudest sample, and the positions at every tick.
+ */
+export async function earlyAgainstUsual(name: string) {
+  const scene = earlyScenes[name]!;
+  // Two hands of chords and single notes every 0.1 s, beats every 0.25 s, a long tied note.
+  const presses = [
+    ...Array.from({ length: 60 }, (_, i) => press('R', i / 10, i / 10 + 0.15, i % 3 ? [69 + (i % 5)] : [64, 67, 72])),
+    ...Array.from({ length: 15 }, (_, i) => press('L', (2 * i) / 5, (2 * i) / 5 + 0.3, [45 + (i % 4)])),
+    press('L', 0.05, 5, [40]),
+  ];
+  const beats = Array.from({ length: 24 }, (_, i) => ({ time: i / 4, accent: i % 4 === 0 }));
+  const render = async (heldBack: number | undefined) => {
+    const positions: number[] = [];
+    let made = 0;
+    const r = await renderScene({
+      seconds: scene.seconds,
+      presses,
+      beats,
+      heldBack,
+      before: (e) => {
+        e.metronome = true;
+        scene.before?.(e);
+        return e.play();
+      },
+      during: (e, clock) => {
+        // Each change at the first tick at or after its time (ticks come on 128-frame bounds).
+        for (; made < scene.changes.length && clock >= scene.changes[made]![0]; made++) void scene.changes[made]![1](e);
+        positions.push(e.position);
+      },
+    });
+    return { samples: r.samples, positions };
+  };
+  const usual = await render(undefined);
+  const early = await render(1);
+  let difference = 0;
+  let peak = 0;
+  for (let i = 0; i < usual.samples.length; i++) {
+    difference = Math.max(difference, Math.abs(usual.samples[i]! - early.samples[i]!));
+    peak = Math.max(peak, Math.abs(usual.samples[i]!));
+  }
+  return { difference, peak, usual: usual.positions, early: early.positions };
+}

@@ -10,6 +10,9 @@ import { renderInSteps } from './analysis';
 export class ManualTimer implements TickTimer {
   private tick: (() => void) | undefined;
 
+  /** `heldBack`: the gap the engine is to allow for, as for the page's own ticks. */
+  constructor(readonly heldBack?: number) {}
+
   start(tick: () => void): () => void {
     this.tick = tick;
     return () => {
@@ -35,6 +38,8 @@ export interface Scene {
   duration?: number;
   /** An output latency (seconds) for the output to report, as a sound card's would. */
   latency?: number;
+  /** The gap between ticks the engine is to allow for (none: ticks come on time). */
+  heldBack?: number;
   /** After `load`, before rendering starts: set rate, loop, metronome, then play. */
   before(engine: PlaybackEngine): Promise<void> | void;
   /** At each 25 ms step of the clock, before the scheduler tick. */
@@ -55,7 +60,7 @@ export async function renderScene(scene: Scene): Promise<Rendered> {
   // that runs, so a play commanded during the rendering does not try to resume it.
   Object.defineProperty(ctx, 'state', { get: () => 'running' });
   if (scene.latency !== undefined) Object.defineProperty(ctx, 'outputLatency', { value: scene.latency });
-  const timer = new ManualTimer();
+  const timer = new ManualTimer(scene.heldBack);
   const engine = new PlaybackEngine({ audio: ctx, timer });
   const ready = await engine.ready;
   const presses = scene.presses ?? [];

@@ -26,6 +26,8 @@ export interface VoiceLog {
   readonly ticks: number[];
   /** The page's time (performance.now, ms) at each tick. */
   readonly tickWalls: number[];
+  /** The page's animation frames: when each callback began and when its script (microtasks included) ended, ms. */
+  readonly frames: Array<{ readonly start: number; readonly end: number }>;
 }
 
 function kindOf(source: AudioScheduledSourceNode): VoiceKind | undefined {
@@ -41,6 +43,7 @@ export function watchVoices(): () => VoiceLog {
   const voices: HandedVoice[] = [];
   const ticks: number[] = [];
   const tickWalls: number[] = [];
+  const frames: Array<{ start: number; end: number }> = [];
   const restore: Array<() => void> = [];
   const wrap = (proto: object, name: string, replacement: (original: Method) => Method): void => {
     const original = Reflect.get(proto, name) as Method;
@@ -70,9 +73,28 @@ export function watchVoices(): () => VoiceLog {
         return original.apply(this, args);
       },
   );
+  // The stage's frame callbacks, timed with the renders they set off (those run as microtasks).
+  if (typeof globalThis.requestAnimationFrame === 'function') {
+    wrap(
+      globalThis,
+      'requestAnimationFrame',
+      (original) =>
+        function (this: unknown, ...args: unknown[]) {
+          const callback = args[0] as FrameRequestCallback;
+          return original.call(this, (now: number) => {
+            const start = performance.now();
+            try {
+              callback(now);
+            } finally {
+              queueMicrotask(() => frames.push({ start, end: performance.now() }));
+            }
+          });
+        },
+    );
+  }
   return () => {
     for (const undo of restore.reverse()) undo();
-    return { voices, ticks, tickWalls };
+    return { voices, ticks, tickWalls, frames };
   };
 }
 
@@ -98,6 +120,39 @@ export interface Lateness {
   readonly gapsOver: Record<string, number>;
   /** … and of the page's own time. */
   readonly wallGaps: { readonly median: number; readonly longest: number; readonly over: Record<string, number> };
+  /** Gaps of the page's time between ticks longer than the usual look-ahead, with the frames' script meanwhile. */
+  readonly stalls: Stall[];
+}
+
+/** A stretch in which the page's thread took up no tick. */
+export interface Stall {
+  /** Seconds of the page's time from the first tick. */
+  readonly at: number;
+  readonly ms: number;
+  /** Animation frames whose callbacks began in the stretch, their script in all and the longest. */
+  readonly frames: number;
+  readonly scriptMs: number;
+  readonly longestFrameMs: number;
+}
+
+/** The tick gaps of `log` of at least `least` seconds on the page's clock, with the frames' script in each. */
+export function stallsOf(log: VoiceLog, least: number): Stall[] {
+  const walls = log.tickWalls;
+  const stalls: Stall[] = [];
+  for (let i = 1; i < walls.length; i++) {
+    const from = walls[i - 1]!;
+    const to = walls[i]!;
+    if (to - from < least * 1000) continue;
+    const inside = log.frames.filter((f) => f.start >= from && f.start < to).map((f) => f.end - f.start);
+    stalls.push({
+      at: (from - walls[0]!) / 1000,
+      ms: to - from,
+      frames: inside.length,
+      scriptMs: inside.reduce((a, b) => a + b, 0),
+      longestFrameMs: Math.max(0, ...inside),
+    });
+  }
+  return stalls;
 }
 
 /** Where the engine plays a piece time: its own mapping, read while it plays. */
@@ -108,7 +163,8 @@ export interface Mapping {
 }
 
 export function mappingOf(engine: PlaybackEngine): Mapping {
-  return { anchorCtx: engine['anchorCtx'], anchorPos: engine['anchorPos'], rate: engine['rate'] };
+  const { anchorCtx, anchorPos } = engine['cursor'];
+  return { anchorCtx, anchorPos, rate: engine['rate'] };
 }
 
 /**
@@ -171,6 +227,7 @@ export function lateness(
     longestGap: clockGaps.longest,
     gapsOver: clockGaps.over,
     wallGaps: gapsOf(log.tickWalls, 1 / 1000),
+    stalls: stallsOf(log, 0.15),
   };
 }
 
