@@ -7,6 +7,7 @@
 // muxer's reader read it back.
 // Run: npx tsx tools/bench/video-bench.ts [seconds] [mp4|webm] [landscape|portrait] [stage|dense|flat]
 import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 
 import type { SceneResult } from '../../ui/app/testing/recording-scene';
@@ -73,6 +74,24 @@ function slope(points: Array<[number, number]>): number {
   return den === 0 ? 0 : num / den;
 }
 
+/** The runs of grid steps that no frame in the file stands in, by length: "3 × 1, 1 × 4 steps". */
+function holes(times: readonly number[]): string {
+  const slots = [...new Set(times.map((t) => Math.floor(t * 30 + 1e-3)))].sort((a, b) => a - b);
+  const runs = new Map<number, number>();
+  for (let i = 1; i < slots.length; i++) {
+    const run = slots[i]! - slots[i - 1]! - 1;
+    if (run > 0) runs.set(run, (runs.get(run) ?? 0) + 1);
+  }
+  if (runs.size === 0) return 'none';
+  return (
+    [...runs]
+      .sort(([a], [b]) => a - b)
+      .map(([run, n]) => `${n} × ${run}`)
+      .join(', ') + ' steps'
+  );
+}
+
+const loadAtStart = loadavg();
 const workspace = await openWorkspace();
 const env: NodeJS.ProcessEnv = {};
 if (container === 'webm') {
@@ -141,6 +160,8 @@ try {
   const soundLate = offsetsToNearest(expected, heard).filter((d) => Math.abs(d) < 0.2);
   const recording = memory.filter(([t]) => t <= played);
   const fmt = (n: number, digits = 1) => n.toFixed(digits);
+  const loads = (l: number[]) => l.map((x) => x.toFixed(1)).join(' ');
+  console.log(`load average (1, 5, 15 min) ${loads(loadAtStart)} at the start, ${loads(loadavg())} at the end`);
   console.log(
     `recording ${fmt(played)} s, ${result.container} (${result.type}), ${format}, ${scene === 'flat' ? 'flat stand-in' : scene === 'dense' ? 'the real stage, the generated 20,000-press piece from its densest passage' : 'the real stage, pulses on one button'}`,
   );
@@ -150,7 +171,10 @@ try {
     `  frames encoded        ${stats.framesEncoded} of ${due} due on the 1/30 s grid (${fmt(stats.framesEncoded / played)} a second; display ${fmt(result.displayFrames / played)} a second)`,
   );
   console.log(
-    `  frames in the file    ${packets.count} (${fmt((100 * packets.count) / Math.max(1, due), 2)} % of those due)`,
+    `  composed afterwards   ${result.framesFilled} for steps that the display passed over (${fmt((100 * result.framesFilled) / Math.max(1, due), 2)} %)`,
+  );
+  console.log(
+    `  frames in the file    ${packets.count} (${fmt((100 * packets.count) / Math.max(1, due), 2)} % of those due); steps without one: ${holes(packets.times)}`,
   );
   console.log(
     `  frames dropped        ${stats.framesDropped} (${fmt((100 * stats.framesDropped) / Math.max(1, due), 2)} %): ${stats.framesMissed} steps without a display frame, ${stats.framesDropped - stats.framesMissed} refused at the encoder's queue`,

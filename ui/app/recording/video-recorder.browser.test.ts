@@ -8,6 +8,7 @@ type Recorder = typeof import('./video-recorder');
 type Frames = typeof import('./video-frames');
 type Support = typeof import('./video-support');
 type Files = typeof import('../testing/memory-video-file');
+type Pacing = typeof import('../../views/stage/video-pacing');
 
 const page = useAudioPage();
 
@@ -145,6 +146,29 @@ describe('a recording', () => {
     expect(got.stats.framesDropped).toBeGreaterThan(0);
     expect(got.stats.framesMissed).toBe(0);
     expect(got.stats.longestQueue).toBeLessThanOrEqual(got.limit);
+  });
+
+  it('takes the frames of passed-over steps that come at once with a display frame after a stall', async () => {
+    const got = await page.run(async ({ load }) => {
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/recording/video-frames.ts');
+      const pacing = await load<Pacing>('/ui/views/stage/video-pacing.ts');
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
+      const target = handover.activeVideoFrame()!;
+      const step = 1000 / 30;
+      handover.pushVideoFrame(target.canvas, target.start + 1);
+      await new Promise((done) => setTimeout(done, 100));
+      // The display frame in the step after the passed-over ones, and before it, in the same
+      // task, the frames composed for those steps at their starts.
+      const late = pacing.VIDEO_FILL_LIMIT;
+      for (let slot = 1; slot <= late; slot++) handover.pushVideoFrame(target.canvas, target.start + slot * step);
+      handover.pushVideoFrame(target.canvas, target.start + (late + 1) * step + 5);
+      const stats = { ...recording.stats };
+      await recording.stop();
+      return { stats, late };
+    });
+    expect(got.stats).toMatchObject({ framesEncoded: got.late + 2, framesDropped: 0, framesMissed: 0 });
   });
 
   it('counts the steps of the frame grid that no frame came in as dropped', async () => {

@@ -15,7 +15,7 @@ import {
   WebMOutputFormat,
   type StreamTargetChunk,
 } from 'mediabunny';
-import { videoSlot, type VideoFrameTarget } from '../../views/stage';
+import { VIDEO_FILL_LIMIT, videoSlot, type VideoFrameTarget } from '../../views/stage';
 import type { AudioFrameData } from './audio-frames';
 import { RecordingAudio } from './recording-audio';
 import { type EncoderLease, leaseVideoEncoder } from './video-encoders';
@@ -38,8 +38,11 @@ export const FRAME_SCALE = 2;
 export const CLEAR_COLOUR = '#0d0b0a';
 /** A key frame at least this often, so a player can seek in the file. */
 export const KEY_FRAME_INTERVAL_US = 2_000_000;
-/** Frames waiting in the encoder beyond which a new frame is dropped. */
-export const MAX_QUEUED_FRAMES = 2;
+/**
+ * Frames waiting in the encoder beyond which a new frame is dropped: two, and the frames of
+ * passed-over steps that come at once with a display frame's own.
+ */
+export const MAX_QUEUED_FRAMES = 2 + VIDEO_FILL_LIMIT;
 /** Blocks of the file on their way to it before the muxer waits. */
 const WRITES_AHEAD = 4;
 

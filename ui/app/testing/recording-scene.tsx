@@ -13,7 +13,14 @@ import type { Piece } from '../../model/documents';
 import { buildPlan, type Press } from '../../model/plan';
 import { pieceOf, press, randomPiece } from '../../model/testing/pieces';
 import { boardGeometry, handFlip, instrumentGeometry } from '../../views/instrument';
-import { Stage, notationFor, stageLayout, takesVideoFrame } from '../../views/stage';
+import {
+  Stage,
+  notationFor,
+  stageLayout,
+  videoFramesDue,
+  type PositionReading,
+  type VideoFrames,
+} from '../../views/stage';
 import { plainLook as look } from '../../views/testing/looks';
 import { rightButton } from '../../views/testing/notation-fixture';
 import { densestWindow } from '../../views/testing/stage-bench';
@@ -50,6 +57,8 @@ export interface SceneResult {
   readonly stopMs: number;
   /** Display frames seen while recording. */
   readonly displayFrames: number;
+  /** Video frames composed for grid steps that the display passed over. */
+  readonly framesFilled: number;
   /**
    * Where the engine's position (s) stood at a time of the recording (s): of the readings taken
    * with every display frame, the median one, since a busy machine moves the audio clock on in
@@ -120,6 +129,8 @@ function buttonInVideo(doc: Piece, format: RecordFormat): SceneResult['button'] 
 /** What draws while the scene records: counts display frames and ends with `stop`. */
 interface Drawing {
   readonly displayFrames: () => number;
+  /** Video frames composed for grid steps that the display passed over. */
+  readonly framesFilled: () => number;
   readonly pulses: number[];
   readonly button: SceneResult['button'];
   stop(): void;
@@ -128,28 +139,37 @@ interface Drawing {
 /** The flat stand-in: its own frame loop, paced as the stage paces video frames. */
 function drawFlat(engine: PlaybackEngine, presses: readonly Press[]): Drawing {
   let displayFrames = 0;
+  let filled = 0;
   let lastFrameAt: number | undefined;
+  let before: PositionReading | undefined;
   let running = true;
   const frame = (now: number) => {
     if (!running) return;
     requestAnimationFrame(frame);
     displayFrames++;
+    const reading = { at: now, position: engine.position };
+    const last = before;
+    before = reading;
     const target = activeVideoFrame();
-    if (!target || !takesVideoFrame(now, target.start, lastFrameAt)) return;
-    lastFrameAt = now;
-    const position = engine.position;
-    const sounding = presses.some((p) => position >= p.start && position < p.end);
-    const { ctx, width, height, scale } = target;
-    ctx.setTransform(scale, 0, 0, scale, 0, 0);
-    ctx.fillStyle = sounding ? '#f0f0f0' : '#101010';
-    ctx.fillRect(0, 0, width, height);
-    ctx.fillStyle = '#c04020';
-    ctx.fillRect(((position * 200) % width) - 20, height * 0.8, 40, height * 0.2);
-    pushVideoFrame(target.canvas, now);
+    if (!target) return;
+    const due = videoFramesDue(reading, last, target.start, lastFrameAt);
+    filled += Math.max(0, due.length - 1);
+    for (const { at, position } of due) {
+      const sounding = presses.some((p) => position >= p.start && position < p.end);
+      const { ctx, width, height, scale, canvas } = target;
+      ctx.setTransform(scale, 0, 0, scale, 0, 0);
+      ctx.fillStyle = sounding ? '#f0f0f0' : '#101010';
+      ctx.fillRect(0, 0, width, height);
+      ctx.fillStyle = '#c04020';
+      ctx.fillRect(((position * 200) % width) - 20, height * 0.8, 40, height * 0.2);
+      pushVideoFrame(canvas, at);
+      lastFrameAt = at;
+    }
   };
   requestAnimationFrame(frame);
   return {
     displayFrames: () => displayFrames,
+    framesFilled: () => filled,
     pulses: presses.map((p) => p.start),
     button: null,
     stop: () => (running = false),
@@ -165,6 +185,16 @@ function drawStage(engine: PlaybackEngine, doc: Piece, format: RecordFormat, pul
   host.style.cssText = 'position: fixed; left: 0; top: 0; width: 1280px; height: 720px;';
   document.body.append(host);
   let displayFrames = 0;
+  // Video frames handed over with one display frame beyond its own are for steps it passed over.
+  let handed = 0;
+  let filled = 0;
+  const video: VideoFrames = {
+    activeVideoFrame,
+    pushVideoFrame: (canvas, at) => {
+      handed++;
+      pushVideoFrame(canvas, at);
+    },
+  };
   render(
     <Stage
       {...look}
@@ -176,14 +206,19 @@ function drawStage(engine: PlaybackEngine, doc: Piece, format: RecordFormat, pul
       zoom={undefined}
       chosen={undefined}
       selecting={false}
-      video={{ activeVideoFrame, pushVideoFrame }}
+      video={video}
       onZoomArea={() => {}}
-      onFrame={() => displayFrames++}
+      onFrame={() => {
+        displayFrames++;
+        filled += Math.max(0, handed - 1);
+        handed = 0;
+      }}
     />,
     host,
   );
   return {
     displayFrames: () => displayFrames,
+    framesFilled: () => filled,
     pulses: pulsed ? plan.presses.map((p) => p.start) : [],
     button: pulsed ? buttonInVideo(doc, format) : null,
     stop: () => {
@@ -227,6 +262,7 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
   const recording = startRecording(options.format, playing.outputTap);
   const drawing = stage ?? drawFlat(playing, flat);
   const framesBefore = drawing.displayFrames();
+  const filledBefore = drawing.framesFilled();
   // The engine's position read once a display frame, to place the sound against the picture.
   const readings: Array<{ time: number; position: number }> = [];
   let takingReadings = true;
@@ -241,6 +277,9 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
   playing.pause();
   if (stage === undefined) drawing.stop();
   const stopping = performance.now();
+  // The stage composes on until the recorder has finished; what it does meanwhile is not recorded.
+  const displayFrames = drawing.displayFrames() - framesBefore;
+  const framesFilled = drawing.framesFilled() - filledBefore;
   const video = await recording.stop();
   const stopMs = performance.now() - stopping;
   if (stage !== undefined) drawing.stop();
@@ -256,7 +295,8 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
     stats: { ...recording.stats },
     playedMs: stopping - started,
     stopMs,
-    displayFrames: drawing.displayFrames() - framesBefore,
+    displayFrames,
+    framesFilled,
     reading,
     pulses: drawing.pulses,
     button: drawing.button,

@@ -217,6 +217,23 @@ describe('the stage frame loop', () => {
     expect(stage.pushedAt).toEqual(videoFrames.map((i) => (i * 1000) / hz));
   });
 
+  it('composes the video frames of steps that a stalled display passed over, for their own times', () => {
+    const stage = setUp();
+    stage.record('landscape');
+    stage.loop.start();
+    // Playing at 100 % towards the left hand's change of mode at 2 s; no display frame from 34 ms
+    // to 140 ms, so steps 2 and 3 had none.
+    for (const now of [17, 34, 140]) {
+      stage.seek(1.95 + now / 1000);
+      stage.clock.frame(now);
+    }
+    const step = 1000 / 30;
+    expect(stage.pushedAt).toEqual([17, 34, 2 * step, 3 * step, 140]);
+    const video = stage.composed.filter((c) => c.video);
+    expect(video.map((c) => c.position)).toEqual(stage.pushedAt.map((at) => expect.closeTo(1.95 + at / 1000, 9)));
+    expect(video.map((c) => c.leftMode)).toEqual(['stradella', 'stradella', 'free', 'free', 'free']);
+  });
+
   it('composes video frames in half the canvas size with the record look, changed or not', () => {
     const stage = setUp();
     stage.record('portrait');

@@ -5,7 +5,7 @@ import type { Piece } from '../../model/documents';
 import { modeAt, type PlaybackPlan } from '../../model/plan';
 import type { FrameInput, Look, StageLayout } from './stage-layout';
 import type { Rect } from '../theme';
-import { takesVideoFrame } from './video-pacing';
+import { videoFramesDue, type PositionReading } from './video-pacing';
 import type { VideoFrames, VideoFrameTarget } from './video-target';
 
 /** What the loop reads afresh on every frame: the look and the rest of the stage's props. */
@@ -75,8 +75,10 @@ export class StageLoop {
   /** The last screen frame's layout for the picker; none when it had no instrument. */
   lastLayout: PickerLayout | undefined = undefined;
   private lastKey = '';
-  /** The recording's target and the display frame it last took. */
+  /** The recording's target and the time of the last video frame it took. */
   private lastVideo: { readonly target: VideoFrameTarget; readonly at: number } | undefined;
+  /** The last display frame's position, for video frames of the steps until the next one. */
+  private lastReading: PositionReading | undefined;
   private handle: number | undefined;
   private readonly defaultLeft: string;
 
@@ -111,17 +113,9 @@ export class StageLoop {
 
     // Every frame that qualifies goes to the video, changed or not.
     const target = this.host.activeVideoFrame();
-    if (
-      target &&
-      takesVideoFrame(now, target.start, this.lastVideo?.target === target ? this.lastVideo.at : undefined)
-    ) {
-      this.lastVideo = { target, at: now };
-      target.ctx.setTransform(target.scale, 0, 0, target.scale, 0, 0);
-      const look: Look = { ...props, staff: props.recordStaff };
-      const input: FrameInput = { doc, plan, notation, look, compact: target.format === 'portrait', link: true };
-      this.host.compose(target.ctx, target.width, target.height, position, leftMode, input);
-      this.host.pushVideoFrame(target.canvas, now);
-    }
+    const reading = { at: now, position };
+    if (target) this.takeVideo(target, reading, props, notation);
+    this.lastReading = reading;
 
     const { w, h } = this.host.size();
     const dpr = this.host.pixelRatio() || 1;
@@ -131,6 +125,34 @@ export class StageLoop {
       this.drawScreen(w, h, dpr, { doc, plan, notation, look: props, compact: false, link: false }, position, leftMode);
     }
     props.onFrame(position, leftMode);
+  }
+
+  /** Composes the video frames due with the display frame read as `reading`. */
+  private takeVideo(
+    target: VideoFrameTarget,
+    reading: PositionReading,
+    props: LoopProps,
+    notation: FrameInput['notation'],
+  ): void {
+    const last = this.lastVideo?.target === target ? this.lastVideo.at : undefined;
+    const due = videoFramesDue(reading, this.lastReading, target.start, last);
+    if (due.length === 0) return;
+    const { doc, plan } = props;
+    const look: Look = { ...props, staff: props.recordStaff };
+    const input: FrameInput = { doc, plan, notation, look, compact: target.format === 'portrait', link: true };
+    target.ctx.setTransform(target.scale, 0, 0, target.scale, 0, 0);
+    for (const { at, position } of due) {
+      this.host.compose(
+        target.ctx,
+        target.width,
+        target.height,
+        position,
+        modeAt(plan, position, this.defaultLeft),
+        input,
+      );
+      this.host.pushVideoFrame(target.canvas, at);
+      this.lastVideo = { target, at };
+    }
   }
 
   private drawScreen(w: number, h: number, dpr: number, input: FrameInput, position: number, leftMode: string): void {

@@ -1,43 +1,91 @@
 import { describe, expect, it } from 'vitest';
-import { takesVideoFrame, videoSlot } from './video-pacing';
+import {
+  VIDEO_FILL_LIMIT,
+  positionBetween,
+  videoFramePeriodMs,
+  videoFramesDue,
+  videoSlot,
+  videoStepTime,
+  type PositionReading,
+} from './video-pacing';
 
-/** The display frames (times, ms) a recording that started at `start` takes. */
-function taken(times: readonly number[], start: number): number[] {
+const step = videoFramePeriodMs;
+
+/**
+ * The video frames a recording that started at `start` takes from display frames at `times`,
+ * with the position at each display frame given by `position` (playing at 100 % unless told).
+ */
+function taken(
+  times: readonly number[],
+  start: number,
+  position: (t: number) => number = (t) => t / 1000,
+): PositionReading[] {
   let last: number | undefined;
-  const took: number[] = [];
-  for (const now of times) {
-    if (!takesVideoFrame(now, start, last)) continue;
-    last = now;
-    took.push(now);
+  let before: PositionReading | undefined;
+  const took: PositionReading[] = [];
+  for (const at of times) {
+    const reading = { at, position: position(at) };
+    const due = videoFramesDue(reading, before, start, last);
+    before = reading;
+    if (due.length > 0) last = due.at(-1)!.at;
+    took.push(...due);
   }
   return took;
 }
 
-/** Display frames `1000 / hz` ms apart from `from` on, for `seconds`. */
-function display(hz: number, seconds: number, from = 0): number[] {
-  return Array.from({ length: Math.floor(seconds * hz) }, (_, i) => from + (i * 1000) / hz);
+/** Display frames `1000 / hz` ms apart from `from` on, for `seconds`, each moved by `jitter(i)` ms. */
+function display(hz: number, seconds: number, from = 0, jitter: (i: number) => number = () => 0): number[] {
+  return Array.from({ length: Math.floor(seconds * hz) }, (_, i) => from + (i * 1000) / hz + jitter(i));
+}
+
+/** A repeatable jitter of up to ± `ms`. */
+function jitter(ms: number): (i: number) => number {
+  return (i) => ms * Math.sin(i * 12.9898 + 78.233 * Math.sin(i));
+}
+
+/** The grid steps of `frames`, and how many steps from the first to the last have none. */
+function steps(frames: readonly PositionReading[], start: number): { slots: number[]; missing: number } {
+  const slots = frames.map((f) => videoSlot(f.at, start));
+  return { slots, missing: slots.at(-1)! - slots[0]! + 1 - new Set(slots).size };
 }
 
 describe('video frame pacing', () => {
   it.each([
-    // display rate, recording's start, frames taken in 10 s
-    [30, 0, 300],
-    [56, 0, 300],
-    [56, 5.3, 300],
-    [60, 0, 300],
-    [61.3, 11, 300],
-    [120, 0, 300],
-    [144, 2, 300],
-    [240, 0, 300],
-    // A display slower than the video gives what it has.
-    [24, 0, 240],
-  ])('at %s display frames a second from %s ms takes %s frames in 10 s', (hz, start, frames) => {
-    const took = taken(display(hz, 10, start), start);
-    expect(took.length).toBe(frames);
-    // Never two frames in one step of the grid.
-    const slots = took.map((t) => videoSlot(t, start));
-    expect(new Set(slots).size).toBe(slots.length);
-  });
+    // display rate, recording's start, jitter (ms), frames composed for passed-over steps in 10 s
+    [30, 0, 0, 0],
+    [56, 0, 0, 0],
+    [56, 5.3, 0, 0],
+    [60, 0, 0, 0],
+    [61.3, 11, 0, 0],
+    [120, 0, 0, 0],
+    [144, 2, 0, 0],
+    [240, 0, 0, 0],
+    // A display that comes unevenly: 56 a second never leaves a step empty; 31 a second, moved
+    // by up to 8 ms, sometimes passes one over.
+    [56, 3, 6, 0],
+    [31, 0, 8, 'some'],
+    // A display slower than the video: every step is still in the file, some composed after it
+    // (the display frames end in step 298: 299 steps).
+    [24, 0, 0, 299 - 240],
+    [20, 0, 0, 299 - 200],
+    [15, 7, 0, 299 - 150],
+  ] as const)(
+    'at %s display frames a second from %s ms, %s ms uneven, composes %s frames for passed-over steps in 10 s',
+    (hz, start, shake, fills) => {
+      const times = display(hz, 10, start, jitter(shake));
+      const took = taken(times, start);
+      const { slots, missing } = steps(took, start);
+      // One frame for every step from the first to the last, and never two in one step.
+      expect(missing).toBe(0);
+      expect(new Set(slots).size).toBe(slots.length);
+      expect(slots.at(-1)).toBe(videoSlot(times.at(-1)!, start));
+      const composed = took.filter((f) => !times.includes(f.at)).length;
+      if (fills === 'some') expect(composed).toBeGreaterThan(0);
+      else expect(composed).toBe(fills);
+      // Time stamps rise.
+      expect(took.every((f, i) => i === 0 || f.at > took[i - 1]!.at)).toBe(true);
+    },
+  );
 
   it.each([
     // display rate, display frames between video frames
@@ -47,7 +95,7 @@ describe('video frame pacing', () => {
     [144, [4, 5]],
   ])('at %s Hz takes a frame every %j display frames', (hz, gaps) => {
     const times = display(hz, 2);
-    const took = taken(times, 0).map((t) => times.indexOf(t));
+    const took = taken(times, 0).map((f) => times.indexOf(f.at));
     const seen = new Set(took.slice(1).map((index, k) => index - took[k]!));
     expect([...seen].sort()).toEqual(gaps);
   });
@@ -63,15 +111,72 @@ describe('video frame pacing', () => {
     [1100, 100, 30],
     // A display frame stamped just before the recording began is its first step's.
     [95, 100, 0],
-  ])('puts %s ms of a recording started at %s ms in step %s', (now, start, step) => {
-    expect(videoSlot(now, start)).toBe(step);
+  ])('puts %s ms of a recording started at %s ms in step %s', (now, start, slot) => {
+    expect(videoSlot(now, start)).toBe(slot);
   });
 
-  it('takes the first frame at once and a late frame for the step it falls in, missing those passed', () => {
-    expect(takesVideoFrame(5, 0, undefined)).toBe(true);
-    expect(takesVideoFrame(30, 0, 5)).toBe(false);
-    expect(takesVideoFrame(34, 0, 5)).toBe(true);
-    // A display stalled for 100 ms: the frame after it is taken, for step 4; steps 1 to 3 had none.
-    expect(taken([0, 17, 134, 150, 167], 0).map((t) => videoSlot(t, 0))).toEqual([0, 4, 5]);
+  it.each([0, 1, 2, 5, 20, 1800])('puts each step at its own start, %s steps in', (slot) => {
+    expect(videoSlot(videoStepTime(slot, 123.4), 123.4)).toBe(slot);
+  });
+
+  it.each([
+    // stall after the frame at 17 ms (ms), steps passed over, of them composed afterwards, missed
+    [40, 0, 0, 0],
+    [60, 1, 1, 0],
+    [90, 2, 2, 0],
+    [125, 3, 0, 3],
+    [1000, 29, 0, 29],
+  ])('after a stall of %s ms, of %s steps passed over composes %s and misses %s', (stall, passed, composed, missed) => {
+    expect(VIDEO_FILL_LIMIT).toBe(2);
+    const times = [0, 17, 17 + stall, 17 + stall + 17];
+    const took = taken(times, 0);
+    const fills = took.filter((f) => !times.includes(f.at));
+    expect(fills.length).toBe(composed);
+    expect(steps(took, 0).missing).toBe(missed);
+    // Each step composed at its start.
+    const after = videoSlot(17 + stall, 0);
+    expect(fills.map((f) => f.at)).toEqual(Array.from({ length: composed }, (_, i) => videoStepTime(1 + i, 0)));
+    expect(passed).toBe(after - 1);
+  });
+
+  it('composes a passed-over step at the position it was played at, between the display frames either side', () => {
+    // Playing at 150 % from 10 s: display frames at 0 and 17 ms, then none until 110 ms.
+    const took = taken([0, 17, 110], 0, (t) => 10 + (1.5 * t) / 1000);
+    expect(took.map((f) => f.at)).toEqual([0, step, 2 * step, 110]);
+    expect(took[1]!.position).toBeCloseTo(10 + (1.5 * step) / 1000, 9);
+    expect(took[2]!.position).toBeCloseTo(10 + (1.5 * 2 * step) / 1000, 9);
+  });
+
+  it("takes the recording's first frame as it comes, with nothing composed before it", () => {
+    expect(videoFramesDue({ at: 300, position: 4 }, { at: 283, position: 3.98 }, 0, undefined)).toEqual([
+      { at: 300, position: 4 },
+    ]);
+    expect(videoFramesDue({ at: 30, position: 4 }, { at: 13, position: 3.98 }, 0, 5)).toEqual([]);
+  });
+});
+
+describe('the position between two display frames', () => {
+  const before = { at: 1000, position: 20 };
+  it.each([
+    // what happened, the later reading, the time asked, the position
+    ['played on at 100 %', { at: 1100, position: 20.1 }, 1050, 20.05],
+    ['played on at 200 %', { at: 1100, position: 20.2 }, 1025, 20.05],
+    ['played on at 25 %', { at: 1200, position: 20.05 }, 1100, 20.025],
+    // The audio clock moved on in one step of 40 ms just before the later frame.
+    ['played on while the clock moved unevenly', { at: 1020, position: 20.06 }, 1010, 20.03],
+    ['stayed paused', { at: 1100, position: 20 }, 1050, 20],
+    ['went back to a loop start', { at: 1100, position: 4 }, 1050, 20],
+    ['was sought back', { at: 1100, position: 19.98 }, 1050, 20],
+    ['was sought on a bar', { at: 1100, position: 22 }, 1050, 20],
+    ['played on, a second later', { at: 2000, position: 21 }, 1500, 20.5],
+  ])('while it %s', (_, after, time, position) => {
+    expect(positionBetween(time, before, after)).toBeCloseTo(position, 9);
+  });
+
+  it('stays between the two readings', () => {
+    const after = { at: 1100, position: 20.1 };
+    expect(positionBetween(900, before, after)).toBe(20);
+    expect(positionBetween(1200, before, after)).toBeCloseTo(20.1, 9);
+    expect(positionBetween(1000, before, before)).toBe(20);
   });
 });

@@ -1,11 +1,22 @@
-// When a recording takes a display frame: video frames stand on a grid of 1/30 s from the
-// recording's start, and a display frame is taken when it is the first one in a grid step
-// that has no frame yet. A display a little faster than 30 frames a second therefore gives
-// every step its frame; a step that no display frame falls in is missed.
+// When a recording takes a video frame: frames stand on a grid of 1/30 s from the recording's
+// start, and a display frame is taken when it is the first one in a grid step that has no
+// frame yet. A display a little faster than 30 frames a second therefore gives every step its
+// frame. The steps that a short stall of the display passed over are composed afterwards, each
+// for its own time; after a longer stall the page is behind, composing would hold it back
+// further, and those steps are missed.
 
 export const videoFrameRate = 30;
 /** The grid's step, ms. */
 export const videoFramePeriodMs = 1000 / videoFrameRate;
+/** The most passed-over steps composed with one display frame: more are all missed. */
+export const VIDEO_FILL_LIMIT = 2;
+/**
+ * The fastest the position moves while playing (piece seconds a second, the fastest tempo),
+ * and the room left for the audio clock's uneven steps (s); a position that moved further
+ * between two display frames jumped there.
+ */
+const FASTEST_PLAY = 2;
+const CLOCK_STEP = 0.05;
 
 /** The grid step that a time (ms on the page's clock) falls in; 0 up to the first step's end. */
 export function videoSlot(now: number, start: number): number {
@@ -13,7 +24,55 @@ export function videoSlot(now: number, start: number): number {
   return Math.max(0, Math.floor((now - start) / videoFramePeriodMs + 1e-9));
 }
 
-/** Whether the display frame at `now` is taken, the last taken frame having been at `last`. */
-export function takesVideoFrame(now: number, start: number, last: number | undefined): boolean {
-  return last === undefined || videoSlot(now, start) > videoSlot(last, start);
+/** When a grid step begins, ms on the page's clock. */
+export function videoStepTime(slot: number, start: number): number {
+  return start + slot * videoFramePeriodMs;
+}
+
+/** The playing position read with a display frame. */
+export interface PositionReading {
+  /** ms on the page's clock. */
+  readonly at: number;
+  /** Piece seconds. */
+  readonly position: number;
+}
+
+/**
+ * Where the piece stood at `time`, between the readings of two display frames: on the line
+ * between them while it played on, else at the earlier one (a pause, a seek or a loop's wrap
+ * lies between, and the earlier picture is the last one known to be true).
+ */
+export function positionBetween(time: number, before: PositionReading, after: PositionReading): number {
+  const span = after.at - before.at;
+  const moved = after.position - before.position;
+  if (span <= 0 || moved < 0 || moved > FASTEST_PLAY * (span / 1000 + CLOCK_STEP)) return before.position;
+  const share = Math.min(1, Math.max(0, (time - before.at) / span));
+  return before.position + moved * share;
+}
+
+/**
+ * The video frames due with the display frame read as `reading`, oldest first, each with the
+ * time it stands for and the position to compose: none when its grid step has its frame
+ * already; else the steps passed over since the last frame taken at `last`, unless they are
+ * too many (placed between `before`, the display frame before this one, and this one), then
+ * this display frame's own. The recording's first frame is the display frame's own.
+ */
+export function videoFramesDue(
+  reading: PositionReading,
+  before: PositionReading | undefined,
+  start: number,
+  last: number | undefined,
+): PositionReading[] {
+  if (last === undefined) return [reading];
+  const slot = videoSlot(reading.at, start);
+  const lastSlot = videoSlot(last, start);
+  if (slot <= lastSlot) return [];
+  const due: PositionReading[] = [];
+  if (slot - lastSlot - 1 <= VIDEO_FILL_LIMIT)
+    for (let s = lastSlot + 1; s < slot; s++) {
+      const at = videoStepTime(s, start);
+      due.push({ at, position: positionBetween(at, before ?? reading, reading) });
+    }
+  due.push(reading);
+  return due;
 }
