@@ -34,16 +34,20 @@ std::optional<std::uint64_t> parse_position(std::string_view text) {
   return value;
 }
 
-// The body goes into the descriptor as it arrives; the descriptor is closed at the end.
-BodyTarget into(UniqueFd fd, std::string what) {
+// The body goes into the recording's file as it arrives. A write that fails may stop inside a
+// fragment, and the page writes nothing after it: the file is cut back to its whole fragments
+// before the page hears of the failure.
+BodyTarget into_recording(UniqueFd fd, std::shared_ptr<const RecordingFiles> files, std::string id) {
   return BodyTarget{
       .stream = GRef<GOutputStream>::adopt(g_unix_output_stream_new(fd.release(), TRUE)),
       .finish =
-          [what = std::move(what)](const Responder& responder, const GError* failure) {
-            if (failure)
-              responder.reject("failed to write " + what + ": " + failure->message);
-            else
+          [files = std::move(files), id = std::move(id)](const Responder& responder, const GError* failure) {
+            if (!failure) {
               responder.resolve(nullptr);
+              return;
+            }
+            files->cut_to_whole(id);
+            responder.reject(std::string("failed to write the recording: ") + failure->message);
           },
   };
 }
@@ -79,12 +83,13 @@ class FsPlugin final : public Plugin {
     const auto position = parse_position(header(call, "position").value_or(""));
     if (!position) return std::string("write_recording needs a position header of decimal digits");
     if (!has_raw_body(call)) return std::string("write_recording takes the bytes as the request body");
-    auto opened = call.app.state<RecordingFiles>()->open_at(*id, *position);
+    auto files = call.app.state<RecordingFiles>();
+    auto opened = files->open_at(*id, *position);
     if (const auto* error = std::get_if<std::error_code>(&opened)) {
       if (*error == std::errc::no_such_file_or_directory) return "no recording " + *id;
       return "failed to write the recording: " + error->message();
     }
-    return into(std::move(std::get<UniqueFd>(opened)), "the recording");
+    return into_recording(std::move(std::get<UniqueFd>(opened)), std::move(files), *id);
   }
 };
 

@@ -1,5 +1,7 @@
 #include "host/plugins/recording_files.hpp"
 
+#include "host/plugins/whole_fragments.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -76,6 +79,28 @@ class RecordingFiles::File {
     return fd;
   }
 
+  std::error_code cut_to_whole() const {
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) != 0) return last_error();
+    const int fd = fd_.get();
+    const auto end =
+        whole_end(static_cast<std::uint64_t>(info.st_size), [fd](std::uint64_t offset, std::span<std::uint8_t> into) {
+          const ssize_t got = ::pread(fd, into.data(), into.size(), static_cast<off_t>(offset));
+          return got < 0 ? std::size_t{0} : static_cast<std::size_t>(got);
+        });
+    // Shortened first: on a full disk that frees the room the size field may need.
+    if (end.length < static_cast<std::uint64_t>(info.st_size) && ::ftruncate(fd, static_cast<off_t>(end.length)) != 0)
+      return last_error();
+    if (end.segment_size) {
+      std::array<std::uint8_t, 8> room{};
+      const auto bytes = encode(*end.segment_size, room);
+      if (::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(end.segment_size->offset)) !=
+          static_cast<ssize_t>(bytes.size()))
+        return last_error();
+    }
+    return {};
+  }
+
   std::error_code move_to(const WriteScope::Admitted& target) {
     if (::renameat(folder_->get(), name_.c_str(), target.folder->get(), target.name.c_str()) == 0) {
       name_.clear();
@@ -138,15 +163,22 @@ std::variant<std::string, std::error_code> RecordingFiles::create() {
   return std::make_error_code(std::errc::file_exists);
 }
 
+std::shared_ptr<RecordingFiles::File> RecordingFiles::find(std::string_view id) const {
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(id);
+  return found == files_.end() ? nullptr : found->second;
+}
+
 std::variant<UniqueFd, std::error_code> RecordingFiles::open_at(std::string_view id, std::uint64_t position) const {
-  std::shared_ptr<File> file;
-  {
-    std::lock_guard lock(mutex_);
-    const auto found = files_.find(id);
-    if (found == files_.end()) return std::make_error_code(std::errc::no_such_file_or_directory);
-    file = found->second;
-  }
+  const auto file = find(id);
+  if (!file) return std::make_error_code(std::errc::no_such_file_or_directory);
   return file->open_at(position);
+}
+
+std::error_code RecordingFiles::cut_to_whole(std::string_view id) const {
+  const auto file = find(id);
+  if (!file) return std::make_error_code(std::errc::no_such_file_or_directory);
+  return file->cut_to_whole();
 }
 
 bool RecordingFiles::contains(std::string_view id) const {

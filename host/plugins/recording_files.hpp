@@ -37,6 +37,10 @@ class RecordingFiles {
 
   bool contains(std::string_view id) const;
 
+  // Cuts the recording's file back to its last whole fragment, after a write that may have
+  // stopped inside one.
+  std::error_code cut_to_whole(std::string_view id) const;
+
   // Moves the recording's file to the admitted path (copying it where the two lie on
   // different file systems) and forgets it. The file is gone from the cache either way.
   std::error_code keep(std::string_view id, const WriteScope::Admitted& target);
@@ -46,6 +50,7 @@ class RecordingFiles {
 
  private:
   class File;
+  std::shared_ptr<File> find(std::string_view id) const;
   std::shared_ptr<File> take(std::string_view id);
 
   std::shared_ptr<const UniqueFd> folder_;

@@ -1,5 +1,7 @@
 #include "host/plugins/recording_files.hpp"
 
+#include "host/tests/unit/fragment_fixtures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -119,6 +121,34 @@ TEST_F(RecordingFilesTest, CopiesAcrossFileSystems) {
     EXPECT_TRUE(names_in(other / "recordings").empty());
   }
   fs::remove_all(other);
+}
+
+// A write stopped inside a fragment: the file is cut back to whole fragments where it lies, and
+// that is what is saved; a WebM states the size of what it keeps.
+TEST_F(RecordingFilesTest, CutsAFileBackToItsLastWholeFragment) {
+  const auto mp4 = fixtures::fragmented_mp4();
+  const auto webm = fixtures::webm(false);
+  // Two whole clusters, and the Segment states their size.
+  std::string two_clusters = webm.bytes.substr(0, webm.whole_ends[3]);
+  two_clusters.replace(webm.segment_size_at, 6, fixtures::size_field(webm.whole_ends[3] - webm.segment_data_at));
+  const struct {
+    std::string bytes;
+    std::uint64_t cut;
+    std::string kept;
+  } cases[] = {
+      {mp4.bytes, mp4.whole_ends[3] - 5, mp4.bytes.substr(0, mp4.whole_ends[2])},
+      {mp4.bytes, mp4.bytes.size(), mp4.bytes},
+      {webm.bytes, webm.whole_ends[4] - 3, two_clusters},
+  };
+  RecordingFiles files(cache);
+  for (const auto& [bytes, cut, kept] : cases) {
+    const std::string id = create(files);
+    write(files, id, 0, std::string_view(bytes).substr(0, cut));
+    EXPECT_FALSE(files.cut_to_whole(id));
+    EXPECT_FALSE(files.keep(id, chosen("cut")));
+    EXPECT_EQ(read_file(root / "videos" / "cut"), kept) << "cut at " << cut;
+  }
+  EXPECT_EQ(files.cut_to_whole("9"), std::errc::no_such_file_or_directory);
 }
 
 TEST_F(RecordingFilesTest, RefusesUnknownIds) {
