@@ -4,6 +4,7 @@
 #include "host/framework/app.hpp"
 #include "host/framework/bridge_script.hpp"
 #include "host/framework/plugin.hpp"
+#include "host/framework/start_marks.hpp"
 #include "host/framework_settings.hpp"
 #include "host/invoke_key.hpp"
 #include "host/plugins/dialog_plugin.hpp"
@@ -115,6 +116,7 @@ void app_main(ProgramTestHooks hooks) {
     hooks.framework.page_script.insert(
         0, "globalThis.velmoraTestService = " + nlohmann::json(hooks.service_origin).dump() + ";\n");
   }
+  start_mark(context->package_info.package_name, "context built");
   context->assets.setup();
   builder.manage(context);
   try {

@@ -8,6 +8,7 @@
 #include "host/framework/native_window.hpp"
 #include "host/framework/page_guard.hpp"
 #include "host/framework/scheme_response.hpp"
+#include "host/framework/start_marks.hpp"
 #include "host/framework/window_plugin.hpp"
 #include "host/framework/window_renderer.hpp"
 
@@ -91,7 +92,9 @@ void RunningApp::build() {
   g_set_prgname(settings_.identifier.c_str());
   g_set_application_name(settings_.product_name.c_str());
   if (!gtk_init_check()) throw std::runtime_error("cannot open a display");
+  start_mark(settings_.package_name, "GTK started");
   const WindowRenderer renderer = choose_window_renderer(gdk_display_get_default());
+  start_mark(settings_.package_name, "window renderer chosen");
   // A debug line, shown where G_MESSAGES_DEBUG names the program (or "all").
   if (!g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, settings_.package_name.c_str()))
     log_.write("window renderer: " + renderer.name + " (" + renderer.reason + ")");
@@ -99,6 +102,7 @@ void RunningApp::build() {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
 
   for (auto& plugin : dispatcher_.plugins()) plugin->setup(*this);
+  start_mark(settings_.package_name, "plugins set up");
 
   web_context_ = webkit_web_context_get_default();
   // One local page: no back-forward cache and small memory caches.
@@ -140,6 +144,7 @@ void RunningApp::build() {
     enable_automation(web_context_, settings_.package_name, settings_.version,
                       [this] { return views_.empty() ? nullptr : views_.front()->view; });
 
+  start_mark(settings_.package_name, "web context made");
   for (const WindowSettings& window : settings_.windows) create_window(window);
 }
 
@@ -190,7 +195,9 @@ void RunningApp::create_window(const WindowSettings& settings) {
   if (settings_.file_chooser_filter) choose_files_natively(view, *settings_.file_chooser_filter);
   // Requests held for a wrong key belong to the page that sent them.
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     if (event == WEBKIT_LOAD_STARTED) static_cast<WebViewRecord*>(data)->wrong_key.release_all();
+                     auto* record = static_cast<WebViewRecord*>(data);
+                     if (event == WEBKIT_LOAD_STARTED) record->wrong_key.release_all();
+                     record->app->mark_first_load(event);
                    }),
                    record.get());
 
@@ -222,9 +229,19 @@ void RunningApp::create_window(const WindowSettings& settings) {
                    record.get());
 
   const std::string url = origin_ + "/" + settings.url;
+  start_mark(settings_.package_name, "web view made");
   webkit_web_view_load_uri(view, url.c_str());
+  start_mark(settings_.package_name, "page asked for");
   if (settings.visible) gtk_window_present(record->window);
+  start_mark(settings_.package_name, "window shown");
   views_.push_back(std::move(record));
+}
+
+void RunningApp::mark_first_load(WebKitLoadEvent event) {
+  if (first_page_loaded_) return;
+  static constexpr const char* steps[] = {"page load started", "page redirected", "page committed", "page loaded"};
+  start_mark(settings_.package_name, steps[event]);
+  first_page_loaded_ = event == WEBKIT_LOAD_FINISHED;
 }
 
 void RunningApp::run() {
@@ -290,6 +307,8 @@ bool RunningApp::emit(std::string_view event, const nlohmann::ordered_json& payl
 }
 
 void RunningApp::serve_asset_request(WebKitURISchemeRequest* request) {
+  if (!first_page_loaded_)
+    start_mark(settings_.package_name, std::string("serving ") + webkit_uri_scheme_request_get_path(request));
   // The files are shared with the application's own origin only, whatever page asks.
   auto response = settings_.serve_asset({.uri = webkit_uri_scheme_request_get_uri(request),
                                          .origin = origin_,

@@ -70,6 +70,8 @@ class RunningApp final : public App {
   void serve_asset_request(WebKitURISchemeRequest* request);
   void serve_ipc_request(WebKitURISchemeRequest* request);
   gboolean on_script_message(WebViewRecord& record, JSCValue* message, WebKitScriptMessageReply* reply);
+  // Marks the steps of the first page load among the start's marks.
+  void mark_first_load(WebKitLoadEvent event);
 
  private:
   WebViewRecord* record_of(WebKitWebView* view) const {
@@ -105,6 +107,7 @@ class RunningApp final : public App {
   std::vector<std::unique_ptr<WebViewRecord>> views_;
   GMainLoopPtr loop_;
   bool exiting_ = false;
+  bool first_page_loaded_ = false;  // the start's marks end with it
   int exit_code_ = 0;
 };
 

@@ -26,6 +26,12 @@ describe('parseJson', () => {
     ['names that only look numeric', '{"x":1,"05":2,"-1":3,"1.5":4}', ['x', '05', '-1', '1.5']],
     ['a repeated name keeps its first place', '{"7":1,"x":2,"7":3}', ['7', 'x']],
     ['a repeated name without integer-like names', '{"b":1,"a":2,"b":3}', ['b', 'a']],
+    [
+      'escaped quotes and backslashes in names',
+      '{"a\\"1":1,"2\\\\":{"9":[]},"\\u0031":3,"0":"}"}',
+      ['a"1', '2\\', '1', '0'],
+    ],
+    ['a repeated name in a nested object', '{"5":{"b":1,"b":2,"1":3},"x":{"9":0},"3":[]}', ['5', 'x', '3']],
   ])('keeps document order: %s', (_name, text, order) => {
     const value = parseJson(text) as Record<string, unknown>;
     expect(memberOrder(value)).toEqual(order);
@@ -35,6 +41,17 @@ describe('parseJson', () => {
     for (const text of ['{"7":1,"x":2,"7":3}', '{"b":1,"a":2,"b":3}']) {
       expect(parseJson(text)).toEqual(JSON.parse(text));
     }
+  });
+
+  it('keeps the order of objects beside and after one that repeats a name', () => {
+    const text = '{"1":{"a":{"2":0,"1":0}},"x":[{"7":0,"y":1}],"1":{"3":0,"b":{"8":0,"c":0}},"w":{"4":0,"d":0}}';
+    const value = parseJson(text) as Record<string, Record<string, unknown>>;
+    expect(value).toEqual(JSON.parse(text));
+    expect(memberOrder(value)).toEqual(['1', 'x', 'w']);
+    expect(memberOrder(value['1']!)).toEqual(['3', 'b']);
+    expect(memberOrder(value['1']!.b as object)).toEqual(['8', 'c']);
+    expect(memberOrder((value.x as unknown as object[])[0]!)).toEqual(['7', 'y']);
+    expect(memberOrder(value.w!)).toEqual(['4', 'd']);
   });
 
   it('keeps the order of nested objects inside lists', () => {

@@ -24,9 +24,97 @@ const DIGIT_KEY = /"(?=[0-9\\])(?:[0-9]|\\u003[0-9])+"[ \t\n\r]*:/;
 
 /** Parses JSON text; objects keep their members' document order for `memberOrder`. */
 export function parseJson(text: string): unknown {
-  // Without integer-like keys the engine's own parser already keeps document order.
-  if (!DIGIT_KEY.test(text)) return JSON.parse(text);
-  return new OrderedParser(text).parseDocument();
+  // The engine's own parser reads the values (and refuses what is not JSON) many times
+  // faster than one written here; without integer-like keys it also keeps document order.
+  const value: unknown = JSON.parse(text);
+  if (!DIGIT_KEY.test(text)) return value;
+  // A repeated name leaves a value out of the parsed tree, so the scanned objects no longer
+  // pair with the parsed ones: such a text is parsed again by the order-keeping parser.
+  return orderMembers(value, scanObjects(text)) ? value : new OrderedParser(text).parseDocument();
+}
+
+/**
+ * For every object of a valid JSON text, in the order of its opening braces: its member
+ * names in document order when one of them is integer-like, else only how many it has.
+ */
+function scanObjects(text: string): Array<string[] | number> {
+  const objects: Array<string[] | number> = [];
+  // Open containers, innermost last: an object's entry in `objects` (-1 for a list), its
+  // member count, where its names begin in `names`, and whether one is integer-like.
+  const open: Array<{ at: number; count: number; first: number; indexKeys: boolean }> = [];
+  const names: string[] = [];
+  let expectName = false;
+  for (let p = 0; p < text.length; p++) {
+    switch (text.charCodeAt(p)) {
+      case 0x22: {
+        // '"': the string's end is the next quote not escaped.
+        const start = p + 1;
+        let escaped = false;
+        for (p = start; ; p++) {
+          const c = text.charCodeAt(p);
+          if (c === 0x22) break;
+          if (c === 0x5c) {
+            escaped = true;
+            p++;
+          }
+        }
+        if (!expectName) break;
+        const raw = text.slice(start, p);
+        const name = escaped ? (JSON.parse(`"${raw}"`) as string) : raw;
+        const top = open[open.length - 1]!;
+        names.push(name);
+        top.count++;
+        if (!top.indexKeys && INDEX_KEY.test(name)) top.indexKeys = true;
+        expectName = false;
+        break;
+      }
+      case 0x7b: // {
+        open.push({ at: objects.length, count: 0, first: names.length, indexKeys: false });
+        objects.push(0);
+        expectName = true;
+        break;
+      case 0x5b: // [
+        open.push({ at: -1, count: 0, first: names.length, indexKeys: false });
+        expectName = false;
+        break;
+      case 0x7d: {
+        // }
+        const closed = open.pop()!;
+        objects[closed.at] = closed.indexKeys ? names.slice(closed.first) : closed.count;
+        names.length = closed.first;
+        break;
+      }
+      case 0x5d: // ]
+        open.pop();
+        break;
+      case 0x2c: // ,
+        expectName = open[open.length - 1]!.at >= 0;
+        break;
+    }
+  }
+  return objects;
+}
+
+/**
+ * Gives each parsed object with integer-like names its scanned member order, walking the
+ * tree in document order. False when an object's members do not match its scan (a
+ * repeated name).
+ */
+function orderMembers(value: unknown, objects: ReadonlyArray<string[] | number>): boolean {
+  let next = 0;
+  const walk = (node: unknown): boolean => {
+    if (typeof node !== 'object' || node === null) return true;
+    if (Array.isArray(node)) return node.every(walk);
+    const scanned = objects[next++];
+    const keys = Object.keys(node);
+    if (typeof scanned === 'number') {
+      return scanned === keys.length && keys.every((key) => walk((node as Record<string, unknown>)[key]));
+    }
+    if (scanned === undefined || scanned.length !== keys.length) return false;
+    Object.defineProperty(node, ORDER, { value: scanned, enumerable: false });
+    return scanned.every((key) => walk((node as Record<string, unknown>)[key]));
+  };
+  return walk(value);
 }
 
 /** The members of an object in document order (its own enumerable keys when it was built in code). */
@@ -95,7 +183,7 @@ function representable(value: unknown): boolean {
   return t !== 'undefined' && t !== 'function' && t !== 'symbol';
 }
 
-/** Recursive-descent parser used only for documents that hold integer-like keys. */
+/** Recursive-descent parser used only for documents that repeat a member name beside integer-like keys. */
 class OrderedParser {
   private pos = 0;
   // Member names of the objects being parsed, innermost last; saves an array per object.

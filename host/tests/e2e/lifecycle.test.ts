@@ -173,3 +173,35 @@ describe('the window renderer', () => {
     expect(program.stderr()).not.toContain('window renderer');
   });
 });
+
+describe("the start's marks", () => {
+  const quitOnLoad = `addEventListener('load', () => requestAnimationFrame(() => window.velmoraHost.invoke('quit', {})));`;
+  const mark = /^velmora-player: start: (.+) at (-?[0-9.]+) ms$/gm;
+
+  it('say each step of the start in order, with rising times, at debug level only', async () => {
+    const program = startPlain(display, home, quitOnLoad, { G_MESSAGES_DEBUG: 'velmora-player' });
+    expect(await program.exited).toBe(0);
+    const marks = [...program.stderr().matchAll(mark)].map((found) => ({ step: found[1]!, at: Number(found[2]) }));
+    const steps = marks.map((m) => m.step).filter((step) => !step.startsWith('serving '));
+    expect(steps).toEqual([
+      'context built',
+      'GTK started',
+      'window renderer chosen',
+      'plugins set up',
+      'web context made',
+      'web view made',
+      'page asked for',
+      'window shown',
+      'page load started',
+      'page committed',
+      'page loaded',
+    ]);
+    expect(marks.map((m) => m.step)).toContain('serving /index.html');
+    const times = marks.map((m) => m.at);
+    expect(times).toEqual([...times].sort((a, b) => a - b));
+
+    const quiet = startPlain(display, home, quitOnLoad, { G_MESSAGES_DEBUG: '' });
+    expect(await quiet.exited).toBe(0);
+    expect(quiet.stderr()).not.toContain(': start: ');
+  });
+});
