@@ -1,0 +1,116 @@
+// The memory of the real program while a piece plays, per process and per kind of memory:
+// Ode to Joy and the generated dense piece (200 % tempo, so its densest stretch comes within
+// the run), each in a fresh program, with everything shown and with the staff or the lanes
+// switched off (what they hold is the difference). Prints the highest PSS of the process
+// tree, and each process's PSS and its kinds (heap, anonymous, libraries, ...) at that moment.
+// Needs the test build. Run: npx tsx tools/bench/memory-bench.ts [seconds] [piece ...]
+//   pieces: ode, dense; e.g. GSK_RENDERER=cairo npx tsx tools/bench/memory-bench.ts 10 ode
+import { execSync } from 'node:child_process';
+
+import { processMemory, processTree, treeAlone, type ProcessMemory } from '../../host/bench/process-tree';
+import { importProbe, launchProgram, openWorkspace, type Session } from '../../host/tests/e2e/harness';
+
+const seconds = Number(process.argv[2] ?? 12);
+const pieces = process.argv.length > 3 ? process.argv.slice(3) : ['ode', 'dense'];
+const variants: Array<[string, Record<string, boolean>]> = [
+  ['everything', {}],
+  ['no staff', { staff: false }],
+  ['no lanes', { lanes: false }],
+];
+
+const open: Record<string, string> = {
+  ode: `const menu = document.querySelector('select.demo');
+        menu.value = 'ode-to-joy';
+        menu.dispatchEvent(new Event('change', { bubbles: true }));`,
+  dense: `velmoraShell.openPiece(velmoraProbe.voices.denseArchive(), 'dense.velp');
+          velmoraShell.setTempo(2);`,
+};
+
+async function play(session: Session, piece: string, settings: Record<string, boolean>): Promise<void> {
+  await importProbe(session, './assets/webkit-probe.js', "typeof velmoraProbe?.voices?.denseArchive === 'function'");
+  await session.run(`await import('./assets/app-probe.js'); return null;`);
+  await session.run(
+    `velmoraShell.patchSettings(args[0]);
+     ${open[piece]}
+     while (!document.querySelector('.stage-canvas')) await new Promise((done) => requestAnimationFrame(done));
+     for (let i = 0; i < 10; i++) await new Promise((done) => requestAnimationFrame(done));
+     velmoraShell.togglePlay();
+     while (!velmoraShell.playing) await new Promise((done) => setTimeout(done, 20));
+     return null;`,
+    settings,
+  );
+}
+
+interface Peak {
+  tree: number;
+  processes: ProcessMemory[];
+  /** The highest of the tree's pages counted once (see `treeAlone`). */
+  alone: number;
+  fps: number;
+}
+
+async function measure(piece: string, settings: Record<string, boolean>): Promise<Peak> {
+  const { display, home, close } = await openWorkspace();
+  const program = await launchProgram(display, home);
+  try {
+    const { session } = program;
+    await play(session, piece, settings);
+    const root = program.child.pid ?? 0;
+    let peak = { tree: 0, processes: [] as ProcessMemory[] };
+    let alone = 0;
+    let samples = 0;
+    const sampler = setInterval(() => {
+      const processes = processTree(root)
+        .map(processMemory)
+        .filter((p) => p !== undefined);
+      const tree = processes.reduce((sum, p) => sum + p.pss, 0);
+      if (tree > peak.tree) peak = { tree, processes };
+      // Reading every page's frame is slower: every fourth sample.
+      if (samples++ % 4 === 0) alone = Math.max(alone, treeAlone(root));
+    }, 500);
+    const frames = await session.run<number>(
+      `let frames = 0, running = true;
+       const count = () => { frames++; if (running) requestAnimationFrame(count); };
+       requestAnimationFrame(count);
+       await new Promise((done) => setTimeout(done, args[0] * 1000));
+       running = false;
+       return frames / args[0];`,
+      seconds,
+    );
+    clearInterval(sampler);
+    return { ...peak, alone, fps: frames };
+  } finally {
+    await program.stop();
+    await close();
+  }
+}
+
+const MB = (kB: number) => `${Math.round(kB / 1024)}`;
+const load = () =>
+  execSync('uptime')
+    .toString()
+    .trim()
+    .replace(/.*load/, 'load');
+
+console.log(
+  `${seconds} s playing, highest PSS of the process tree; GSK_RENDERER=${process.env.GSK_RENDERER ?? '(own choice)'}`,
+);
+for (const piece of pieces) {
+  for (const [name, settings] of variants) {
+    const got = await measure(piece, settings);
+    const parts = got.processes
+      .filter((p) => p.pss >= 1024)
+      .map((p) => {
+        const kinds = Object.entries(p.kinds)
+          .filter(([, kB]) => kB >= 1024)
+          .sort((a, b) => b[1] - a[1])
+          .map(([kind, kB]) => `${kind} ${MB(kB)}`)
+          .join(', ');
+        return `    ${p.name.padEnd(16)} ${MB(p.pss).padStart(4)} MB  (${kinds})`;
+      });
+    console.log(
+      `${piece} ${name}: tree PSS ${MB(got.tree)} MB (pages counted once ${MB(got.alone)} MB), ${got.fps.toFixed(1)} frames/s; ${load()}`,
+    );
+    console.log(parts.join('\n'));
+  }
+}
