@@ -2,14 +2,21 @@
 // display frames a second, the longest gap and script ms a frame for each way of changing
 // the parts a playing stage changes (both lanes, a dozen buttons, the staff band) while the
 // rest stays. Plain fills stand in for the drawing, so the figures are WebKit's own cost.
-// Two small squares far apart tell whether a canvas is repainted by its changed rectangles
-// or by their bounds; the staff band beside the rest, once redrawn and once kept on a wide
-// canvas that a transform moves, tells whether moving kept pixels is cheaper than drawing them.
-// Needs the test build. Run: npx tsx tools/bench/layering-bench.ts [seconds]
+// Two small squares far apart against one tell whether a canvas is repainted by its changed
+// rectangles or by their bounds; the staff band beside the rest, once redrawn and once kept on
+// a wide canvas that a transform moves, tells whether moving kept pixels is cheaper than
+// drawing them. Changed rectangles put back from a kept picture of the fixed part (the whole
+// picture under a clip, its part copied from a canvas, its part copied from an ImageBitmap)
+// tell whether a clip narrows what is repainted and what copying from a large picture costs.
+// `--compositing` runs the web view with WebKit's accelerated compositing, which the program
+// turns off, to tell whether it paints any of these more cheaply.
+// Needs the test build. Run: npx tsx tools/bench/layering-bench.ts [seconds] [--compositing]
 import { cpus, loadavg } from 'node:os';
 import { launchProgram, openWorkspace, waitForWindow, x11 } from '../../host/tests/e2e/harness';
 
 const seconds = Number(process.argv[2] ?? 4);
+/** `--compositing` runs the web view with WebKit's accelerated compositing, which the program turns off. */
+const compositing = process.argv.includes('--compositing');
 const sizes: Array<[number, number]> = [
   [1280, 800],
   [1920, 1080],
@@ -25,6 +32,11 @@ const ways = [
   'one canvas, two small squares at opposite corners',
   'one canvas, changed rectangles (lanes, buttons) + staff canvas beside it, whole',
   'one canvas, changed rectangles (lanes, buttons) + wide staff canvas moved by a transform',
+  'one canvas, one small square',
+  'one canvas, changed rectangles (lanes, buttons), each the whole fixed picture clipped',
+  'one canvas, changed rectangles (lanes, buttons), each its part of the fixed picture',
+  'one canvas, changed rectangles (lanes, buttons, staff), each its part of the fixed picture',
+  'one canvas, changed rectangles (lanes, buttons), each its part of the fixed picture as an ImageBitmap',
 ];
 
 // The page's part: builds the layers over the window, runs `seconds`, answers the figures.
@@ -93,6 +105,25 @@ const page = `
       move = (n) => { strip.style.transform = 'translateX(' + -((n * 3) % (2 * W)) + 'px)'; };
     }
     draw = (n) => { ctx.fillStyle = colour(n); for (const r of parts) ctx.fillRect(r.x, r.y, r.w, r.h); move(n); };
+  } else if (way === 10) {
+    const ctx = canvasAt(0, 0, W, H).getContext('2d');
+    fixed(ctx);
+    draw = (n) => { ctx.fillStyle = colour(n); ctx.fillRect(0, 0, 100, 100); };
+  } else if (way >= 11 && way <= 14) {
+    const ctx = canvasAt(0, 0, W, H).getContext('2d');
+    const drawn = document.createElement('canvas');
+    drawn.width = W; drawn.height = H;
+    fixed(drawn.getContext('2d'));
+    const picture = way === 14 ? await createImageBitmap(drawn) : drawn;
+    ctx.drawImage(picture, 0, 0);
+    const parts = way === 13 ? [...lanes, ...buttons, staff] : [...lanes, ...buttons];
+    draw = (n) => {
+      for (const r of parts) {
+        if (way === 11) { ctx.save(); ctx.beginPath(); ctx.rect(r.x, r.y, r.w, r.h); ctx.clip(); ctx.drawImage(picture, 0, 0); ctx.restore(); }
+        else ctx.drawImage(picture, r.x, r.y, r.w, r.h, r.x, r.y, r.w, r.h);
+        ctx.fillStyle = colour(n); ctx.fillRect(r.x + 4, r.y + (n % 9), r.w - 8, r.h - 10);
+      }
+    };
   } else {
     fixed(canvasAt(0, 0, W, H).getContext('2d'));
     const parts = [...lanes, staff, inst].map((r) => ({ r, ctx: canvasAt(r.x, r.y, r.w, r.h).getContext('2d') }));
@@ -125,7 +156,11 @@ const page = `
 
 const workspace = await openWorkspace();
 try {
-  const program = await launchProgram(workspace.display, workspace.home);
+  const program = await launchProgram(
+    workspace.display,
+    workspace.home,
+    compositing ? { WEBKIT_DISABLE_COMPOSITING_MODE: '0' } : {},
+  );
   try {
     await program.session.setScriptTimeout(120_000);
     const window = await waitForWindow(workspace.display, 'Velmora Player');
