@@ -241,11 +241,15 @@ describe('the library dialog', () => {
     expect(lists()).toBe(before + 1);
     expect(service.requests.at(-1)?.body).toMatchObject({ q: 'ode', page: 1 });
     expect(await views('texts', '.library-pages *')).toEqual([]);
-    // One more space on page 1 changes nothing.
+    // One more space on page 1 changes nothing: the next search that changes is the next asked.
     await views('type', 'ode ');
     await advance(300);
-    await new Promise((done) => setTimeout(done, 100));
-    expect(lists()).toBe(before + 1);
+    await views('type', 'waltz');
+    await advance(300);
+    await shows('Waltz for Buttons');
+    expect(lists()).toBe(before + 2);
+    const asked = service.requests.filter((seen) => seen.path === '/api/app/library/list').slice(-2);
+    expect(asked.map((seen) => seen.body?.q)).toEqual(['ode', 'waltz']);
   });
 
   it('goes back to page 1 when the search is retyped on a later page', async () => {
