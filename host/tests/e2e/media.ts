@@ -147,6 +147,17 @@ export function decodeBrightness(path: string, crop?: Crop): number[] {
   return frames;
 }
 
+/** How many pictures the video decodes to, each once, as the file times them. */
+export function decodedPictures(path: string): number {
+  const side = 4;
+  const bytes = decode(
+    path,
+    ['videoconvert', '!', 'videoscale', '!', `video/x-raw,format=GRAY8,width=${side},height=${side}`],
+    `${path}.pictures`,
+  );
+  return bytes.length / (side * side);
+}
+
 /** Times (s) at which the sound's 5 ms peak rises above a tenth of its loudest. */
 export function soundOnsets(samples: Float32Array, rate = 48_000): number[] {
   const window = Math.round(rate * 0.005);

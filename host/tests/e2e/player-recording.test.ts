@@ -7,8 +7,10 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { type Program, type Workspace, answerSaveDialog, waitFor } from './harness';
-import { decodeBrightness, decodeSound, discover, rms } from './media';
+import { decodeBrightness, decodeSound, decodedPictures, discover, rms } from './media';
+import { mp4Boxes } from './mp4-boxes';
 import { type PlayerDriver, openPlayer } from './player-driver';
+import { videoPackets } from './video-packets';
 
 let workspace: Workspace | undefined;
 let program: Program | undefined;
@@ -141,7 +143,7 @@ describe('recording onto a disk that fills up', () => {
   });
 
   it(
-    'ends the recording with a toast that says why and saves what was written as a file that plays',
+    'ends the recording with a toast that says why and saves what was written, cut back to whole fragments, as a file that plays to its end',
     { timeout: 180_000 },
     async () => {
       const { player, program } = running!;
@@ -159,15 +161,27 @@ describe('recording onto a disk that fills up', () => {
       expect(readdirSync(recordingsFolder(small!))).toEqual([]);
       expect(statSync(path).size).toBeLessThanOrEqual(ROOM);
 
+      // The write that found the disk full stopped inside a fragment: the file ends on the last
+      // whole one, every part of it whole.
+      const boxes = mp4Boxes(path);
+      expect(boxes.slice(0, 2)).toEqual(['ftyp', 'moov']);
+      expect(boxes.at(-1)).toBe('mdat');
+      boxes.forEach((box, i) => box === 'moof' && expect(boxes[i + 1]).toBe('mdat'));
+
       const info = discover(path);
       expect(info.container).toBe('Quicktime');
       expect(info.video).toEqual({ codec: 'H.264', width: 1920, height: 1080 });
       expect(info.audio).toEqual({ codec: 'MPEG-4 AAC', rate: 48_000, channels: 2 });
-      // At least a second of picture decodes, each with the stage in it, and a second of sound.
+      // At least a second of picture decodes, each with the stage in it, and a second of sound;
+      // every picture the file holds decodes, and the sound to its end.
+      const packets = await videoPackets(path);
+      expect(decodedPictures(path)).toBe(packets.video.count);
       const brightness = decodeBrightness(path);
       expect(brightness.length).toBeGreaterThanOrEqual(30);
       expect(Math.min(...brightness)).toBeGreaterThan(15);
-      expect(decodeSound(path).length).toBeGreaterThanOrEqual(48_000);
+      const sound = decodeSound(path);
+      expect(sound.length).toBeGreaterThanOrEqual(48_000);
+      expect(sound.length / 48_000).toBeGreaterThanOrEqual(packets.audio.end - packets.audio.first - 0.1);
     },
   );
 });

@@ -1,0 +1,20 @@
+// The top-level boxes of a saved MP4 file, read from its own bytes: a box that does not end
+// within the file is an error.
+import { readFileSync } from 'node:fs';
+
+/** The types of the file's top-level boxes, in file order. */
+export function mp4Boxes(path: string): string[] {
+  const bytes = readFileSync(path);
+  const boxes: string[] = [];
+  for (let at = 0; at < bytes.length;) {
+    if (bytes.length - at < 8) throw new Error(`${bytes.length - at} bytes after the last box`);
+    let size = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    if (size === 1) size = Number(bytes.readBigUInt64BE(at + 8));
+    if (size < 8 || at + size > bytes.length)
+      throw new Error(`the ${type} box at ${at} of ${size} bytes does not end within the file`);
+    boxes.push(type);
+    at += size;
+  }
+  return boxes;
+}
