@@ -27,7 +27,7 @@ export const SCHEDULER_PERIOD_MS = 25;
 /** Clock seconds ahead that each tick schedules while ticks come on time. */
 export const LOOK_AHEAD = 0.15;
 /** The widest look-ahead, reached while ticks come this far apart or more … */
-export const MAX_LOOK_AHEAD = 2;
+export const MAX_LOOK_AHEAD = 3;
 /** … since the look-ahead covers twice the longest recent tick gap, or the gap the timer allows for; */
 const GAP_COVER = 2;
 /** the longest gap is forgotten at this share of the clock time since. */

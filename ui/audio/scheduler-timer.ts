@@ -15,9 +15,10 @@ export interface TickTimer {
  * The page's thread takes up a worker's tick only when it is free. It has been seen to
  * take up none for 0.4–0.8 s after a start (the shell renders, the stage starts drawing
  * the moving piece) and when shown again, and, while the stage draws on a busy machine,
- * for 0.3 s (8 cores at a load of 5–7) to 1.2 s (at a load of 40) at any time.
+ * for 0.3 s (8 cores at a load of 5–7) to 1.2 s (at a load of 35–45) at any time. The
+ * engine looks twice as far ahead as this allows for.
  */
-const PAGE_HOLDS_BACK = 0.75;
+const PAGE_HOLDS_BACK = 1;
 
 /** A timer of the page's own thread. */
 export const intervalTimer: TickTimer = {

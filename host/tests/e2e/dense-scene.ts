@@ -27,7 +27,7 @@ export async function startDenseScene(session: Session): Promise<void> {
 }
 
 /** Starts watching and presses play; answers once it plays. */
-export async function playWatched(session: Session): Promise<void> {
+async function playWatched(session: Session): Promise<void> {
   await session.run('window.__stopWatch = velmoraProbe.voices.watchVoices(); velmoraShell.togglePlay(); return null;');
   await waitFor(
     'playing',

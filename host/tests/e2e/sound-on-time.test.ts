@@ -1,11 +1,12 @@
 // Sound on time in the real program: the generated 20,000-press piece plays at 200 % tempo
-// with the metronome on while the stage draws it, then on with the window minimised. Every
-// sample player and click must be handed to the audio clock before its time, and every
-// press due meanwhile must start at exactly its time: late ticks of the page would hand
-// voices over late, and a press that begins and ends between two ticks would never start.
+// with the metronome on from its first start while the stage draws it, the page held back
+// for a second once, then on with the window minimised. Every sample player and click must
+// be handed to the audio clock before its time, and every press due meanwhile must start
+// at exactly its time: late ticks of the page would hand voices over late, and a press that
+// begins and ends between two ticks would never start.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { denseLateness, importVoiceWatch, minimise, playWatched, startDenseScene, visibility } from './dense-scene';
+import { denseLateness, importVoiceWatch, minimise, startDenseScene, visibility } from './dense-scene';
 import { type Program, type Workspace, waitFor, x11 } from './harness';
 import { type OpenPlayer, openPlayer } from './player-driver';
 
@@ -27,17 +28,8 @@ describe('the dense piece at 200 % in the program', () => {
   it('hands every voice and click over before its time while the stage draws and while the window is minimised', async () => {
     const { session } = program!;
     const display = workspace!.display;
-    // The scene starts again from the beginning once the output has run: on a loaded
-    // machine the page's thread can still hold back the first sounds of a first start.
+    // Watched from the first start of playing, when the page is busiest.
     await startDenseScene(session);
-    await session.run('velmoraShell.togglePlay(); return null;');
-    await waitFor(
-      'paused',
-      async () => ((await session.run<boolean>('return velmoraShell.playing;')) ? undefined : true),
-      30_000,
-    );
-    await session.run('velmoraShell.seekTo(0); return null;');
-    await playWatched(session);
     const position = () => session.run<number>('return velmoraShell.engineOf().position;');
     // Piece seconds, twice the clock's at this tempo; a hang alone reaches the limits.
     const reach = (at: number) =>
@@ -45,6 +37,11 @@ describe('the dense piece at 200 % in the program', () => {
 
     await reach(30);
     expect(await session.run<boolean>('return document.querySelector(".stage-canvas")?.width > 0;')).toBe(true);
+    // Well after the start, the page's thread held back for a second, as a busy machine has
+    // held it while the stage drew.
+    await reach(80);
+    await session.run('const until = performance.now() + 1000; while (performance.now() < until); return null;');
+    await reach(90);
     await minimise(display, session, window);
     const hiddenFrom = await position();
     await reach(hiddenFrom + 30);
