@@ -13,24 +13,30 @@ const step = videoFramePeriodMs;
 
 /**
  * The video frames a recording that started at `start` takes from display frames at `times`,
- * with the position at each display frame given by `position` (playing at 100 % unless told).
+ * with the position at each display frame given by `position` (playing at 100 % unless told),
+ * and the display frame that took each.
  */
 function taken(
   times: readonly number[],
   start: number,
   position: (t: number) => number = (t) => t / 1000,
-): PositionReading[] {
+): Array<PositionReading & { by: number }> {
   let last: number | undefined;
   let before: PositionReading | undefined;
-  const took: PositionReading[] = [];
-  for (const at of times) {
+  const took: Array<PositionReading & { by: number }> = [];
+  for (const [by, at] of times.entries()) {
     const reading = { at, position: position(at) };
     const due = videoFramesDue(reading, before, start, last);
     before = reading;
     if (due.length > 0) last = due.at(-1)!.at;
-    took.push(...due);
+    took.push(...due.map((frame) => ({ ...frame, by })));
   }
   return took;
+}
+
+/** How many of `frames` were composed for steps passed over: all but the last of each display frame's. */
+function composedAfterwards(frames: ReadonlyArray<{ by: number }>): number {
+  return frames.length - new Set(frames.map((f) => f.by)).size;
 }
 
 /** Display frames `1000 / hz` ms apart from `from` on, for `seconds`, each moved by `jitter(i)` ms. */
@@ -79,7 +85,7 @@ describe('video frame pacing', () => {
       expect(missing).toBe(0);
       expect(new Set(slots).size).toBe(slots.length);
       expect(slots.at(-1)).toBe(videoSlot(times.at(-1)!, start));
-      const composed = took.filter((f) => !times.includes(f.at)).length;
+      const composed = composedAfterwards(took);
       if (fills === 'some') expect(composed).toBeGreaterThan(0);
       else expect(composed).toBe(fills);
       // Time stamps rise.
@@ -95,7 +101,7 @@ describe('video frame pacing', () => {
     [144, [4, 5]],
   ])('at %s Hz takes a frame every %j display frames', (hz, gaps) => {
     const times = display(hz, 2);
-    const took = taken(times, 0).map((f) => times.indexOf(f.at));
+    const took = taken(times, 0).map((f) => f.by);
     const seen = new Set(took.slice(1).map((index, k) => index - took[k]!));
     expect([...seen].sort()).toEqual(gaps);
   });
@@ -130,8 +136,8 @@ describe('video frame pacing', () => {
     expect(VIDEO_FILL_LIMIT).toBe(2);
     const times = [0, 17, 17 + stall, 17 + stall + 17];
     const took = taken(times, 0);
-    const fills = took.filter((f) => !times.includes(f.at));
-    expect(fills.length).toBe(composed);
+    const fills = took.filter((f) => f.by === 2).slice(0, -1);
+    expect(composedAfterwards(took)).toBe(composed);
     expect(steps(took, 0).missing).toBe(missed);
     // Each step composed at its start.
     const after = videoSlot(17 + stall, 0);
@@ -139,17 +145,24 @@ describe('video frame pacing', () => {
     expect(passed).toBe(after - 1);
   });
 
-  it('composes a passed-over step at the position it was played at, between the display frames either side', () => {
-    // Playing at 150 % from 10 s: display frames at 0 and 17 ms, then none until 110 ms.
-    const took = taken([0, 17, 110], 0, (t) => 10 + (1.5 * t) / 1000);
-    expect(took.map((f) => f.at)).toEqual([0, step, 2 * step, 110]);
-    expect(took[1]!.position).toBeCloseTo(10 + (1.5 * step) / 1000, 9);
-    expect(took[2]!.position).toBeCloseTo(10 + (1.5 * 2 * step) / 1000, 9);
+  it('composes each step at the position played at its start, between the display frames either side', () => {
+    // Playing at 150 % from 10 s: display frames at 5 and 22 ms, then none until 110 ms.
+    const took = taken([5, 22, 110], 0, (t) => 10 + (1.5 * t) / 1000);
+    expect(took.map((f) => [f.at, f.by])).toEqual([
+      [0, 0],
+      [step, 2],
+      [2 * step, 2],
+      [3 * step, 2],
+    ]);
+    // Step 0 began before the first display frame, with none before it to place it by.
+    expect(took[0]!.position).toBeCloseTo(10 + (1.5 * 5) / 1000, 9);
+    for (const f of took.slice(1)) expect(f.position).toBeCloseTo(10 + (1.5 * f.at) / 1000, 9);
   });
 
-  it("takes the recording's first frame as it comes, with nothing composed before it", () => {
-    expect(videoFramesDue({ at: 300, position: 4 }, { at: 283, position: 3.98 }, 0, undefined)).toEqual([
-      { at: 300, position: 4 },
+  it("takes the recording's first frame for the step its display frame falls in", () => {
+    // Late for step 9: the steps before it are missed.
+    expect(videoFramesDue({ at: 310, position: 4.01 }, { at: 290, position: 3.99 }, 0, undefined)).toEqual([
+      { at: 9 * step, position: expect.closeTo(4, 9) },
     ]);
     expect(videoFramesDue({ at: 30, position: 4 }, { at: 13, position: 3.98 }, 0, 5)).toEqual([]);
   });
