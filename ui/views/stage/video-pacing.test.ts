@@ -23,11 +23,12 @@ function taken(
 ): Array<PositionReading & { by: number }> {
   let last: number | undefined;
   let before: PositionReading | undefined;
+  let earlier: PositionReading | undefined;
   const took: Array<PositionReading & { by: number }> = [];
   for (const [by, at] of times.entries()) {
     const reading = { at, position: position(at) };
-    const due = videoFramesDue(reading, before, start, last);
-    before = reading;
+    const due = videoFramesDue({ reading, before, earlier }, start, last);
+    [before, earlier] = [reading, before];
     if (due.length > 0) last = due.at(-1)!.at;
     took.push(...due.map((frame) => ({ ...frame, by })));
   }
@@ -57,39 +58,38 @@ function steps(frames: readonly PositionReading[], start: number): { slots: numb
 
 describe('video frame pacing', () => {
   it.each([
-    // display rate, recording's start, jitter (ms), frames composed for passed-over steps in 10 s
-    [30, 0, 0, 0],
-    [56, 0, 0, 0],
-    [56, 5.3, 0, 0],
-    [60, 0, 0, 0],
-    [61.3, 11, 0, 0],
-    [120, 0, 0, 0],
-    [144, 2, 0, 0],
-    [240, 0, 0, 0],
+    // display rate, recording's start, jitter (ms), frames composed for passed-over steps, steps missed
+    [30, 0, 0, 0, 0],
+    [56, 0, 0, 0, 0],
+    [56, 5.3, 0, 0, 0],
+    [60, 0, 0, 0, 0],
+    [61.3, 11, 0, 0, 0],
+    [120, 0, 0, 0, 0],
+    [144, 2, 0, 0, 0],
+    [240, 0, 0, 0, 0],
     // A display that comes unevenly: 56 a second never leaves a step empty; 31 a second, moved
-    // by up to 8 ms, sometimes passes one over.
-    [56, 3, 6, 0],
-    [31, 0, 8, 'some'],
-    // A display slower than the video: every step is still in the file, some composed after it
-    // (the display frames end in step 298: 299 steps).
-    [24, 0, 0, 299 - 240],
-    [20, 0, 0, 299 - 200],
-    [15, 7, 0, 299 - 150],
+    // by up to 8 ms, sometimes passes one over, and composes it when the frame before came on time.
+    [56, 3, 6, 0, 0],
+    [31, 0, 8, 24, 4],
+    // A display slower than the video is behind: the steps it passes over are missed (but for
+    // the second frame's, with no pace known yet). The display frames end in step 298.
+    [24, 0, 0, 0, 299 - 240],
+    [20, 0, 0, 0, 299 - 200],
+    [15, 7, 0, 1, 299 - 150 - 1],
   ] as const)(
-    'at %s display frames a second from %s ms, %s ms uneven, composes %s frames for passed-over steps in 10 s',
-    (hz, start, shake, fills) => {
+    'at %s display frames a second from %s ms, %s ms uneven, composes %s frames afterwards and misses %s in 10 s',
+    (hz, start, shake, composed, missed) => {
       const times = display(hz, 10, start, jitter(shake));
       const took = taken(times, start);
       const { slots, missing } = steps(took, start);
-      // One frame for every step from the first to the last, and never two in one step.
-      expect(missing).toBe(0);
+      expect(missing).toBe(missed);
+      expect(composedAfterwards(took)).toBe(composed);
+      // Never two frames in one step; the last display frame's step has its frame.
       expect(new Set(slots).size).toBe(slots.length);
       expect(slots.at(-1)).toBe(videoSlot(times.at(-1)!, start));
-      const composed = composedAfterwards(took);
-      if (fills === 'some') expect(composed).toBeGreaterThan(0);
-      else expect(composed).toBe(fills);
-      // Time stamps rise.
-      expect(took.every((f, i) => i === 0 || f.at > took[i - 1]!.at)).toBe(true);
+      // Each frame stands at its step's start, never later than the display frame that took it.
+      expect(took.map((f) => f.at)).toEqual(slots.map((slot) => videoStepTime(slot, start)));
+      expect(took.every((f) => f.at <= times[f.by]! + 1e-9)).toBe(true);
     },
   );
 
@@ -161,10 +161,11 @@ describe('video frame pacing', () => {
 
   it("takes the recording's first frame for the step its display frame falls in", () => {
     // Late for step 9: the steps before it are missed.
-    expect(videoFramesDue({ at: 310, position: 4.01 }, { at: 290, position: 3.99 }, 0, undefined)).toEqual([
+    const before = { at: 290, position: 3.99 };
+    expect(videoFramesDue({ reading: { at: 310, position: 4.01 }, before, earlier: undefined }, 0, undefined)).toEqual([
       { at: 9 * step, position: expect.closeTo(4, 9) },
     ]);
-    expect(videoFramesDue({ at: 30, position: 4 }, { at: 13, position: 3.98 }, 0, 5)).toEqual([]);
+    expect(videoFramesDue({ reading: { at: 30, position: 4 }, before, earlier: undefined }, 0, 5)).toEqual([]);
   });
 });
 
