@@ -142,17 +142,18 @@ function drawFlat(engine: PlaybackEngine, presses: readonly Press[]): Drawing {
   let filled = 0;
   let lastFrameAt: number | undefined;
   let before: PositionReading | undefined;
+  let earlier: PositionReading | undefined;
   let running = true;
   const frame = (now: number) => {
     if (!running) return;
     requestAnimationFrame(frame);
     displayFrames++;
     const reading = { at: now, position: engine.position };
-    const last = before;
-    before = reading;
+    const readings = { reading, before, earlier };
+    [before, earlier] = [reading, before];
     const target = activeVideoFrame();
     if (!target) return;
-    const due = videoFramesDue(reading, last, target.start, lastFrameAt);
+    const due = videoFramesDue(readings, target.start, lastFrameAt);
     filled += Math.max(0, due.length - 1);
     for (const { at, position } of due) {
       const sounding = presses.some((p) => position >= p.start && position < p.end);

@@ -213,8 +213,8 @@ describe('the stage frame loop', () => {
     expect(videoFrames.length).toBe(60);
     expect(new Set(videoFrames.slice(1).map((f, k) => f - videoFrames[k]!))).toEqual(new Set(gaps));
     expect(stage.composed.filter((c) => c.video).length).toBe(videoFrames.length);
-    // Each frame is handed over with the time of its display frame.
-    expect(stage.pushedAt).toEqual(videoFrames.map((i) => (i * 1000) / hz));
+    // Each frame is handed over with the time its grid step begins.
+    expect(stage.pushedAt).toEqual(videoFrames.map((_, k) => k * (1000 / 30)));
   });
 
   it('composes the video frames of steps that a stalled display passed over, for their own times', () => {
@@ -223,14 +223,18 @@ describe('the stage frame loop', () => {
     stage.loop.start();
     // Playing at 100 % towards the left hand's change of mode at 2 s; no display frame from 34 ms
     // to 140 ms, so steps 2 and 3 had none.
-    for (const now of [17, 34, 140]) {
+    for (const now of [10, 17, 34, 140]) {
       stage.seek(1.95 + now / 1000);
       stage.clock.frame(now);
     }
     const step = 1000 / 30;
-    expect(stage.pushedAt).toEqual([17, 34, 2 * step, 3 * step, 140]);
+    expect(stage.pushedAt).toEqual([0, 1, 2, 3, 4].map((k) => k * step));
     const video = stage.composed.filter((c) => c.video);
-    expect(video.map((c) => c.position)).toEqual(stage.pushedAt.map((at) => expect.closeTo(1.95 + at / 1000, 9)));
+    // Each at the position played at its time; the first has no display frame before it.
+    expect(video.map((c) => c.position)).toEqual([
+      1.96,
+      ...stage.pushedAt.slice(1).map((at) => expect.closeTo(1.95 + at / 1000, 9)),
+    ]);
     expect(video.map((c) => c.leftMode)).toEqual(['stradella', 'stradella', 'free', 'free', 'free']);
   });
 
@@ -238,9 +242,10 @@ describe('the stage frame loop', () => {
     const stage = setUp();
     stage.record('portrait');
     stage.loop.start();
+    // Display frames in steps 1 to 10; step 0's frame is composed with the first of them.
     run(stage.clock, 10, 33.4);
     const video = stage.composed.filter((c) => c.video);
-    expect(video.length).toBe(10);
+    expect(video.length).toBe(11);
     expect(video[0]).toMatchObject({ W: 540, H: 960 });
     expect(video[0]!.input).toMatchObject({ compact: true, link: true });
     expect(video[0]!.input.look.staff).toBe(true);
@@ -248,7 +253,7 @@ describe('the stage frame loop', () => {
     expect(stage.composed.filter((c) => !c.video).length).toBe(1);
     stage.stopRecording();
     run(stage.clock, 5, 33.4, 400);
-    expect(stage.pushed()).toBe(10);
+    expect(stage.pushed()).toBe(11);
   });
 
   it('stops asking for frames when stopped', () => {

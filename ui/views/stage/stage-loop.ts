@@ -77,8 +77,8 @@ export class StageLoop {
   private lastKey = '';
   /** The recording's target and the time of the last video frame it took. */
   private lastVideo: { readonly target: VideoFrameTarget; readonly at: number } | undefined;
-  /** The last display frame's position, for video frames of the steps until the next one. */
-  private lastReading: PositionReading | undefined;
+  /** The last two display frames' positions, for video frames of the steps until the next one. */
+  private lastReadings: readonly [PositionReading | undefined, PositionReading | undefined] = [undefined, undefined];
   private handle: number | undefined;
   private readonly defaultLeft: string;
 
@@ -115,7 +115,7 @@ export class StageLoop {
     const target = this.host.activeVideoFrame();
     const reading = { at: now, position };
     if (target) this.takeVideo(target, reading, props, notation);
-    this.lastReading = reading;
+    this.lastReadings = [reading, this.lastReadings[0]];
 
     const { w, h } = this.host.size();
     const dpr = this.host.pixelRatio() || 1;
@@ -135,7 +135,8 @@ export class StageLoop {
     notation: FrameInput['notation'],
   ): void {
     const last = this.lastVideo?.target === target ? this.lastVideo.at : undefined;
-    const due = videoFramesDue(reading, this.lastReading, target.start, last);
+    const [before, earlier] = this.lastReadings;
+    const due = videoFramesDue({ reading, before, earlier }, target.start, last);
     if (due.length === 0) return;
     const { doc, plan } = props;
     const look: Look = { ...props, staff: props.recordStaff };

@@ -13,24 +13,31 @@ const step = videoFramePeriodMs;
 
 /**
  * The video frames a recording that started at `start` takes from display frames at `times`,
- * with the position at each display frame given by `position` (playing at 100 % unless told).
+ * with the position at each display frame given by `position` (playing at 100 % unless told),
+ * and the display frame that took each.
  */
 function taken(
   times: readonly number[],
   start: number,
   position: (t: number) => number = (t) => t / 1000,
-): PositionReading[] {
+): Array<PositionReading & { by: number }> {
   let last: number | undefined;
   let before: PositionReading | undefined;
-  const took: PositionReading[] = [];
-  for (const at of times) {
+  let earlier: PositionReading | undefined;
+  const took: Array<PositionReading & { by: number }> = [];
+  for (const [by, at] of times.entries()) {
     const reading = { at, position: position(at) };
-    const due = videoFramesDue(reading, before, start, last);
-    before = reading;
+    const due = videoFramesDue({ reading, before, earlier }, start, last);
+    [before, earlier] = [reading, before];
     if (due.length > 0) last = due.at(-1)!.at;
-    took.push(...due);
+    took.push(...due.map((frame) => ({ ...frame, by })));
   }
   return took;
+}
+
+/** How many of `frames` were composed for steps passed over: all but the last of each display frame's. */
+function composedAfterwards(frames: ReadonlyArray<{ by: number }>): number {
+  return frames.length - new Set(frames.map((f) => f.by)).size;
 }
 
 /** Display frames `1000 / hz` ms apart from `from` on, for `seconds`, each moved by `jitter(i)` ms. */
@@ -51,39 +58,38 @@ function steps(frames: readonly PositionReading[], start: number): { slots: numb
 
 describe('video frame pacing', () => {
   it.each([
-    // display rate, recording's start, jitter (ms), frames composed for passed-over steps in 10 s
-    [30, 0, 0, 0],
-    [56, 0, 0, 0],
-    [56, 5.3, 0, 0],
-    [60, 0, 0, 0],
-    [61.3, 11, 0, 0],
-    [120, 0, 0, 0],
-    [144, 2, 0, 0],
-    [240, 0, 0, 0],
+    // display rate, recording's start, jitter (ms), frames composed for passed-over steps, steps missed
+    [30, 0, 0, 0, 0],
+    [56, 0, 0, 0, 0],
+    [56, 5.3, 0, 0, 0],
+    [60, 0, 0, 0, 0],
+    [61.3, 11, 0, 0, 0],
+    [120, 0, 0, 0, 0],
+    [144, 2, 0, 0, 0],
+    [240, 0, 0, 0, 0],
     // A display that comes unevenly: 56 a second never leaves a step empty; 31 a second, moved
-    // by up to 8 ms, sometimes passes one over.
-    [56, 3, 6, 0],
-    [31, 0, 8, 'some'],
-    // A display slower than the video: every step is still in the file, some composed after it
-    // (the display frames end in step 298: 299 steps).
-    [24, 0, 0, 299 - 240],
-    [20, 0, 0, 299 - 200],
-    [15, 7, 0, 299 - 150],
+    // by up to 8 ms, sometimes passes one over, and composes it when the frame before came on time.
+    [56, 3, 6, 0, 0],
+    [31, 0, 8, 24, 4],
+    // A display slower than the video is behind: the steps it passes over are missed (but for
+    // the second frame's, with no pace known yet). The display frames end in step 298.
+    [24, 0, 0, 0, 299 - 240],
+    [20, 0, 0, 0, 299 - 200],
+    [15, 7, 0, 1, 299 - 150 - 1],
   ] as const)(
-    'at %s display frames a second from %s ms, %s ms uneven, composes %s frames for passed-over steps in 10 s',
-    (hz, start, shake, fills) => {
+    'at %s display frames a second from %s ms, %s ms uneven, composes %s frames afterwards and misses %s in 10 s',
+    (hz, start, shake, composed, missed) => {
       const times = display(hz, 10, start, jitter(shake));
       const took = taken(times, start);
       const { slots, missing } = steps(took, start);
-      // One frame for every step from the first to the last, and never two in one step.
-      expect(missing).toBe(0);
+      expect(missing).toBe(missed);
+      expect(composedAfterwards(took)).toBe(composed);
+      // Never two frames in one step; the last display frame's step has its frame.
       expect(new Set(slots).size).toBe(slots.length);
       expect(slots.at(-1)).toBe(videoSlot(times.at(-1)!, start));
-      const composed = took.filter((f) => !times.includes(f.at)).length;
-      if (fills === 'some') expect(composed).toBeGreaterThan(0);
-      else expect(composed).toBe(fills);
-      // Time stamps rise.
-      expect(took.every((f, i) => i === 0 || f.at > took[i - 1]!.at)).toBe(true);
+      // Each frame stands at its step's start, never later than the display frame that took it.
+      expect(took.map((f) => f.at)).toEqual(slots.map((slot) => videoStepTime(slot, start)));
+      expect(took.every((f) => f.at <= times[f.by]! + 1e-9)).toBe(true);
     },
   );
 
@@ -95,7 +101,7 @@ describe('video frame pacing', () => {
     [144, [4, 5]],
   ])('at %s Hz takes a frame every %j display frames', (hz, gaps) => {
     const times = display(hz, 2);
-    const took = taken(times, 0).map((f) => times.indexOf(f.at));
+    const took = taken(times, 0).map((f) => f.by);
     const seen = new Set(took.slice(1).map((index, k) => index - took[k]!));
     expect([...seen].sort()).toEqual(gaps);
   });
@@ -130,8 +136,8 @@ describe('video frame pacing', () => {
     expect(VIDEO_FILL_LIMIT).toBe(2);
     const times = [0, 17, 17 + stall, 17 + stall + 17];
     const took = taken(times, 0);
-    const fills = took.filter((f) => !times.includes(f.at));
-    expect(fills.length).toBe(composed);
+    const fills = took.filter((f) => f.by === 2).slice(0, -1);
+    expect(composedAfterwards(took)).toBe(composed);
     expect(steps(took, 0).missing).toBe(missed);
     // Each step composed at its start.
     const after = videoSlot(17 + stall, 0);
@@ -139,19 +145,27 @@ describe('video frame pacing', () => {
     expect(passed).toBe(after - 1);
   });
 
-  it('composes a passed-over step at the position it was played at, between the display frames either side', () => {
-    // Playing at 150 % from 10 s: display frames at 0 and 17 ms, then none until 110 ms.
-    const took = taken([0, 17, 110], 0, (t) => 10 + (1.5 * t) / 1000);
-    expect(took.map((f) => f.at)).toEqual([0, step, 2 * step, 110]);
-    expect(took[1]!.position).toBeCloseTo(10 + (1.5 * step) / 1000, 9);
-    expect(took[2]!.position).toBeCloseTo(10 + (1.5 * 2 * step) / 1000, 9);
+  it('composes each step at the position played at its start, between the display frames either side', () => {
+    // Playing at 150 % from 10 s: display frames at 5 and 22 ms, then none until 110 ms.
+    const took = taken([5, 22, 110], 0, (t) => 10 + (1.5 * t) / 1000);
+    expect(took.map((f) => [f.at, f.by])).toEqual([
+      [0, 0],
+      [step, 2],
+      [2 * step, 2],
+      [3 * step, 2],
+    ]);
+    // Step 0 began before the first display frame, with none before it to place it by.
+    expect(took[0]!.position).toBeCloseTo(10 + (1.5 * 5) / 1000, 9);
+    for (const f of took.slice(1)) expect(f.position).toBeCloseTo(10 + (1.5 * f.at) / 1000, 9);
   });
 
-  it("takes the recording's first frame as it comes, with nothing composed before it", () => {
-    expect(videoFramesDue({ at: 300, position: 4 }, { at: 283, position: 3.98 }, 0, undefined)).toEqual([
-      { at: 300, position: 4 },
+  it("takes the recording's first frame for the step its display frame falls in", () => {
+    // Late for step 9: the steps before it are missed.
+    const before = { at: 290, position: 3.99 };
+    expect(videoFramesDue({ reading: { at: 310, position: 4.01 }, before, earlier: undefined }, 0, undefined)).toEqual([
+      { at: 9 * step, position: expect.closeTo(4, 9) },
     ]);
-    expect(videoFramesDue({ at: 30, position: 4 }, { at: 13, position: 3.98 }, 0, 5)).toEqual([]);
+    expect(videoFramesDue({ reading: { at: 30, position: 4 }, before, earlier: undefined }, 0, 5)).toEqual([]);
   });
 });
 

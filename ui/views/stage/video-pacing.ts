@@ -1,9 +1,10 @@
 // When a recording takes a video frame: frames stand on a grid of 1/30 s from the recording's
-// start, and a display frame is taken when it is the first one in a grid step that has no
-// frame yet. A display a little faster than 30 frames a second therefore gives every step its
-// frame. The steps that a short stall of the display passed over are composed afterwards, each
-// for its own time; after a longer stall the page is behind, composing would hold it back
-// further, and those steps are missed.
+// start, and the first display frame in a grid step composes the step's frame, for the step's
+// start, which the file's time scale of 1/30 s keeps exactly. A display a little faster than
+// 30 frames a second therefore gives every step its frame. The steps that a short stall of a
+// display that was keeping up passed over are composed afterwards, each for its own time; after
+// a longer stall, or while the display comes slower than the video, the page is behind,
+// composing would hold it back further, and those steps are missed.
 
 export const videoFrameRate = 30;
 /** The grid's step, ms. */
@@ -50,29 +51,36 @@ export function positionBetween(time: number, before: PositionReading, after: Po
   return before.position + moved * share;
 }
 
+/** The display frames around a video frame: this one's reading, and the two before it (none at first). */
+export interface DisplayReadings {
+  readonly reading: PositionReading;
+  readonly before: PositionReading | undefined;
+  readonly earlier: PositionReading | undefined;
+}
+
 /**
- * The video frames due with the display frame read as `reading`, oldest first, each with the
- * time it stands for and the position to compose: none when its grid step has its frame
- * already; else the steps passed over since the last frame taken at `last`, unless they are
- * too many (placed between `before`, the display frame before this one, and this one), then
- * this display frame's own. The recording's first frame is the display frame's own.
+ * The video frames due with the display frame read as `reading`, oldest first: one for each
+ * grid step that begins after the last frame taken, at `last` (none yet: from the first
+ * step), up to the step `reading` falls in, each standing at its step's start with the
+ * position played then, placed between `before` and `reading`. The steps before this one's
+ * are missed when they are more than `VIDEO_FILL_LIMIT`, or when the display was not keeping
+ * up before them (its two frames before came a step or more apart): a page that is behind
+ * would only fall further behind. None when this step has its frame already.
  */
 export function videoFramesDue(
-  reading: PositionReading,
-  before: PositionReading | undefined,
+  { reading, before, earlier }: DisplayReadings,
   start: number,
   last: number | undefined,
 ): PositionReading[] {
-  if (last === undefined) return [reading];
   const slot = videoSlot(reading.at, start);
-  const lastSlot = videoSlot(last, start);
+  const lastSlot = last === undefined ? -1 : videoSlot(last, start);
   if (slot <= lastSlot) return [];
+  const keepingUp = !before || !earlier || before.at - earlier.at < videoFramePeriodMs;
+  const first = keepingUp && slot - lastSlot - 1 <= VIDEO_FILL_LIMIT ? lastSlot + 1 : slot;
   const due: PositionReading[] = [];
-  if (slot - lastSlot - 1 <= VIDEO_FILL_LIMIT)
-    for (let s = lastSlot + 1; s < slot; s++) {
-      const at = videoStepTime(s, start);
-      due.push({ at, position: positionBetween(at, before ?? reading, reading) });
-    }
-  due.push(reading);
+  for (let s = first; s <= slot; s++) {
+    const at = videoStepTime(s, start);
+    due.push({ at, position: positionBetween(at, before ?? reading, reading) });
+  }
   return due;
 }
