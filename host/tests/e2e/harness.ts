@@ -397,16 +397,21 @@ export function windowsOfProcess(display: Display, pid: number): string[] {
   return found.stdout.split('\n').filter((id) => id !== '' && isFramed(display, id));
 }
 
-// The window named `title` once it is shown and the window manager has framed it.
-export function waitForWindow(display: Display, title: string): Promise<string> {
-  return waitFor(`the window "${title}"`, () => {
-    try {
-      const id = windowOf(display, title);
-      return isFramed(display, id) ? id : undefined;
-    } catch {
-      return undefined;
-    }
-  });
+// The window named `title` once it is shown and the window manager has framed it; a program
+// starting on a busy machine may take a minute.
+export function waitForWindow(display: Display, title: string, timeoutMs = 60_000): Promise<string> {
+  return waitFor(
+    `the window "${title}"`,
+    () => {
+      try {
+        const id = windowOf(display, title);
+        return isFramed(display, id) ? id : undefined;
+      } catch {
+        return undefined;
+      }
+    },
+    timeoutMs,
+  );
 }
 
 export interface Geometry {

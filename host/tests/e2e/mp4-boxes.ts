@@ -18,3 +18,20 @@ export function mp4Boxes(path: string): string[] {
   }
   return boxes;
 }
+
+/** How many whole fragments (a moof and the whole mdat after it) a file still being written holds. */
+export function wholeFragments(path: string): number {
+  const bytes = readFileSync(path);
+  let count = 0;
+  let afterMoof = false;
+  for (let at = 0; bytes.length - at >= 8;) {
+    let size = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    if (size === 1 && bytes.length - at >= 16) size = Number(bytes.readBigUInt64BE(at + 8));
+    if (size < 8 || at + size > bytes.length) break;
+    if (afterMoof && type === 'mdat') count++;
+    afterMoof = type === 'moof';
+    at += size;
+  }
+  return count;
+}

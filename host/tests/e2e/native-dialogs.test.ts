@@ -90,7 +90,8 @@ function reported(what: string, done: (events: string[]) => boolean): Promise<st
       const events = JSON.parse(decodeURIComponent(readFileSync(reports, 'utf8').split('?')[1] ?? '[]')) as string[];
       return done(events) ? events : undefined;
     },
-    30_000,
+    // The program starts afresh before the first report: slow on a busy machine.
+    120_000,
   );
 }
 
@@ -134,7 +135,7 @@ async function clickChoose(events: string[]): Promise<string> {
     'the chooser',
     async () => {
       await sendKeys(display, window, ['mousemove', String(inside.x + x!), String(inside.y + y!), 'click', '1']);
-      return waitForWindow(display, 'Open File').catch(() => undefined);
+      return waitForWindow(display, 'Open File', 15_000).catch(() => undefined);
     },
     90_000,
   );

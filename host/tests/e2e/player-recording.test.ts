@@ -2,13 +2,13 @@
 // Video group of the settings panel, a demo played with recording on, the native save
 // dialog when playing stops, and the saved file as GStreamer's own tools read it.
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { type Program, type Workspace, answerSaveDialog, waitFor } from './harness';
 import { decodeBrightness, decodeSound, decodedPictures, discover, rms } from './media';
-import { mp4Boxes } from './mp4-boxes';
+import { mp4Boxes, wholeFragments } from './mp4-boxes';
 import { type PlayerDriver, openPlayer } from './player-driver';
 import { videoPackets } from './video-packets';
 
@@ -112,9 +112,9 @@ describe('recording while playing', () => {
 });
 
 describe('recording onto a disk that fills up', () => {
-  // The host's cache folder for recordings is a file system of 512 KiB: a few seconds of video,
-  // well within the demo.
-  const ROOM = 512 * 1024;
+  // The host's cache folder for recordings is a small file system that the check fills up
+  // once the recording holds two whole fragments, however fast the machine records.
+  const ROOM = 4 * 1024 * 1024;
   let small: Workspace | undefined;
   let running: { program: Program; player: PlayerDriver } | undefined;
   let mounted: string | undefined;
@@ -151,8 +151,17 @@ describe('recording onto a disk that fills up', () => {
       await awaitSavedToast(player);
       await player.keys('space');
       await player.waitText('.rec', '● Recording');
+      const folder = recordingsFolder(small!);
+      await waitFor(
+        'two whole fragments in the recording',
+        () => readdirSync(folder).some((name) => wholeFragments(join(folder, name)) >= 2) || undefined,
+        120_000,
+      );
+      const filler = join(folder, 'filler');
+      spawnSync('dd', ['if=/dev/zero', `of=${filler}`, 'bs=64K'], { encoding: 'utf8' });
       await player.waitText('.toast', DISK_FULL, 120_000);
       player.picture('recording-disk-full');
+      rmSync(filler);
       // The recording is saved at once.
       const path = join(small!.home, 'cut.mp4');
       expect(await answerSaveDialog(small!.display, program, { accept: true, name: path })).toBe(
