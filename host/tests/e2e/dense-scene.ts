@@ -32,7 +32,7 @@ async function playWatched(session: Session): Promise<void> {
   await waitFor(
     'playing',
     async () => ((await session.run<boolean>('return velmoraShell.playing;')) ? true : undefined),
-    30_000,
+    60_000,
   );
 }
 

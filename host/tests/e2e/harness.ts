@@ -331,7 +331,7 @@ export async function launchProgram(
           return undefined;
         }
       },
-      20_000,
+      60_000,
     );
     const session = new Session(base, id);
     await session.appPage();

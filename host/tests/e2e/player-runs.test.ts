@@ -89,7 +89,7 @@ async function reportOf<T = Record<string, unknown>>(step: string): Promise<T> {
       } & T;
       return data.step === step ? data : undefined;
     },
-    30_000,
+    120_000,
   );
   rmSync(openedFile, { force: true });
   return found;

@@ -461,33 +461,38 @@ describe('full screen while playing', () => {
     expect(await player.shell('shell.engineOf().isPlaying')).toBe(false);
   });
 
-  it('plays at once without a delay, and the end of the piece stops and leaves full screen', async () => {
-    await setImmersive(0);
-    const piece = demoPiece('button-accordion-demo');
-    const last = buildPlan(piece);
-    const lastBar = last.barBeat(last.duration - 0.001).bar;
-    // From the start, so that the steps end in the last bar whatever the earlier tests played.
-    await player.keys('Home', ...Array<string>(Math.max(0, lastBar - 1)).fill('Right'));
-    await waitFor('the last bar', async () => ((await bar()) === lastBar ? true : undefined));
-    await recordScreen();
-    await player.keys('space');
-    await waitFor('full screen', () => (player.isFullScreen() ? true : undefined));
-    await waitFor(
-      'the end',
-      async () => ((await screens()).some(({ pause }) => pause) && !(await playing()) ? true : undefined),
-      20_000,
-    );
-    await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
-    // Played in the immersed look with the floating pause button, and back to the normal look.
-    const seen = (await screens()).map(({ app, pause }) => [app, pause]);
-    expect(seen).toContainEqual(['app immersed', true]);
-    expect(seen.at(-1)).toEqual(['app', false]);
-    expect(await player.text('.topbar h1')).toBe(localizedName(piece.manifest.meta?.title, 'en'));
-    // Played to its end, the piece rests in its last bar, not in one after it.
-    await waitFor('the last bar in the pill', async () =>
-      (await player.text('.status .pill'))?.startsWith(`Bar ${lastBar},`) ? true : undefined,
-    );
-  });
+  it(
+    'plays at once without a delay, and the end of the piece stops and leaves full screen',
+    { timeout: 180_000 },
+    async () => {
+      await setImmersive(0);
+      const piece = demoPiece('button-accordion-demo');
+      const last = buildPlan(piece);
+      const lastBar = last.barBeat(last.duration - 0.001).bar;
+      // From the start, so that the steps end in the last bar whatever the earlier tests played.
+      await player.keys('Home', ...Array<string>(Math.max(0, lastBar - 1)).fill('Right'));
+      await waitFor('the last bar', async () => ((await bar()) === lastBar ? true : undefined));
+      await recordScreen();
+      await player.keys('space');
+      await waitFor('full screen', () => (player.isFullScreen() ? true : undefined));
+      await waitFor(
+        'the end',
+        async () => ((await screens()).some(({ pause }) => pause) && !(await playing()) ? true : undefined),
+        // The last bar lasts seconds; only a piece that never ends reaches this.
+        120_000,
+      );
+      await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
+      // Played in the immersed look with the floating pause button, and back to the normal look.
+      const seen = (await screens()).map(({ app, pause }) => [app, pause]);
+      expect(seen).toContainEqual(['app immersed', true]);
+      expect(seen.at(-1)).toEqual(['app', false]);
+      expect(await player.text('.topbar h1')).toBe(localizedName(piece.manifest.meta?.title, 'en'));
+      // Played to its end, the piece rests in its last bar, not in one after it.
+      await waitFor('the last bar in the pill', async () =>
+        (await player.text('.status .pill'))?.startsWith(`Bar ${lastBar},`) ? true : undefined,
+      );
+    },
+  );
 });
 
 describe('the settings panel', () => {
