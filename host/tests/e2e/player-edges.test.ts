@@ -211,39 +211,43 @@ describe('hostile names', () => {
   it.each([
     ['a right-to-left override and 10,000 letters with accents', override, override, 'edges-title-override'],
     ['twenty million letters', 'T'.repeat(20_000_000), 'N'.repeat(200_000), 'edges-title-long'],
-  ])('of %s show cut, the page answering, and the piece keeps them whole', async (_case, title, name, shot) => {
-    const bytes = pieceArchive(namedPiece(title, name));
-    await player.run(
-      'window.velmoraShell.openPiece(Uint8Array.from(atob(args[0]), (c) => c.charCodeAt(0))); return null;',
-      Buffer.from(bytes).toString('base64'),
-    );
-    // No bound on the time: the page must answer at all.
-    await waitFor(
-      'the page to answer',
-      async () => ((await player.run<number>('return 1;')) === 1 ? true : undefined),
-      120_000,
-    );
-    expect(await player.text('.topbar h1')).toBe(cut(title));
-    expect(await player.text('.subtitle')).toBe(cut(name));
-    expect(await player.texts('.pill.register > span')).toEqual([cut(name), cut(name)]);
-    // The mode's name sits inside a sentence of ours, set apart so that it cannot turn it round.
-    expect(await player.text('.pill.accent')).toBe(`Mode: \u2068${cut(name)}\u2069`);
-    expect(await player.shell<number>('shell.state.piece.manifest.meta.title.en.length')).toBe(title.length);
-    expect(await player.shell<number>('shell.state.piece.instrument.name.en.length')).toBe(name.length);
-    const box = await player.run<{ right: number; height: number }>(
-      'const b = document.querySelector(".topbar h1").getBoundingClientRect(); return { right: b.right, height: b.height };',
-    );
-    expect(box.right).toBeLessThanOrEqual(1280);
-    expect(box.height).toBeLessThan(30);
-    player.picture(shot);
-    await player.click('.topbar .icon-button');
-    await player.waitText('.settings-head h2', 'Settings');
-    expect(
-      await player.run<string[]>(
-        'return [...document.querySelector(".settings-grid select").options].map((o) => o.textContent);',
-      ),
-    ).toEqual([cut(name), cut(name)]);
-    player.picture(`${shot}-settings`);
-    await player.click('.settings-head .icon-button');
-  });
+  ])(
+    'of %s show cut, the page answering, and the piece keeps them whole',
+    async (_case, title, name, shot) => {
+      const bytes = pieceArchive(namedPiece(title, name));
+      await player.run(
+        'window.velmoraShell.openPiece(Uint8Array.from(atob(args[0]), (c) => c.charCodeAt(0))); return null;',
+        Buffer.from(bytes).toString('base64'),
+      );
+      // No bound on the time: the page must answer at all.
+      await waitFor(
+        'the page to answer',
+        async () => ((await player.run<number>('return 1;')) === 1 ? true : undefined),
+        120_000,
+      );
+      expect(await player.text('.topbar h1')).toBe(cut(title));
+      expect(await player.text('.subtitle')).toBe(cut(name));
+      expect(await player.texts('.pill.register > span')).toEqual([cut(name), cut(name)]);
+      // The mode's name sits inside a sentence of ours, set apart so that it cannot turn it round.
+      expect(await player.text('.pill.accent')).toBe(`Mode: \u2068${cut(name)}\u2069`);
+      expect(await player.shell<number>('shell.state.piece.manifest.meta.title.en.length')).toBe(title.length);
+      expect(await player.shell<number>('shell.state.piece.instrument.name.en.length')).toBe(name.length);
+      const box = await player.run<{ right: number; height: number }>(
+        'const b = document.querySelector(".topbar h1").getBoundingClientRect(); return { right: b.right, height: b.height };',
+      );
+      expect(box.right).toBeLessThanOrEqual(1280);
+      expect(box.height).toBeLessThan(30);
+      player.picture(shot);
+      await player.click('.topbar .icon-button');
+      await player.waitText('.settings-head h2', 'Settings');
+      expect(
+        await player.run<string[]>(
+          'return [...document.querySelector(".settings-grid select").options].map((o) => o.textContent);',
+        ),
+      ).toEqual([cut(name), cut(name)]);
+      player.picture(`${shot}-settings`);
+      await player.click('.settings-head .icon-button');
+    },
+    180_000,
+  );
 });
