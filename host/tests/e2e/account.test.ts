@@ -43,7 +43,8 @@ import { PlayerDriver } from './player-driver';
 
 const say = (key: string, values?: object) => formatMessage(messageTables, 'en', key, values);
 const email = 'learner@example.com';
-const signedInNote = say('accountSignedIn', { email });
+// The service's address is set apart for direction inside our sentence.
+const signedInNote = say('accountSignedIn', { email: `\u2068${email}\u2069` });
 const api = (path: string) => `/api/app/${path}`;
 const listPath = api('library/list');
 const statusPath = api('library/status');

@@ -1,15 +1,17 @@
 // The player at its edges, in the real program: the last bar of a piece reached by the keys,
 // a loop made at the very end, a tooltip that follows the button it belongs to while the
 // pointer rests, the transport of a low window in one row, and the recordings' licence as
-// formatted text whose links go to the desktop's opener, and titles made to stall a layout.
+// formatted text whose links go to the desktop's opener, and names made to stall a layout.
 import { existsSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import type { Piece } from '../../../ui/model/documents';
 import { buildPlan } from '../../../ui/model/plan';
 import { readPiece } from '../../../ui/model/reader';
 import { pieceArchive } from '../../../ui/model/testing/archive';
 import { samplePiece } from '../../../ui/model/testing/pieces';
+import type { Hand, Instrument } from '../../../ui/model/types';
 import { geometryOf, registerTestOpener, sendKeys, waitFor, x11 } from './harness';
 import { type OpenPlayer, type PlayerDriver, openPlayer, picture } from './player-driver';
 
@@ -176,37 +178,76 @@ describe("the recordings' licence", () => {
   });
 });
 
-describe('a hostile title', () => {
+/** The sample piece in two versions, `title` its title and `name` every instrument, register and mode name. */
+function namedPiece(title: string, name: string): Piece {
+  const piece = samplePiece();
+  const named = { en: name };
+  const hand = (h: Hand): Hand => ({ ...h, modes: h.modes.map((mode) => ({ ...mode, name: named })) });
+  const { rightHand, leftHand, registers } = piece.instrument;
+  const instrument: Instrument = {
+    ...piece.instrument,
+    name: named,
+    // Moved a little, so that it is not taken for the built-in and shown with the built-in's names.
+    rightHand: { ...hand(rightHand), buttons: rightHand.buttons.map((button) => ({ ...button, x: button.x + 0.01 })) },
+    leftHand: hand(leftHand),
+    registers: registers && {
+      right: registers.right.map((register) => ({ ...register, name: named })),
+      left: registers.left.map((register) => ({ ...register, name: named })),
+    },
+  };
+  return {
+    manifest: { ...piece.manifest, meta: { title: { en: title } } },
+    instrument,
+    score: piece.score,
+    variants: [{ instrument, score: piece.score }],
+  };
+}
+
+/** What the interface shows of a text longer than 160 units. */
+const cut = (text: string) => `${text.slice(0, 159)}…`;
+
+describe('hostile names', () => {
+  const override = `\u202E${'a\u0301'.repeat(10_000)}`;
   it.each([
-    [
-      'a right-to-left override and 10,000 letters with accents',
-      `\u202E${'a\u0301'.repeat(10_000)}`,
-      'edges-title-override',
-    ],
-    ['twenty million letters', 'T'.repeat(20_000_000), 'edges-title-long'],
-  ])('of %s shows cut, the page answering, and the piece keeps it whole', async (_name, title, name) => {
-    const piece = samplePiece();
-    const bytes = pieceArchive({ ...piece, manifest: { ...piece.manifest, meta: { title: { en: title } } } });
-    await player.run(
-      'window.velmoraShell.openPiece(Uint8Array.from(atob(args[0]), (c) => c.charCodeAt(0))); return null;',
-      Buffer.from(bytes).toString('base64'),
-    );
-    // No bound on the time: the page must answer at all.
-    await waitFor(
-      'the page to answer',
-      async () => ((await player.run<number>('return 1;')) === 1 ? true : undefined),
-      120_000,
-    );
-    const heading = await player.text('.topbar h1');
-    expect(heading).toBe(`${title.slice(0, 159)}…`);
-    expect(await player.shell<number>('shell.state.piece.manifest.meta.title.en.length')).toBe(title.length);
-    const box = await player.run<{ right: number; height: number }>(
-      'const b = document.querySelector(".topbar h1").getBoundingClientRect(); return { right: b.right, height: b.height };',
-    );
-    expect(box.right).toBeLessThanOrEqual(1280);
-    expect(box.height).toBeLessThan(30);
-    // The override stays inside the heading: the instrument's name beside it reads as written.
-    expect(await player.text('.subtitle')).toBe('Button accordion, B-griff');
-    player.picture(name);
-  });
+    ['a right-to-left override and 10,000 letters with accents', override, override, 'edges-title-override'],
+    ['twenty million letters', 'T'.repeat(20_000_000), 'N'.repeat(200_000), 'edges-title-long'],
+  ])(
+    'of %s show cut, the page answering, and the piece keeps them whole',
+    async (_case, title, name, shot) => {
+      const bytes = pieceArchive(namedPiece(title, name));
+      await player.run(
+        'window.velmoraShell.openPiece(Uint8Array.from(atob(args[0]), (c) => c.charCodeAt(0))); return null;',
+        Buffer.from(bytes).toString('base64'),
+      );
+      // No bound on the time: the page must answer at all.
+      await waitFor(
+        'the page to answer',
+        async () => ((await player.run<number>('return 1;')) === 1 ? true : undefined),
+        120_000,
+      );
+      expect(await player.text('.topbar h1')).toBe(cut(title));
+      expect(await player.text('.subtitle')).toBe(cut(name));
+      expect(await player.texts('.pill.register > span')).toEqual([cut(name), cut(name)]);
+      // The mode's name sits inside a sentence of ours, set apart so that it cannot turn it round.
+      expect(await player.text('.pill.accent')).toBe(`Mode: \u2068${cut(name)}\u2069`);
+      expect(await player.shell<number>('shell.state.piece.manifest.meta.title.en.length')).toBe(title.length);
+      expect(await player.shell<number>('shell.state.piece.instrument.name.en.length')).toBe(name.length);
+      const box = await player.run<{ right: number; height: number }>(
+        'const b = document.querySelector(".topbar h1").getBoundingClientRect(); return { right: b.right, height: b.height };',
+      );
+      expect(box.right).toBeLessThanOrEqual(1280);
+      expect(box.height).toBeLessThan(30);
+      player.picture(shot);
+      await player.click('.topbar .icon-button');
+      await player.waitText('.settings-head h2', 'Settings');
+      expect(
+        await player.run<string[]>(
+          'return [...document.querySelector(".settings-grid select").options].map((o) => o.textContent);',
+        ),
+      ).toEqual([cut(name), cut(name)]);
+      player.picture(`${shot}-settings`);
+      await player.click('.settings-head .icon-button');
+    },
+    180_000,
+  );
 });

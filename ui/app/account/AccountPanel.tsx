@@ -7,6 +7,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import type { AccountInfo } from './account';
 import { type MessageKey, translate, useLanguage } from '../i18n';
+import { isolatedText } from '../shown-text';
 import { type Pairing, openSignInPage, pollPairing, startPairing } from './pairing';
 
 import './account.css';
@@ -92,7 +93,7 @@ export function AccountPanel({ info, onChange, onSignOut }: AccountPanelProps) {
       <h3>{translate('accountTitle')}</h3>
       {info.signedIn ? (
         <>
-          <p class="account-note">{translate('accountSignedIn', { email: info.email ?? '' })}</p>
+          <p class="account-note">{translate('accountSignedIn', { email: isolatedText(info.email ?? '') })}</p>
           <button type="button" class="account-button" onClick={onSignOut}>
             {translate('accountSignOut')}
           </button>

@@ -5,6 +5,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import { type MessageKey, translate, useLanguage } from '../i18n';
+import { cutText, isolatedText } from '../shown-text';
 import { type LibraryItem, type LibraryPage, ServiceError, libraryFile, libraryList } from './library';
 
 import '../overlay.css';
@@ -27,10 +28,11 @@ const failureMessage = (error: unknown): MessageKey =>
 const closesDialog = (error: unknown) =>
   error instanceof ServiceError && (error.kind === 'locked' || error.kind === 'signed-out');
 
+// The service's names share one line with each other and a word of ours, so each is set apart.
 function details(item: LibraryItem): string {
   const parts = [
-    item.composer,
-    item.arranger === undefined ? undefined : `${translate('libraryArr')} ${item.arranger}`,
+    item.composer && isolatedText(item.composer),
+    item.arranger === undefined ? undefined : `${translate('libraryArr')} ${isolatedText(item.arranger)}`,
   ];
   return parts.filter((part) => part).join(' · ');
 }
@@ -144,9 +146,9 @@ export function LibraryDialog({ onClose, onPiece, onLocked }: LibraryDialogProps
                   disabled={opening !== null}
                   onClick={() => void choose(item)}
                 >
-                  <strong>{item.title}</strong>
+                  <strong>{cutText(item.title)}</strong>
                   {line && <span class="library-details">{line}</span>}
-                  {item.instruments && <small>{item.instruments}</small>}
+                  {item.instruments && <small>{cutText(item.instruments)}</small>}
                   {opening === item.id && <span class="library-opening">{translate('libraryOpening')}</span>}
                 </button>
               );

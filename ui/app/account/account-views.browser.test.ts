@@ -107,7 +107,7 @@ describe('the account group', () => {
     // Until the shell's check has read the record, the group invites to sign in.
     expect(await views('texts')).toContain('Sign in with the browser');
     await views('showPanel', { signedIn: true, email: 'learner@example.com' });
-    expect(await views('texts')).toEqual(['Account', 'Signed in as learner@example.com', 'Sign out']);
+    expect(await views('texts')).toEqual(['Account', 'Signed in as \u2068learner@example.com\u2069', 'Sign out']);
     await views('click', 'Sign out');
     expect((await recorded()).signOuts).toBe(1);
     expect(service.requests.length).toBeGreaterThan(2);
@@ -211,17 +211,19 @@ describe('the library dialog', () => {
     expect(await views('focusedClass')).toBe('library-search');
     expect(await views('texts', '.library-item *')).toEqual([
       'Waltz for Buttons',
-      'Velmora',
+      '\u2068Velmora\u2069',
       'Button accordion (B-griff)',
       'Piano Accordion Study',
-      'arr. M. Reed',
+      'arr. \u2068M. Reed\u2069',
       'Piano accordion',
     ]);
     expect(await views('texts', '.library-pages *')).toEqual(['‹', 'Page 1 of 2', '›']);
     expect(await views('enabled', 'Previous page')).toBe(false);
     await views('click', 'Next page');
     await shows('Ode to Joy');
-    expect(await views('texts', '.library-item *')).toContain('L. van Beethoven · arr. Velmora');
+    expect(await views('texts', '.library-item *')).toContain(
+      '\u2068L. van Beethoven\u2069 · arr. \u2068Velmora\u2069',
+    );
     expect(await views('enabled', 'Next page')).toBe(false);
     expect(await views('enabled', 'Previous page')).toBe(true);
   });
@@ -250,6 +252,19 @@ describe('the library dialog', () => {
     expect(lists()).toBe(before + 2);
     const asked = service.requests.filter((seen) => seen.path === '/api/app/library/list').slice(-2);
     expect(asked.map((seen) => seen.body?.q)).toEqual(['ode', 'waltz']);
+  });
+
+  it("shows an item whose every text is a right-to-left override and 10,000 accented letters cut, the service's names set apart", async () => {
+    const hostile = `\u202E${'a\u0301'.repeat(10_000)}`;
+    const item = { id: 'hostile', title: hostile, composer: hostile, arranger: hostile, instruments: hostile };
+    service.misbehave('/api/app/library/list', {
+      status: 200,
+      body: JSON.stringify({ items: [item], page: 1, pages: 1 }),
+    });
+    await showDialog();
+    const cut = `${hostile.slice(0, 159)}…`;
+    await shows(cut);
+    expect(await views('texts', '.library-item *')).toEqual([cut, `\u2068${cut}\u2069 · arr. \u2068${cut}\u2069`, cut]);
   });
 
   it('goes back to page 1 when the search is retyped on a later page', async () => {
