@@ -1,15 +1,10 @@
 import { defineConfig } from 'vite';
 
-// Test builds add the probes as further entries under fixed names, so the end-to-end
-// tests can load them into the real page; they share the page's own module instances.
+// Test builds reach their probes by dynamic imports from the entry (ui/app/main.ts), so the
+// start script stays one chunk as in the shipped build; the probes keep fixed names for the
+// end-to-end tests to load into the real page, where they share the page's module instances.
 const testBuild = process.env.VELMORA_PROBE === '1';
-const probes: Record<string, string> = testBuild
-  ? {
-      'webkit-probe': 'ui/audio/testing/webkit-probe.ts',
-      'app-probe': 'ui/app/testing/app-probe.ts',
-      'views-probe': 'ui/views/testing/views-probe.ts',
-    }
-  : {};
+const probes = new Set(['webkit-probe', 'app-probe', 'views-probe']);
 
 // The page lives in assets/ beside the style sheet; the demo archives are
 // assembled into build/public/ by tools/demos and copied verbatim under /demo/.
@@ -25,9 +20,9 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     rolldownOptions: {
-      input: { index: 'assets/index.html', ...probes },
+      input: { index: 'assets/index.html' },
       output: {
-        entryFileNames: (chunk) => (chunk.name in probes ? 'assets/[name].js' : 'assets/[name]-[hash].js'),
+        chunkFileNames: (chunk) => (probes.has(chunk.name) ? 'assets/[name].js' : 'assets/[name]-[hash].js'),
       },
     },
   },

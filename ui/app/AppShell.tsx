@@ -41,7 +41,7 @@ function pageServices(): ShellServices<PlaybackEngine> {
     keys: window,
     banner: { enabled: adsEnabled, show: setBannerShown },
     recorder: {
-      // The recorder and its muxer are loaded with the search for a format, once a piece is open.
+      // The recorder and its muxer load with the search for a format, once a piece or the settings are open.
       findSupport: () => Promise.all([findVideoSupport(), loadRecorder()]),
       canRecordVideo: () => recorderModule !== undefined && canRecordVideo(),
       start: (format, engine, onLimit) => {

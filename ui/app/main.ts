@@ -10,3 +10,15 @@ startLocalisation();
 guardZoomGestures();
 const root = document.getElementById('root');
 if (root !== null) render(h(AppShell, null), root);
+
+// Test builds name their probes without loading them: each becomes a chunk of its own, which
+// the end-to-end tests load by its fixed name into this page.
+if (import.meta.env.VELMORA_TEST_BUILD)
+  Object.assign(globalThis, {
+    velmoraProbes: () =>
+      Promise.all([
+        import('../audio/testing/webkit-probe'),
+        import('./testing/app-probe'),
+        import('../views/testing/views-probe'),
+      ]),
+  });

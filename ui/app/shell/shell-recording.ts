@@ -12,7 +12,7 @@ export interface RunningRecording {
 
 /** Video recording, where the platform can do it. */
 export interface Recorder<E> {
-  /** Finds out, once, how this platform records; asked once the engine exists. */
+  /** Finds out, once, how this platform records; asked once a piece or the settings panel is open. */
   findSupport(): Promise<unknown>;
   canRecordVideo(): boolean;
   /** Starts a recording of what plays; `onLimit` is called once when it can take no more. */

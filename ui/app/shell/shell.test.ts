@@ -653,28 +653,44 @@ describe('recording follows playing', () => {
     expect(shell.playing).toBe(false);
   });
 
-  it('asks once for the video formats and shows the video choices when they are found', async () => {
-    let found = false;
-    const makings: boolean[] = [];
-    const renders: boolean[] = [];
-    const { shell } = rig(
-      {},
-      {
-        recorder: {
-          findSupport: async () => {
-            makings.push(true);
-            found = true;
+  it.each<[string, (shell: Shell<FakeEngine>) => Promise<void>]>([
+    ['a piece opens', (shell) => shell.openDemo('button-accordion-demo')],
+    ['the settings panel opens', async (shell) => shell.toggleSettings()],
+  ])(
+    'asks for the video formats only once %s, once for all, and shows the video choices when they are found',
+    async (_, firstNeed) => {
+      let found = false;
+      const makings: boolean[] = [];
+      const renders: boolean[] = [];
+      const { shell } = rig(
+        {},
+        {
+          recorder: {
+            findSupport: async () => {
+              makings.push(true);
+              await Promise.resolve();
+              found = true;
+            },
+            canRecordVideo: () => found,
+            start: () => ({ finish: async () => undefined }),
           },
-          canRecordVideo: () => found,
-          start: () => ({ finish: async () => undefined }),
         },
-      },
-    );
-    shell.subscribe(() => renders.push(shell.canRecord));
-    expect(makings).toEqual([true]);
-    await settle();
-    expect(renders).toEqual([true]);
-  });
+      );
+      await settle();
+      // The first screen shows no recording: nothing is asked at mount.
+      expect(makings).toEqual([]);
+      shell.subscribe(() => renders.push(shell.canRecord));
+      await firstNeed(shell);
+      expect(makings).toEqual([true]);
+      await settle();
+      // The shell is drawn again once the formats are found.
+      expect(renders.at(-1)).toBe(true);
+      shell.toggleSettings();
+      await shell.openDemo('piano-accordion-demo');
+      await settle();
+      expect(makings).toEqual([true]);
+    },
+  );
 
   it('lets a recording run on when recording is switched off while playing, and starts one when switched on', async () => {
     const { fake, started } = recorder(async () => undefined);

@@ -69,6 +69,7 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
   private readonly listeners = new Set<() => void>();
   private seen: Watched | undefined = undefined;
   private reacting = false;
+  private supportAsked = false;
   private changedWhileReacting = false;
   private countdownTimer: ReturnType<typeof setInterval> | undefined = undefined;
   private startUnderway = false;
@@ -153,12 +154,6 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
     this.engineOf().metronome = this.settings.metronome;
     this.services.setFullScreen(this.immersed);
     this.seen = this.watch();
-    // The video formats are probed after the engine exists: the probe needs the page's
-    // media stack started, which the engine's audio output does.
-    this.services.recorder?.findSupport().then(
-      () => this.notify(),
-      () => undefined,
-    );
   }
 
   unmount(): void {
@@ -515,6 +510,7 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
 
   private handle(before: Watched, now: Watched): void {
     const startedPlaying = now.playing && !before.playing;
+    if (now.plan !== undefined || this.current.settingsOpen) this.findRecordingSupport();
     if (now.bannerWanted !== before.bannerWanted) this.services.banner?.show(now.bannerWanted);
     if (startedPlaying || now.shownPiece !== before.shownPiece || (before.immersive && !now.immersive)) {
       if (this.current.selectingZoom) this.update({ selectingZoom: false });
@@ -527,6 +523,21 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
     if (now.playing !== before.playing || now.record !== before.record || now.recordFormat !== before.recordFormat) {
       this.recordingFollowsPlaying();
     }
+  }
+
+  /**
+   * Probes the video formats, once, when recording first matters: a piece is open or the
+   * settings panel shows its Video group. The first screen shows neither, so the recorder
+   * does not load before it. The engine exists by then (it is made at mount): the probe needs
+   * the page's media stack started, which the engine's audio output does.
+   */
+  private findRecordingSupport(): void {
+    if (this.supportAsked) return;
+    this.supportAsked = true;
+    this.services.recorder?.findSupport().then(
+      () => this.notify(),
+      () => undefined,
+    );
   }
 
   /** A new plan: the engine takes it, playing stops, the position returns to 0 and the loop goes. */
