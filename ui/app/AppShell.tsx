@@ -18,7 +18,7 @@ import { fetchDemo, Shell, type ShellServices, type LicenceName, stageLookOf } f
 import { activeVideoFrame, pushVideoFrame, saveVideo, canRecordVideo, findVideoSupport } from './recording';
 import { largeScreen, useSettingsStore } from './settings';
 import { SettingsPanel } from './SettingsPanel';
-import { cutText } from './shown-text';
+import { cutText } from '../views/shown-text';
 import { StatusPills } from './StatusPills';
 import { TopBar } from './TopBar';
 import { Transport } from './Transport';

@@ -8,7 +8,7 @@ import type { HandLetter } from '../model/types';
 import { type MessageKey, languages, setLanguage, translate } from './i18n';
 import type { Settings } from './settings';
 import type { Shell } from './shell';
-import { cutText } from './shown-text';
+import { cutText } from '../views/shown-text';
 import './SettingsPanel.css';
 
 interface Choice<T extends string> {

@@ -8,7 +8,7 @@ import type { PieceSeconds } from '../model/units';
 import { translate } from './i18n';
 import { RegisterSymbol } from './icons';
 import { type BarLoop, shownBarBeat } from './shell';
-import { cutText, isolatedText } from './shown-text';
+import { cutText, isolatedText } from '../views/shown-text';
 import './StatusPills.css';
 
 export interface StatusPillsProps {

@@ -7,7 +7,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import type { AccountInfo } from './account';
 import { type MessageKey, translate, useLanguage } from '../i18n';
-import { isolatedText } from '../shown-text';
+import { isolatedText } from '../../views/shown-text';
 import { type Pairing, openSignInPage, pollPairing, startPairing } from './pairing';
 
 import './account.css';

@@ -5,7 +5,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import { type MessageKey, translate, useLanguage } from '../i18n';
-import { cutText, isolatedText } from '../shown-text';
+import { cutText, isolatedText } from '../../views/shown-text';
 import { type LibraryItem, type LibraryPage, ServiceError, libraryFile, libraryList } from './library';
 
 import '../overlay.css';

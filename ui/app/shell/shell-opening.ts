@@ -3,7 +3,7 @@
 // open piece as it was.
 import type { Piece } from '../../model/documents';
 import { currentLanguage, localText, translate } from '../i18n';
-import { cutText } from '../shown-text';
+import { cutText } from '../../views/shown-text';
 import { type OpenFailure, captionOfName, loadFailure, openArchive } from './piece-source';
 
 /** What opening changes in the shell's state. */

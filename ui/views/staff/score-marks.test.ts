@@ -18,6 +18,11 @@ describe('the labels the staff sets', () => {
       ['x', 'c'],
     ],
     ['a tick that is no number', [label(Number.NaN, 'R', 'a'), label(0, 'R', 'b')], ['b']],
+    [
+      'texts of any length: cut as shown texts are',
+      [label(0, 'R', 'x'.repeat(160)), label(0, 'L', '\u202e' + 'a\u0301'.repeat(10_000))],
+      ['x'.repeat(160), '\u202e' + 'a\u0301'.repeat(79) + '…'],
+    ],
   ])('keeps, of %s, %j', (_name, labels, kept) => {
     expect(
       labelsOf({ ppq: 960, tempo: [], timeSignatures: [], events: [], labels } as never).map((l) => l.text),

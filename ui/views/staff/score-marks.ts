@@ -2,6 +2,7 @@
 // validation does not judge their values, so a tick may be NaN or infinite, a key out
 // of range, an alteration that no sign can show. Each filter keeps what the staff can
 // place and drops the rest: a damaged piece loses a mark or a spelling, never the staff.
+import { SHOWN_TEXT_LIMIT, cutText } from '../shown-text';
 import type {
   BellowsMark,
   Dynamic,
@@ -43,15 +44,16 @@ export function bellowsOf(score: Score): BellowsMark[] {
 
 /**
  * Labels of one hand at one tick are set at the same place, each over the one before:
- * only the last of them is kept, so a pile of them costs the staff what one does.
+ * only the last of them is kept, so a pile of them costs the staff what one does. A
+ * label's text is cut as every shown text of a piece is, so its measuring stays cheap.
  */
 export function labelsOf(score: Score): ScoreLabel[] {
   const labels = (score.labels ?? []).filter(atFiniteTick);
   const last = new Map<string, ScoreLabel>();
   for (const label of labels) last.set(`${label.hand}|${label.tick}`, label);
-  return last.size === labels.length
-    ? labels
-    : labels.filter((label) => last.get(`${label.hand}|${label.tick}`) === label);
+  const kept =
+    last.size === labels.length ? labels : labels.filter((label) => last.get(`${label.hand}|${label.tick}`) === label);
+  return kept.map((label) => (label.text.length > SHOWN_TEXT_LIMIT ? { ...label, text: cutText(label.text) } : label));
 }
 
 export function hintsOf(score: Score): Hint[] {
