@@ -69,10 +69,6 @@ function videosUnder(folder: string): string[] {
 }
 
 function expectPictureAndSound(path: string, played: SceneResult): void {
-  const info = discover(path);
-  // Near the time played: the page's own clock reads the play time, and on a busy machine its
-  // timer and the recording's stop come late by up to a tenth of a few seconds' scene.
-  expect(Math.abs(info.duration - played.playedMs / 1000)).toBeLessThan(0.2 * (played.playedMs / 1000));
   const sound = decodeSound(path);
   expect(sound.length / 48_000).toBeGreaterThan(0.9 * SECONDS);
   expect(rms(sound)).toBeGreaterThan(0.01);
@@ -89,6 +85,10 @@ function expectPictureAndSound(path: string, played: SceneResult): void {
 /** The file's packets: picture from 0, a key frame every 2 s, sound to the end of the picture. */
 async function expectPackets(path: string, played: SceneResult): Promise<void> {
   const { video, audio } = await videoPackets(path);
+  // The sound lasts within 10 % of the time played. The picture may end earlier: where a busy
+  // page drew no frame before the stop, the last picture stands, and the file's stated length
+  // is its picture's.
+  expect(Math.abs(audio.end - played.playedMs / 1000)).toBeLessThan(0.1 * (played.playedMs / 1000));
   // Each told on its own: one fault does not hide another.
   expect.soft(video.first).toBe(0);
   expect(video.count).toBe(played.stats.framesEncoded);
