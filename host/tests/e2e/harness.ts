@@ -10,10 +10,14 @@ export const programPath = resolve(import.meta.dirname, '../../../build/native/v
 
 const sleep = (ms: number) => new Promise<void>((done) => setTimeout(done, ms));
 
+/**
+ * The probe's first answer other than undefined. The default limit is one that only a hang
+ * reaches on two busy cores, and still below a test's own 60 s, so the failure names the wait.
+ */
 export async function waitFor<T>(
   what: string,
   probe: () => Promise<T | undefined> | T | undefined,
-  timeoutMs = 15_000,
+  timeoutMs = 45_000,
 ): Promise<T> {
   const deadline = Date.now() + timeoutMs;
   for (;;) {

@@ -66,7 +66,7 @@ export class PlayerDriver {
   }
 
   /** Waits until the element's text is `wanted`. */
-  async waitText(selector: string, wanted: string, timeoutMs = 15_000): Promise<void> {
+  async waitText(selector: string, wanted: string, timeoutMs = 45_000): Promise<void> {
     let last: string | null = null;
     await waitFor(
       `"${wanted}" in ${selector}`,
