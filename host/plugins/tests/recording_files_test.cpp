@@ -1,6 +1,6 @@
 #include "host/plugins/recording_files.hpp"
 
-#include "host/tests/unit/fragment_fixtures.hpp"
+#include "host/plugins/tests/fragment_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "plugins/plinket/ad_ids.hpp"
 #include "plugins/plinket/initialize.hpp"
+#include "plugins/plinket/ad_ids.hpp"
 
 #include <gtest/gtest.h>
 

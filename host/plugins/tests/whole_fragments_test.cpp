@@ -1,6 +1,6 @@
 #include "host/plugins/whole_fragments.hpp"
 
-#include "host/tests/unit/fragment_fixtures.hpp"
+#include "host/plugins/tests/fragment_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
