@@ -48,7 +48,9 @@ export function StatusPills({ plan, version, position, mode, loop, language }: S
       })}
       {modes.length > 1 && (
         <span class="pill accent">
-          {translate('mode', { mode: isolatedText(localizedName(modes.find((m) => m.id === mode)?.name, language)) })}
+          <span>
+            {translate('mode', { mode: isolatedText(localizedName(modes.find((m) => m.id === mode)?.name, language)) })}
+          </span>
         </span>
       )}
     </div>

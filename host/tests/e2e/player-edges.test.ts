@@ -209,11 +209,12 @@ const cut = (text: string) => `${text.slice(0, 159)}…`;
 describe('hostile names', () => {
   const override = `\u202E${'a\u0301'.repeat(10_000)}`;
   it.each([
-    ['a right-to-left override and 10,000 letters with accents', override, override, 'edges-title-override'],
-    ['twenty million letters', 'T'.repeat(20_000_000), 'N'.repeat(200_000), 'edges-title-long'],
+    // The accented letters' cut name fits a pill; 159 capitals do not.
+    ['a right-to-left override and 10,000 letters with accents', override, override, 'edges-title-override', false],
+    ['twenty million letters', 'T'.repeat(20_000_000), 'N'.repeat(200_000), 'edges-title-long', true],
   ])(
     'of %s show cut, the page answering, and the piece keeps them whole',
-    async (_case, title, name, shot) => {
+    async (_case, title, name, shot, pillsCut) => {
       const bytes = pieceArchive(namedPiece(title, name));
       await player.run(
         'window.velmoraShell.openPiece(Uint8Array.from(atob(args[0]), (c) => c.charCodeAt(0))); return null;',
@@ -237,6 +238,25 @@ describe('hostile names', () => {
       );
       expect(box.right).toBeLessThanOrEqual(1280);
       expect(box.height).toBeLessThan(30);
+      // The register and mode pills keep within the window, cut, and widen nothing around them.
+      const pills = await player.run<{ width: number; page: number; pills: [number, number, boolean][] }>(
+        `return {
+          width: window.innerWidth,
+          page: document.documentElement.scrollWidth,
+          pills: [...document.querySelectorAll(".pill.register, .pill.accent")].map((pill) => {
+            const b = pill.getBoundingClientRect();
+            const text = pill.querySelector(":scope > span");
+            return [b.left, b.right, text.scrollWidth > text.clientWidth];
+          }),
+        };`,
+      );
+      expect(pills.pills).toHaveLength(3);
+      expect(pills.page).toBeLessThanOrEqual(pills.width);
+      for (const [left, right, cutToFit] of pills.pills) {
+        expect(left).toBeGreaterThanOrEqual(0);
+        expect(right).toBeLessThanOrEqual(pills.width);
+        expect(cutToFit).toBe(pillsCut);
+      }
       player.picture(shot);
       await player.click('.topbar .icon-button');
       await player.waitText('.settings-head h2', 'Settings');
