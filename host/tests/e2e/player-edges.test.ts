@@ -239,10 +239,17 @@ describe('hostile names', () => {
       expect(box.right).toBeLessThanOrEqual(1280);
       expect(box.height).toBeLessThan(30);
       // The register and mode pills keep within the window, cut, and widen nothing around them.
-      const pills = await player.run<{ width: number; page: number; pills: [number, number, boolean][] }>(
-        `return {
+      const pills = await player.run<{
+        width: number;
+        page: number;
+        chipsCut: boolean;
+        pills: [number, number, boolean][];
+      }>(
+        `const chips = document.querySelector(".topbar .chips");
+        return {
           width: window.innerWidth,
           page: document.documentElement.scrollWidth,
+          chipsCut: chips.scrollWidth > chips.clientWidth,
           pills: [...document.querySelectorAll(".pill.register, .pill.accent")].map((pill) => {
             const b = pill.getBoundingClientRect();
             const text = pill.querySelector(":scope > span");
@@ -252,6 +259,8 @@ describe('hostile names', () => {
       );
       expect(pills.pills).toHaveLength(3);
       expect(pills.page).toBeLessThanOrEqual(pills.width);
+      // The title gives way to the top bar's chips, not the other way round.
+      expect(pills.chipsCut).toBe(false);
       for (const [left, right, cutToFit] of pills.pills) {
         expect(left).toBeGreaterThanOrEqual(0);
         expect(right).toBeLessThanOrEqual(pills.width);
