@@ -29,8 +29,8 @@ const container = process.argv[3] ?? 'mp4';
 const format = process.argv[4] ?? 'landscape';
 const scene = process.argv[5] ?? 'stage';
 
-/** Resident memory (MB) of the program's web process: the descendant that runs the page. */
-function webProcessMemory(program: number): number {
+/** The program's web process: the descendant that runs the page (the largest, if several). */
+function webProcess(program: number): number | undefined {
   const parents = new Map<number, number>();
   const names = new Map<number, string>();
   for (const entry of readdirSync('/proc')) {
@@ -47,17 +47,24 @@ function webProcessMemory(program: number): number {
     for (let p = parents.get(pid); p !== undefined && p > 1; p = parents.get(p)) if (p === program) return true;
     return false;
   };
-  let largest = 0;
+  let found: { pid: number; rss: number } | undefined;
   for (const [pid, name] of names) {
     if (!name.startsWith('WebKitWebProces') || !descends(pid)) continue;
-    try {
-      const rss = Number(/^VmRSS:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
-      largest = Math.max(largest, rss / 1024);
-    } catch {
-      // gone meanwhile
-    }
+    const rss = processMemory(pid)?.rss ?? 0;
+    if (!found || rss > found.rss) found = { pid, rss };
   }
-  return largest;
+  return found?.pid;
+}
+
+/** A process's memory (MB): resident, proportional, and of that its anonymous pages (heaps, buffers). */
+function processMemory(pid: number): { rss: number; pss: number; anonymous: number } | undefined {
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const field = (name: string) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0) / 1024;
+    return { rss: field('Rss'), pss: field('Pss'), anonymous: field('Pss_Anon') };
+  } catch {
+    return undefined;
+  }
 }
 
 /** Least-squares slope of y over x. */
@@ -112,13 +119,19 @@ try {
   );
   const memory: Array<[number, number]> = [];
   const began = Date.now();
+  let web: number | undefined;
   const result = await waitFor(
     'the recording',
     async () => {
-      const sample: [number, number] = [(Date.now() - began) / 1000, webProcessMemory(pid)];
-      // A line a minute, so a long run shows its course as it goes.
-      if (Math.floor(sample[0] / 60) > Math.floor((memory.at(-1)?.[0] ?? -60) / 60))
-        console.log(`  ${Math.round(sample[0])} s: web process ${sample[1].toFixed(0)} MB`);
+      web ??= webProcess(pid);
+      const figures = web === undefined ? undefined : processMemory(web);
+      const sample: [number, number] = [(Date.now() - began) / 1000, figures?.rss ?? 0];
+      // A line each 10 s, so a run shows its course as it goes; WebKit gives the page no
+      // figure of its script heap, so the process's own are all there is.
+      if (figures && Math.floor(sample[0] / 10) > Math.floor((memory.at(-1)?.[0] ?? -10) / 10))
+        console.log(
+          `  ${Math.round(sample[0])} s: web process RSS ${figures.rss.toFixed(0)} MB, PSS ${figures.pss.toFixed(0)} MB, anonymous ${figures.anonymous.toFixed(0)} MB; load ${loadavg()[0]!.toFixed(1)}`,
+        );
       memory.push(sample);
       return (
         (await program.session.run<SceneResult | { error: string } | null>('return window.__result ?? null;')) ??

@@ -31,7 +31,7 @@ export default {
   recordSaved: 'Video uloženo: {{where}}',
   recordFailed: 'Video se nepodařilo uložit',
   recordCancelled: 'Video nebylo uloženo',
-  recordLimit: 'Disk je plný: nahrávání skončilo a nahrané zůstává uložené',
+  recordDiskFull: 'Disk je plný: nahrávání skončilo a nahrané zůstává uložené',
   zoomArea: 'Zvětšená oblast na celé obrazovce',
   zoomDrag: 'Přetáhněte rámeček na část, kterou chcete zvětšit; tažením za roh změníte velikost',
   zoomReset: 'Obnovit',

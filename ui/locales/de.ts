@@ -31,7 +31,7 @@ export default {
   recordSaved: 'Video gespeichert: {{where}}',
   recordFailed: 'Das Video konnte nicht gespeichert werden',
   recordCancelled: 'Das Video wurde nicht gespeichert',
-  recordLimit: 'Der Datenträger ist voll: Die Aufnahme endet hier, das Aufgenommene bleibt erhalten',
+  recordDiskFull: 'Der Datenträger ist voll: Die Aufnahme endet hier, das Aufgenommene bleibt erhalten',
   zoomArea: 'Vergrößerter Bereich im Vollbild',
   zoomDrag: 'Ziehen Sie den Rahmen auf den zu vergrößernden Teil; ziehen Sie an seiner Ecke, um die Größe zu ändern',
   zoomReset: 'Zurücksetzen',

@@ -31,7 +31,7 @@ export default {
   recordSaved: 'Video saved: {{where}}',
   recordFailed: 'Could not save the video',
   recordCancelled: 'The video was not saved',
-  recordLimit: 'The disk is full: recording stopped, and what was recorded is kept',
+  recordDiskFull: 'The disk is full: recording stopped, and what was recorded is kept',
   zoomArea: 'Enlarged area in full screen',
   zoomDrag: 'Drag the frame to the part to enlarge; drag its corner to change the size',
   zoomReset: 'Reset',

@@ -31,7 +31,7 @@ export default {
   recordSaved: 'Vídeo guardado: {{where}}',
   recordFailed: 'No se pudo guardar el vídeo',
   recordCancelled: 'El vídeo no se guardó',
-  recordLimit: 'El disco está lleno: la grabación se detuvo y lo grabado se conserva',
+  recordDiskFull: 'El disco está lleno: la grabación se detuvo y lo grabado se conserva',
   zoomArea: 'Zona ampliada en pantalla completa',
   zoomDrag: 'Arrastra el marco hasta la parte que quieres ampliar; arrastra su esquina para cambiar el tamaño',
   zoomReset: 'Restablecer',

@@ -31,7 +31,7 @@ export default {
   recordSaved: 'Video tallennettu: {{where}}',
   recordFailed: 'Videon tallentaminen epäonnistui',
   recordCancelled: 'Videota ei tallennettu',
-  recordLimit: 'Levy on täynnä: tallennus pysähtyi, ja tallennettu säilyy',
+  recordDiskFull: 'Levy on täynnä: tallennus pysähtyi, ja tallennettu säilyy',
   zoomArea: 'Suurennettu alue koko näytön tilassa',
   zoomDrag: 'Vedä kehys suurennettavan osan kohdalle; muuta kokoa vetämällä sen kulmasta',
   zoomReset: 'Palauta',

@@ -31,7 +31,7 @@ export default {
   recordSaved: 'Vidéo enregistrée : {{where}}',
   recordFailed: 'Impossible d’enregistrer la vidéo',
   recordCancelled: 'La vidéo n’a pas été enregistrée',
-  recordLimit: 'Le disque est plein : l’enregistrement s’arrête et ce qui a été enregistré est conservé',
+  recordDiskFull: 'Le disque est plein : l’enregistrement s’arrête et ce qui a été enregistré est conservé',
   zoomArea: 'Zone agrandie en plein écran',
   zoomDrag: 'Faites glisser le cadre sur la partie à agrandir ; tirez son coin pour changer la taille',
   zoomReset: 'Réinitialiser',

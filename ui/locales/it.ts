@@ -31,7 +31,7 @@ export default {
   recordSaved: 'Video salvato: {{where}}',
   recordFailed: 'Impossibile salvare il video',
   recordCancelled: 'Il video non è stato salvato',
-  recordLimit: 'Il disco è pieno: la registrazione si è fermata e quanto registrato è conservato',
+  recordDiskFull: 'Il disco è pieno: la registrazione si è fermata e quanto registrato è conservato',
   zoomArea: 'Area ingrandita a schermo intero',
   zoomDrag: 'Trascina la cornice sulla parte da ingrandire; trascina il suo angolo per cambiarne le dimensioni',
   zoomReset: 'Ripristina',

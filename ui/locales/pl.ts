@@ -31,7 +31,7 @@ export default {
   recordSaved: 'Zapisano wideo: {{where}}',
   recordFailed: 'Nie udało się zapisać wideo',
   recordCancelled: 'Wideo nie zostało zapisane',
-  recordLimit: 'Dysk jest pełny: nagrywanie zatrzymano, a nagrany materiał zachowano',
+  recordDiskFull: 'Dysk jest pełny: nagrywanie zatrzymano, a nagrany materiał zachowano',
   zoomArea: 'Powiększony obszar na pełnym ekranie',
   zoomDrag: 'Przeciągnij ramkę na część, którą chcesz powiększyć; przeciągnij jej róg, aby zmienić rozmiar',
   zoomReset: 'Resetuj',

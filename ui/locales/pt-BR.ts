@@ -31,7 +31,7 @@ export default {
   recordSaved: 'Vídeo salvo: {{where}}',
   recordFailed: 'Não foi possível salvar o vídeo',
   recordCancelled: 'O vídeo não foi salvo',
-  recordLimit: 'O disco está cheio: a gravação parou e o que foi gravado foi mantido',
+  recordDiskFull: 'O disco está cheio: a gravação parou e o que foi gravado foi mantido',
   zoomArea: 'Área ampliada na tela cheia',
   zoomDrag: 'Arraste o quadro até a parte que quer ampliar; arraste o canto dele para mudar o tamanho',
   zoomReset: 'Redefinir',

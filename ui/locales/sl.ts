@@ -31,7 +31,7 @@ export default {
   recordSaved: 'Video shranjen: {{where}}',
   recordFailed: 'Videa ni bilo mogoče shraniti',
   recordCancelled: 'Video ni bil shranjen',
-  recordLimit: 'Disk je poln: snemanje se je ustavilo, posneto pa je ohranjeno',
+  recordDiskFull: 'Disk je poln: snemanje se je ustavilo, posneto pa je ohranjeno',
   zoomArea: 'Povečano območje v celozaslonskem načinu',
   zoomDrag: 'Povlecite okvir na del, ki ga želite povečati; povlecite njegov kot, da spremenite velikost',
   zoomReset: 'Ponastavi',

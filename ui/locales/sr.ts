@@ -31,7 +31,7 @@ export default {
   recordSaved: 'Video je sačuvan: {{where}}',
   recordFailed: 'Video nije mogao da se sačuva',
   recordCancelled: 'Video nije sačuvan',
-  recordLimit: 'Disk je pun: snimanje je zaustavljeno, a snimljeno je sačuvano',
+  recordDiskFull: 'Disk je pun: snimanje je zaustavljeno, a snimljeno je sačuvano',
   zoomArea: 'Uvećana oblast preko celog ekrana',
   zoomDrag: 'Prevucite okvir na deo koji želite da uvećate; prevucite njegov ugao da biste promenili veličinu',
   zoomReset: 'Poništi',

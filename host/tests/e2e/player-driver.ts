@@ -192,6 +192,8 @@ export interface Probe {
 export interface PlayerStart {
   /** Readies the workspace before the program starts. */
   readonly prepare?: (workspace: Workspace) => void;
+  /** What is added to the program's environment in the workspace. */
+  readonly env?: (workspace: Workspace) => NodeJS.ProcessEnv;
   /**
    * What is loaded into the page once the window is up: the app's probe with the page in
    * English, whatever the machine's locale (the default); a probe of its own, its policy
@@ -209,7 +211,7 @@ export async function openPlayer(start: PlayerStart = {}): Promise<OpenPlayer> {
   let program: Program | undefined;
   try {
     start.prepare?.(workspace);
-    program = await launchProgram(workspace.display, workspace.home);
+    program = await launchProgram(workspace.display, workspace.home, start.env?.(workspace));
     const window = await waitForWindow(workspace.display, 'Velmora Player');
     const player = new PlayerDriver(workspace.display, program, window);
     let violations: readonly string[] = [];

@@ -2,15 +2,16 @@
 // Video group of the settings panel, a demo played with recording on, the native save
 // dialog when playing stops, and the saved file as GStreamer's own tools read it.
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { type Program, type Workspace, answerSaveDialog, waitFor } from './harness';
-import { decodeBrightness, decodeSound, decodedPictures, discover, rms } from './media';
+import { type MediaInfo, decodeBrightness, decodeSound, decodedPictures, discover, rms } from './media';
 import { mp4Boxes, wholeFragments } from './mp4-boxes';
 import { type PlayerDriver, openPlayer } from './player-driver';
 import { videoPackets } from './video-packets';
+import { webmElements, wholeClusters } from './webm-elements';
 
 let workspace: Workspace | undefined;
 let program: Program | undefined;
@@ -45,6 +46,11 @@ async function awaitSavedToast(player: PlayerDriver): Promise<void> {
     return null;`,
     DISK_FULL,
   );
+}
+
+/** A page script, run before the interface starts, that names the containers a test build may use. */
+function containersScript(workspace: Workspace): string {
+  return join(workspace.home, 'containers.js');
 }
 
 function recordingsFolder(workspace: Workspace): string {
@@ -111,10 +117,59 @@ describe('recording while playing', () => {
   );
 });
 
-describe('recording onto a disk that fills up', () => {
+/** How a saved file of one container is checked, and the room of the disk it fills. */
+interface DiskFullRow {
+  readonly container: 'mp4' | 'webm';
+  /** Room for the file's head and two whole fragments (or clusters), not much more. */
+  readonly room: number;
+  readonly discovered: Pick<MediaInfo, 'container' | 'video' | 'audio'>;
+  /** Whole fragments (clusters) a file still being written holds. */
+  readonly wholeParts: (path: string) => number;
+  /** Throws unless the saved file is whole: every part of it ends within it, the last a whole one. */
+  readonly expectWhole: (path: string) => void;
+}
+
+const diskFullRows: readonly DiskFullRow[] = [
+  {
+    container: 'mp4',
+    room: 4 * 1024 * 1024,
+    discovered: {
+      container: 'Quicktime',
+      video: { codec: 'H.264', width: 1920, height: 1080 },
+      audio: { codec: 'MPEG-4 AAC', rate: 48_000, channels: 2 },
+    },
+    wholeParts: wholeFragments,
+    expectWhole: (path) => {
+      // The write that found the disk full stopped inside a fragment: the file ends on the last
+      // whole one, every part of it whole.
+      const boxes = mp4Boxes(path);
+      expect(boxes.slice(0, 2)).toEqual(['ftyp', 'moov']);
+      expect(boxes.at(-1)).toBe('mdat');
+      boxes.forEach((box, i) => box === 'moof' && expect(boxes[i + 1]).toBe('mdat'));
+    },
+  },
+  {
+    container: 'webm',
+    // VP8 fed from pixels asks more room per second than H.264.
+    room: 16 * 1024 * 1024,
+    discovered: {
+      container: 'WebM',
+      video: { codec: 'VP8', width: 1920, height: 1080 },
+      audio: { codec: 'Opus', rate: 48_000, channels: 2 },
+    },
+    wholeParts: wholeClusters,
+    expectWhole: (path) => {
+      // The file ends on the last whole cluster, and the Segment states the size it kept.
+      const elements = webmElements(path);
+      expect(elements).toEqual(expect.arrayContaining(['Info', 'Tracks', 'Cluster']));
+      expect(elements.at(-1)).toBe('Cluster');
+    },
+  },
+];
+
+describe.each(diskFullRows)('recording $container onto a disk that fills up', (row) => {
   // The host's cache folder for recordings is a small file system that the check fills up
   // once the recording holds two whole fragments, however fast the machine records.
-  const ROOM = 4 * 1024 * 1024;
   let small: Workspace | undefined;
   let running: { program: Program; player: PlayerDriver } | undefined;
   let mounted: string | undefined;
@@ -124,13 +179,16 @@ describe('recording onto a disk that fills up', () => {
       prepare: (workspace) => {
         const folder = recordingsFolder(workspace);
         mkdirSync(folder, { recursive: true });
-        const mount = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${ROOM},mode=0700`, 'tmpfs', folder], {
+        const mount = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${row.room},mode=0700`, 'tmpfs', folder], {
           encoding: 'utf8',
         });
         if (mount.status !== 0)
           throw new Error(`mounting a small file system needs the right to mount: ${mount.stderr}`);
         mounted = folder;
+        // A test build keeps to the containers a page script names before the interface starts.
+        writeFileSync(containersScript(workspace), `window.velmoraTestVideoContainers = ['${row.container}'];`);
       },
+      env: (workspace) => ({ VELMORA_TEST_PAGE_SCRIPT: containersScript(workspace) }),
     });
     small = opened.workspace;
     running = { program: opened.program, player: opened.player };
@@ -154,33 +212,24 @@ describe('recording onto a disk that fills up', () => {
       const folder = recordingsFolder(small!);
       await waitFor(
         'two whole fragments in the recording',
-        () => readdirSync(folder).some((name) => wholeFragments(join(folder, name)) >= 2) || undefined,
+        () => readdirSync(folder).some((name) => row.wholeParts(join(folder, name)) >= 2) || undefined,
         120_000,
       );
       const filler = join(folder, 'filler');
       spawnSync('dd', ['if=/dev/zero', `of=${filler}`, 'bs=64K'], { encoding: 'utf8' });
       await player.waitText('.toast', DISK_FULL, 120_000);
-      player.picture('recording-disk-full');
+      player.picture(`recording-disk-full-${row.container}`);
       rmSync(filler);
       // The recording is saved at once.
-      const path = join(small!.home, 'cut.mp4');
+      const path = join(small!.home, `cut.${row.container}`);
       expect(await answerSaveDialog(small!.display, program, { accept: true, name: path })).toBe(
         `Video saved: ${path}`,
       );
       expect(readdirSync(recordingsFolder(small!))).toEqual([]);
-      expect(statSync(path).size).toBeLessThanOrEqual(ROOM);
-
-      // The write that found the disk full stopped inside a fragment: the file ends on the last
-      // whole one, every part of it whole.
-      const boxes = mp4Boxes(path);
-      expect(boxes.slice(0, 2)).toEqual(['ftyp', 'moov']);
-      expect(boxes.at(-1)).toBe('mdat');
-      boxes.forEach((box, i) => box === 'moof' && expect(boxes[i + 1]).toBe('mdat'));
-
-      const info = discover(path);
-      expect(info.container).toBe('Quicktime');
-      expect(info.video).toEqual({ codec: 'H.264', width: 1920, height: 1080 });
-      expect(info.audio).toEqual({ codec: 'MPEG-4 AAC', rate: 48_000, channels: 2 });
+      expect(statSync(path).size).toBeLessThanOrEqual(row.room);
+      row.expectWhole(path);
+      const { container, video, audio } = discover(path);
+      expect({ container, video, audio }).toEqual(row.discovered);
       // At least a second of picture decodes, each with the stage in it, and a second of sound;
       // every picture the file holds decodes, and the sound to its end.
       const packets = await videoPackets(path);

@@ -198,6 +198,26 @@ describe('a recording', () => {
     expect(counted).toBeLessThanOrEqual(Math.floor(got.stoppedAt / (1000 / 30)));
   });
 
+  it('stamps each frame at its grid step, the first one too', async () => {
+    const got = await page.run(async ({ load }) => {
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/recording/video-frames.ts');
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile());
+      const target = handover.activeVideoFrame()!;
+      const step = 1000 / 30;
+      // A first frame that came in step 3 is not the picture of the recording's start.
+      const stamps: number[] = [];
+      for (const slot of [3, 4, 7]) {
+        handover.pushVideoFrame(target.canvas, target.start + slot * step + 5);
+        stamps.push(recording.stats.lastVideoUs);
+      }
+      await recording.stop();
+      return stamps;
+    });
+    expect(got).toEqual([100_000, 133_333, 233_333]);
+  });
+
   it('ends where its file can take no more, says so, and keeps what was written', async () => {
     const got = await page.run(async ({ load }) => {
       const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');

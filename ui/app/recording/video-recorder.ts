@@ -15,7 +15,7 @@ import {
   WebMOutputFormat,
   type StreamTargetChunk,
 } from 'mediabunny';
-import { VIDEO_FILL_LIMIT, videoSlot, type VideoFrameTarget } from '../../views/stage';
+import { VIDEO_FILL_LIMIT, videoSlot, videoStepTime, type VideoFrameTarget } from '../../views/stage';
 import type { AudioFrameData } from './audio-frames';
 import { RecordingAudio } from './recording-audio';
 import { type EncoderLease, leaseVideoEncoder } from './video-encoders';
@@ -202,7 +202,8 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
 
   push(at: number): void {
     if (!this.takingFrames) return;
-    this.countMissed(videoSlot(at, this.start));
+    const slot = videoSlot(at, this.start);
+    this.countMissed(slot);
     const queued = this.video.encodeQueueSize;
     this.stats.longestQueue = Math.max(this.stats.longestQueue, queued);
     if (queued >= MAX_QUEUED_FRAMES) {
@@ -210,10 +211,10 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
       return;
     }
     const now = performance.now();
-    // The first frame stands from the recording's start, so the picture begins with the
-    // sound rather than after an empty stretch that players treat differently.
-    const timestamp =
-      this.stats.framesEncoded === 0 ? 0 : Math.max(Math.round((at - this.start) * 1000), this.stats.lastVideoUs + 1);
+    // Each frame stands at its grid step's start, on the sound's time line; the stage composes
+    // the first step's frame first, so the file's first frame is at 0.
+    const onGrid = Math.round(videoStepTime(slot, 0) * 1000);
+    const timestamp = this.stats.framesEncoded === 0 ? onGrid : Math.max(onGrid, this.stats.lastVideoUs + 1);
     const frame = this.frameAt(timestamp);
     const keyFrame = timestamp - this.lastKey >= KEY_FRAME_INTERVAL_US;
     if (keyFrame) this.lastKey = timestamp;

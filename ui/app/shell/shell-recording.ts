@@ -62,7 +62,7 @@ export class RecordingFollower<E> {
   private recordingFull(recording: RunningRecording): void {
     if (this.recording !== recording) return;
     this.recording = undefined;
-    this.showToast(translate('recordLimit'));
+    this.showToast(translate('recordDiskFull'));
     this.saveRecording(recording);
   }
 

@@ -159,12 +159,32 @@ describe('video frame pacing', () => {
     for (const f of took.slice(1)) expect(f.position).toBeCloseTo(10 + (1.5 * f.at) / 1000, 9);
   });
 
-  it("takes the recording's first frame for the step its display frame falls in", () => {
-    // Late for step 9: the steps before it are missed.
+  it.each([
+    // the two display frames before the recording began (ms), the display frames after it
+    ['a display keeping pace, 50 ms late', [-27, -10], [50], [0, 1]],
+    ['a display slower than the video, 50 ms late', [-90, -40], [50], [0, 1]],
+    ['a display stalled for 300 ms', [-27, -10], [310], [0, 9]],
+    ['a display stalled for a second, then keeping pace', [-27, -10], [1000, 1017, 1034], [0, 30, 31]],
+  ] as const)("composes the recording's first frame for its start, after %s", (_, prior, times, expected) => {
+    // Playing at 100 % from 4 s at the recording's start, its time 0, where its sound begins.
+    const read = (at: number) => ({ at, position: 4 + at / 1000 });
+    let [before, earlier] = [read(prior[1]), read(prior[0])];
+    let last: number | undefined;
+    const took: PositionReading[] = [];
+    for (const at of times) {
+      const due = videoFramesDue({ reading: read(at), before, earlier }, 0, last);
+      [before, earlier] = [read(at), before];
+      last = due.at(-1)?.at ?? last;
+      took.push(...due);
+    }
+    expect(took.map((f) => videoSlot(f.at, 0))).toEqual(expected);
+    for (const f of took) expect(f).toEqual({ at: videoStepTime(videoSlot(f.at, 0), 0), position: expect.any(Number) });
+    // The picture at 0 is the one played then, placed between the display frames either side.
+    expect(took[0]).toEqual({ at: 0, position: expect.closeTo(4, 9) });
+  });
+
+  it('composes no frame for a step that has its frame already', () => {
     const before = { at: 290, position: 3.99 };
-    expect(videoFramesDue({ reading: { at: 310, position: 4.01 }, before, earlier: undefined }, 0, undefined)).toEqual([
-      { at: 9 * step, position: expect.closeTo(4, 9) },
-    ]);
     expect(videoFramesDue({ reading: { at: 30, position: 4 }, before, earlier: undefined }, 0, 5)).toEqual([]);
   });
 });

@@ -65,7 +65,8 @@ export interface DisplayReadings {
  * position played then, placed between `before` and `reading`. The steps before this one's
  * are missed when they are more than `VIDEO_FILL_LIMIT`, or when the display was not keeping
  * up before them (its two frames before came a step or more apart): a page that is behind
- * would only fall further behind. None when this step has its frame already.
+ * would only fall further behind; the first step is never missed. None when this step has
+ * its frame already.
  */
 export function videoFramesDue(
   { reading, before, earlier }: DisplayReadings,
@@ -77,10 +78,12 @@ export function videoFramesDue(
   if (slot <= lastSlot) return [];
   const keepingUp = !before || !earlier || before.at - earlier.at < videoFramePeriodMs;
   const first = keepingUp && slot - lastSlot - 1 <= VIDEO_FILL_LIMIT ? lastSlot + 1 : slot;
-  const due: PositionReading[] = [];
-  for (let s = first; s <= slot; s++) {
+  // The recording's first frame stands at its time 0, where its sound begins, however late
+  // the first display frame comes: a picture of a later step there would run ahead of the sound.
+  const slots = last === undefined && first > 0 ? [0] : [];
+  for (let s = first; s <= slot; s++) slots.push(s);
+  return slots.map((s) => {
     const at = videoStepTime(s, start);
-    due.push({ at, position: positionBetween(at, before ?? reading, reading) });
-  }
-  return due;
+    return { at, position: positionBetween(at, before ?? reading, reading) };
+  });
 }

@@ -1,0 +1,100 @@
+// The elements of a saved WebM file's Segment, read from its own bytes: an element that does
+// not end within the file is an error.
+import { readFileSync } from 'node:fs';
+
+const NAMES = new Map<number, string>([
+  [0x1a45dfa3, 'EBML'],
+  [0x18538067, 'Segment'],
+  [0x114d9b74, 'SeekHead'],
+  [0x1549a966, 'Info'],
+  [0x1654ae6b, 'Tracks'],
+  [0x1f43b675, 'Cluster'],
+  [0x1c53bb6b, 'Cues'],
+  [0x1254c367, 'Tags'],
+  [0xec, 'Void'],
+]);
+
+interface Element {
+  readonly id: number;
+  /** The data's start, and its size: none when the element does not give it. */
+  readonly dataAt: number;
+  readonly size: number | undefined;
+}
+
+/** The variable-length number at `at` of at most `widest` bytes: its width and value, with the length marker kept or not. */
+function vint(bytes: Buffer, at: number, widest: number, keepMarker: boolean): { width: number; value: number } {
+  const first = bytes[at];
+  if (first === undefined || first === 0) throw new Error(`no element at ${at}`);
+  const width = Math.clz32(first) - 23;
+  if (width > widest || at + width > bytes.length) throw new Error(`no element at ${at}`);
+  let value = keepMarker ? first : first & (0xff >> width);
+  for (let i = 1; i < width; i++) value = value * 256 + bytes[at + i]!;
+  return { width, value };
+}
+
+function elementAt(bytes: Buffer, at: number): Element {
+  const id = vint(bytes, at, 4, true);
+  const size = vint(bytes, at + id.width, 8, false);
+  const unknown = size.value === 2 ** (7 * size.width) - 1;
+  return { id: id.value, dataAt: at + id.width + size.width, size: unknown ? undefined : size.value };
+}
+
+/** The element at `at`, or none when its head is cut off by the file's end. */
+function elementWithin(bytes: Buffer, at: number): Element | undefined {
+  try {
+    return elementAt(bytes, at);
+  } catch {
+    return undefined;
+  }
+}
+
+function nameOf(id: number): string {
+  return NAMES.get(id) ?? `0x${id.toString(16)}`;
+}
+
+/**
+ * The Segment's children in file order, walked to the file's end (a file still being written
+ * states only its head's size), as far as each is whole, and what stopped the walk early.
+ */
+function walk(path: string): { children: string[]; problem: string | undefined } {
+  const bytes = readFileSync(path);
+  const header = elementAt(bytes, 0);
+  if (header.id !== 0x1a45dfa3 || header.size === undefined) throw new Error(`${path} opens with no EBML header`);
+  const segment = elementAt(bytes, header.dataAt + header.size);
+  if (segment.id !== 0x18538067) throw new Error(`${path} has no Segment after its header`);
+  const children: string[] = [];
+  for (let at = segment.dataAt; at < bytes.length;) {
+    const child = elementWithin(bytes, at);
+    if (child?.size === undefined || child.dataAt + child.size > bytes.length)
+      return { children, problem: `the element at ${at} does not end within the file` };
+    const name = nameOf(child.id);
+    children.push(name);
+    at = child.dataAt + child.size;
+  }
+  const stated = segment.size;
+  const problem =
+    stated !== undefined && stated !== bytes.length - segment.dataAt
+      ? `the Segment states ${stated} bytes and holds ${bytes.length - segment.dataAt}`
+      : undefined;
+  return { children, problem };
+}
+
+/**
+ * The names of the Segment's children in file order; throws unless every one is whole and
+ * the Segment states its size truly.
+ */
+export function webmElements(path: string): string[] {
+  const { children, problem } = walk(path);
+  if (problem !== undefined) throw new Error(`${path}: ${problem}`);
+  return children;
+}
+
+/** How many whole Clusters a file still being written holds. */
+export function wholeClusters(path: string): number {
+  try {
+    return walk(path).children.filter((name) => name === 'Cluster').length;
+  } catch {
+    // Not even the head written yet.
+    return 0;
+  }
+}
