@@ -40,6 +40,11 @@ export class RecordingFollower<E> {
     return this.recorder?.canRecordVideo() ?? false;
   }
 
+  /** Whether a recording is being made now (not after the disk filled or a start failed). */
+  get running(): boolean {
+    return this.recording !== undefined;
+  }
+
   /** Starts or saves a recording as playing and the wish to record say. */
   follow({ playing, record, format, engine }: RecordingWish<E>): void {
     const recorder = this.recorder;

@@ -644,6 +644,7 @@ describe('recording follows playing', () => {
     limits[0]!();
     expect(shell.state.toast?.text).toBe('The disk is full: recording stopped, and what was recorded is kept');
     expect(finished()).toBe(1);
+    expect([shell.playing, shell.recordingShown]).toEqual([true, false]);
     await settle();
     expect(shell.state.toast?.text).toBe('Video saved: /home/u/v.mp4');
     limits[0]!();

@@ -559,7 +559,7 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
 
   /** While playing with recording on, the stage area shows the recording badge. */
   get recordingShown(): boolean {
-    return this.playing && this.settings.record && this.canRecord;
+    return this.recording.running;
   }
 
   private recordingFollowsPlaying(): void {
