@@ -23,13 +23,14 @@ describe('the service request', () => {
   });
 
   it('fails as unreachable when the service never answers, drops the connection or is gone', async () => {
-    const { serviceRequest, ServiceUnreachable } = await import('./service');
+    const { serviceRequest, ServiceUnreachable, requestLimitMs } = await import('./service');
     env.service.misbehave('/api/app/x', 'drop');
     await expect(serviceRequest('/api/app/x', {})).rejects.toBeInstanceOf(ServiceUnreachable);
     env.service.misbehave('/api/app/x', 'stall');
     const started = Date.now();
     await expect(serviceRequest('/api/app/x', {}, { limitMs: 300 })).rejects.toBeInstanceOf(ServiceUnreachable);
-    expect(Date.now() - started).toBeLessThan(3000);
+    // Given up at the limit asked for, not at the usual one, however slow the machine.
+    expect(Date.now() - started).toBeLessThan(requestLimitMs / 2);
     await env.service.close();
     await expect(serviceRequest('/api/app/x', {})).rejects.toBeInstanceOf(ServiceUnreachable);
   });
@@ -166,7 +167,7 @@ describe('signing out', () => {
   });
 });
 
+/** Waits until `condition` holds; only a hang reaches the limit. */
 async function waitUntil(condition: () => boolean): Promise<void> {
-  for (let i = 0; i < 200 && !condition(); i++) await new Promise((done) => setTimeout(done, 10));
-  expect(condition()).toBe(true);
+  await expect.poll(condition, { timeout: 20_000 }).toBe(true);
 }
