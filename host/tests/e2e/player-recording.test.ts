@@ -53,7 +53,7 @@ function recordingsFolder(workspace: Workspace): string {
 
 beforeAll(async () => {
   ({ workspace, program, player } = await openPlayer());
-}, 60_000);
+});
 
 afterAll(async () => {
   await program?.stop();
@@ -134,7 +134,7 @@ describe('recording onto a disk that fills up', () => {
     });
     small = opened.workspace;
     running = { program: opened.program, player: opened.player };
-  }, 60_000);
+  });
 
   afterAll(async () => {
     await running?.program.stop();
