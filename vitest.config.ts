@@ -15,5 +15,6 @@ export default defineConfig({
     // test or hook (a program's start waits up to a minute), so that a failure names its wait.
     testTimeout: 120_000,
     hookTimeout: 120_000,
+    expect: { poll: { timeout: 20_000 } },
   },
 });

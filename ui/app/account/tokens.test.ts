@@ -100,7 +100,7 @@ describe('the access token', () => {
     const { deviceId } = await env.modules.account.readAccount();
     const release = env.service.hold(refreshPath);
     const refreshing = env.modules.tokens.accessToken(true);
-    await waitUntil(() => env.service.count(refreshPath) === 1);
+    await expect.poll(() => env.service.count(refreshPath)).toBe(1);
     await env.modules.tokens.signOutAccount();
     release();
     expect(await refreshing).toBeNull();
@@ -113,7 +113,7 @@ describe('the access token', () => {
     env.service.misbehave(refreshPath, { status: 401 });
     const release = env.service.hold(refreshPath);
     const refreshing = env.modules.tokens.accessToken(true);
-    await waitUntil(() => env.service.count(refreshPath) === 1);
+    await expect.poll(() => env.service.count(refreshPath)).toBe(1);
     await env.modules.tokens.signOutAccount();
     await env.signIn();
     const signedIn = env.stored();
@@ -137,7 +137,7 @@ describe('signing out', () => {
     const { deviceId } = await env.modules.account.readAccount();
     const release = env.service.hold('/api/app/logout');
     const signingOut = env.modules.tokens.signOutAccount();
-    await waitUntil(() => env.service.count('/api/app/logout') === 1);
+    await expect.poll(() => env.service.count('/api/app/logout')).toBe(1);
     // The program could be quit now: the device is signed out on disk already.
     expect(env.stored()).toEqual({ deviceId });
     release();
@@ -166,8 +166,3 @@ describe('signing out', () => {
     expect(env.service.requests).toEqual([]);
   });
 });
-
-/** Waits until `condition` holds; only a hang reaches the limit. */
-async function waitUntil(condition: () => boolean): Promise<void> {
-  await expect.poll(condition, { timeout: 20_000 }).toBe(true);
-}
