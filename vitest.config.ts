@@ -11,6 +11,10 @@ export default defineConfig({
       'host/**/*.test.ts',
       'scripts/**/*.test.ts',
     ],
-    testTimeout: 60_000,
+    // Limits that only a hang reaches on two busy cores, above the end-to-end waits inside a
+    // test or hook (a program's start waits up to a minute), so that a failure names its wait.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
+    expect: { poll: { timeout: 20_000 } },
   },
 });

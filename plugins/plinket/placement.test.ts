@@ -76,12 +76,12 @@ describe('the ad placement', () => {
     placement.setBannerShown(true);
     placement.setBannerShown(false);
     placement.setBannerShown(true);
-    await vi.waitFor(() => expect(commands(sent)).toHaveLength(5));
+    await expect.poll(() => commands(sent)).toHaveLength(5);
     expect(commands(sent)).toEqual(['initialize', 'configure', 'show_banner', 'show_banner', 'show_banner']);
     expect(sent[2]?.args).toEqual({ options: { position: 'bottom', size: 'banner' } });
 
     placement.setBannerShown(false);
-    await vi.waitFor(() => expect(commands(sent)).toHaveLength(6));
+    await expect.poll(() => commands(sent)).toHaveLength(6);
     expect(commands(sent).at(-1)).toBe('hide_banner');
   });
 
@@ -89,7 +89,7 @@ describe('the ad placement', () => {
     const { placement, sent } = placementOn(android);
     placement.setBannerShown(true);
     placement.setBannerShown(false);
-    await vi.waitFor(() => expect(commands(sent)).toHaveLength(4));
+    await expect.poll(() => commands(sent)).toHaveLength(4);
     expect(commands(sent).slice(2)).toEqual(['hide_banner', 'hide_banner']);
   });
 
@@ -99,9 +99,9 @@ describe('the ad placement', () => {
       command.endsWith('show_banner') && ++shows === 1 ? rejectWith(new Error('no fill')) : null,
     );
     placement.setBannerShown(true);
-    await vi.waitFor(() => expect(commands(sent)).toHaveLength(3));
+    await expect.poll(() => commands(sent)).toHaveLength(3);
     placement.setBannerShown(true);
-    await vi.waitFor(() => expect(commands(sent)).toHaveLength(4));
+    await expect.poll(() => commands(sent)).toHaveLength(4);
     expect(commands(sent).slice(2)).toEqual(['show_banner', 'show_banner']);
   });
 

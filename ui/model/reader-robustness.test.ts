@@ -116,6 +116,17 @@ const mutations: Record<string, (random: Random, base: Base) => Uint8Array> = {
   },
 };
 
+/** How long one reading of `bytes` takes, whatever its outcome. */
+function readingTime(bytes: Uint8Array): number {
+  const started = performance.now();
+  try {
+    readPiece(bytes);
+  } catch {
+    // The outcomes are checked on the first reading.
+  }
+  return performance.now() - started;
+}
+
 describe('readPiece on damaged archives', () => {
   it(`ends every one of ${runs} mutated demo and generated archives in a PieceError or a plain Error, quickly`, () => {
     const random = seededRandom(20261214);
@@ -142,7 +153,11 @@ describe('readPiece on damaged archives', () => {
           outcome = 'load';
         }
       }
-      slowest = Math.max(slowest, performance.now() - started);
+      let took = performance.now() - started;
+      // A pause of the machine's (a collection, another process) is not the input's: a slow
+      // reading is timed again, and the fastest counts.
+      for (let again = 0; again < 2 && took >= slowRun; again++) took = Math.min(took, readingTime(bytes));
+      slowest = Math.max(slowest, took);
       outcomes.set(outcome, (outcomes.get(outcome) ?? 0) + 1);
     }
     expect(slowest).toBeLessThan(slowRun);

@@ -70,7 +70,7 @@ beforeAll(async () => {
   store = await startSecretStore(workspace.home, keyringPassword);
   // The stand-in's sign-in page is https on a host of its own; it is never fetched.
   opened = registerTestOpener(workspace.home, ['http', 'https']);
-}, 60_000);
+});
 
 afterAll(async () => {
   await service?.close();
@@ -138,7 +138,7 @@ describe('in the window', () => {
     });
     player = new PlayerDriver(workspace.display, program, await waitForWindow(workspace.display, 'Velmora Player'));
     await player.run(`await import('./assets/app-probe.js'); velmoraApp.i18n.setLanguage('en'); return null;`);
-  }, 60_000);
+  });
 
   afterAll(async () => {
     await program?.stop();
@@ -288,7 +288,7 @@ describe('in the window', () => {
     await player.waitText('.library-pages span', say('libraryPage', { page: 1, pages: 2 }));
 
     // Seven keys 60 ms apart: one search, 300 ms after the last. (A loaded machine may hold a
-    // key back for longer than that; then the search in force between is asked for too.)
+    // key back for longer than that; then the search in force between may be asked for too.)
     await player.run('window.__keys = []; return null;');
     await sendKeys(workspace.display, player.window, ['type', '--delay', '60', 'velmora']);
     await waitFor('the search', () => service.requests.find((r) => r.path === listPath && r.body?.q === 'velmora'));
@@ -298,7 +298,8 @@ describe('in the window', () => {
     );
     const searches = service.requests.filter((r) => r.path === listPath).slice(lists + 3);
     const gaps = keys.slice(1).map((key, i) => key.at - keys[i]!.at);
-    expect(searches.length).toBeGreaterThanOrEqual(1 + gaps.filter((gap) => gap >= 400).length);
+    // Whether a pause between two keys asks for the search in force is the fake-clock test's: a
+    // starved page takes a key that waited before a timer that came due meanwhile.
     expect(searches.length).toBeLessThanOrEqual(1 + gaps.filter((gap) => gap >= 290).length);
     // Each search is the text as it stood after a key that no other key followed within 300 ms.
     for (const search of searches) {
@@ -314,7 +315,11 @@ describe('in the window', () => {
     expect(await present('.library-pages')).toBe(false);
     // A space more on page 1 leaves the search as it is: nothing is asked.
     await sendKeys(workspace.display, player.window, ['type', ' ']);
-    await new Promise((done) => setTimeout(done, 700));
+    await waitFor('the space', async () =>
+      (await player.run<{ text: string }[]>('return window.__keys;')).at(-1)?.text === ' velmora ' ? true : undefined,
+    );
+    // The page's timers fire in the order they come due: a search would have been sent by now.
+    await player.run('await new Promise((done) => setTimeout(done, 700)); return null;');
     expect(service.count(listPath)).toBe(lists + 3 + searches.length);
     player.picture('library-search');
     await player.keys('Escape');
@@ -402,12 +407,13 @@ describe('in the window', () => {
   // connection close each a little after the page acts, and a busy machine delays the two
   // unequally, so a second is left for that.
   it('gave up the list request that was never answered, about 20 s after sending it', async () => {
-    const abandoned = await waitFor('the stalled request to be given up', () => stalled.abandoned, 300_000);
+    const abandoned = await waitFor('the stalled request to be given up', () => stalled.abandoned);
     expect(abandoned - stalled.at).toBeGreaterThanOrEqual(19_000);
   });
 });
 
-describe('across restarts, as the program ships', () => {
+// Each check starts the program afresh, most of them twice.
+describe('across restarts, as the program ships', { timeout: 300_000 }, () => {
   const signInButton = say('accountSignIn');
   let runs = 0;
 
@@ -459,12 +465,17 @@ describe('across restarts, as the program ships', () => {
       VELMORA_TEST_SERVICE: service.base,
     });
     const window = await waitForWindow(workspace.display, 'Velmora Player');
+    // The page reports once it has loaded and opened its store, as slow as a start.
     const reported = (name: string) =>
-      waitFor(`the page's report "${name}"`, () => {
-        const failed = service.requests.find((r) => r.path === `/report/${id}/failed`);
-        if (failed) throw new Error(`the page failed: ${JSON.stringify(failed.body)}`);
-        return service.requests.find((r) => r.path === `/report/${id}/${name}`)?.body ?? undefined;
-      });
+      waitFor(
+        `the page's report "${name}"`,
+        () => {
+          const failed = service.requests.find((r) => r.path === `/report/${id}/failed`);
+          if (failed) throw new Error(`the page failed: ${JSON.stringify(failed.body)}`);
+          return service.requests.find((r) => r.path === `/report/${id}/${name}`)?.body ?? undefined;
+        },
+        90_000,
+      );
     const close = async () => {
       const code = await closeWindow(workspace.display, window, program.exited);
       expect(code, `the exit code; the program said:\n${program.stderr()}`).toBe(0);

@@ -27,7 +27,7 @@ beforeAll(async () => {
   opened = await openPlayer({ prepare: ({ home }) => (openedFile = registerTestOpener(home)), probe: null });
   ({ program } = opened);
   ({ display, home } = opened.workspace);
-}, 60_000);
+});
 
 afterAll(() => opened?.close());
 
@@ -263,7 +263,7 @@ describe('saving', () => {
     const written = readFileSync(join(videos, 'take.mp4'));
     expect(written.length).toBe(size);
     expect(createHash('sha256').update(written).digest('hex')).toBe(sha256);
-  }, 60_000);
+  });
 });
 
 describe('the message channel', () => {

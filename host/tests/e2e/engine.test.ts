@@ -51,7 +51,7 @@ beforeAll(async () => {
   });
   ({ program } = opened);
   expect(opened.violations).toEqual([]);
-}, 60_000);
+});
 
 afterAll(() => opened?.close());
 

@@ -55,7 +55,7 @@ beforeAll(async () => {
   });
   ({ program } = opened);
   ({ display, home } = opened.workspace);
-}, 60_000);
+});
 
 afterAll(async () => {
   await opened?.close();

@@ -12,7 +12,7 @@ const sleep = (ms: number) => new Promise<void>((done) => setTimeout(done, ms));
 
 /**
  * The probe's first answer other than undefined. The default limit is one that only a hang
- * reaches on two busy cores, and still below a test's own 60 s, so the failure names the wait.
+ * reaches on two busy cores, and well below a test's own limit, so the failure names the wait.
  */
 export async function waitFor<T>(
   what: string,
@@ -338,6 +338,9 @@ export async function launchProgram(
       60_000,
     );
     const session = new Session(base, id);
+    // The driver's own 30 s for a script is reached by a scene rendered or recorded on two busy
+    // cores; this limit only a hang reaches, below a test's own.
+    await session.setScriptTimeout(90_000);
     await session.appPage();
     return {
       child,

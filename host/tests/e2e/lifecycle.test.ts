@@ -28,7 +28,7 @@ let home: string;
 
 beforeAll(async () => {
   display = await startDisplay();
-}, 30_000);
+});
 
 afterAll(async () => {
   await display?.stop();

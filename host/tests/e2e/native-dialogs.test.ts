@@ -67,7 +67,7 @@ beforeAll(async () => {
   copyFileSync(demo('button-accordion-demo'), join(pieces, 'c-piece.VELP'));
   writeFileSync(join(pieces, 'd-notes.txt'), 'notes');
   reports = registerTestOpener(workspace.home, ['https']);
-}, 60_000);
+});
 
 afterAll(async () => {
   await program?.stop();

@@ -32,7 +32,7 @@ beforeAll(async () => {
   workspace = await openWorkspace();
   ({ display, home } = workspace);
   openedFile = registerTestOpener(home);
-}, 30_000);
+});
 
 afterAll(async () => {
   await workspace?.close();
@@ -55,7 +55,7 @@ describe('one run', () => {
   beforeAll(async () => {
     program = await start();
     window = await waitForWindow(display, 'Velmora Player');
-  }, 60_000);
+  });
 
   afterAll(async () => {
     await program?.stop();

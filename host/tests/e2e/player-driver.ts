@@ -153,15 +153,11 @@ export class PlayerDriver {
   }
 
   /** Waits until the stage shows a picture other than `before`, and answers it. */
-  stageChange(before: StagePicture | null, what: string, timeoutMs = 10_000): Promise<StagePicture> {
-    return waitFor(
-      what,
-      async () => {
-        const now = await this.stage();
-        return now !== null && now.hash !== before?.hash ? now : undefined;
-      },
-      timeoutMs,
-    );
+  stageChange(before: StagePicture | null, what: string): Promise<StagePicture> {
+    return waitFor(what, async () => {
+      const now = await this.stage();
+      return now !== null && now.hash !== before?.hash ? now : undefined;
+    });
   }
 
   /** An expression over the live shell (`shell`), in the page. */

@@ -28,7 +28,7 @@ beforeAll(async () => {
   ({ player } = opened);
   await player.choose('select.demo', 'ode-to-joy');
   await player.waitText('.topbar h1', 'Ode to Joy');
-}, 60_000);
+});
 
 afterAll(() => opened?.close());
 

@@ -59,7 +59,7 @@ function recordingsFolder(workspace: Workspace): string {
 
 beforeAll(async () => {
   ({ workspace, program, player } = await openPlayer());
-}, 60_000);
+});
 
 afterAll(async () => {
   await program?.stop();
@@ -192,7 +192,7 @@ describe.each(diskFullRows)('recording $container onto a disk that fills up', (r
     });
     small = opened.workspace;
     running = { program: opened.program, player: opened.player };
-  }, 60_000);
+  });
 
   afterAll(async () => {
     await running?.program.stop();

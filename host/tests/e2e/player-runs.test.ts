@@ -34,7 +34,7 @@ beforeAll(async () => {
   workspace = await openWorkspace();
   ({ display, home } = workspace);
   openedFile = registerTestOpener(home);
-}, 30_000);
+});
 
 afterAll(async () => {
   await workspace?.close();
@@ -109,7 +109,7 @@ async function clickAt(window: string, point: Point): Promise<void> {
 describe('the open dialog', () => {
   it(
     'keeps the open piece on a damaged archive chosen in the file chooser, and says why in the language chosen',
-    { timeout: 120_000 },
+    { timeout: 240_000 },
     async () => {
       const damaged = join(home, 'damaged.velp');
       writeFileSync(
@@ -174,7 +174,7 @@ describe('the open dialog', () => {
 });
 
 describe('the next run', () => {
-  it('finds every choice made in the settings panel again', { timeout: 120_000 }, async () => {
+  it('finds every choice made in the settings panel again', { timeout: 240_000 }, async () => {
     // Every control of the panel, set away from its default, as a user would.
     const choices = {
       selects: {

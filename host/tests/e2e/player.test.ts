@@ -26,7 +26,7 @@ let player: PlayerDriver;
 beforeAll(async () => {
   opened = await openPlayer();
   ({ player } = opened);
-}, 60_000);
+});
 
 afterAll(() => opened?.close());
 

@@ -20,7 +20,7 @@ beforeAll(async () => {
   ({ workspace, program } = opened);
   ({ window } = opened.player);
   expect(await importVoiceWatch(program.session)).toEqual([]);
-}, 60_000);
+});
 
 afterAll(() => opened?.close());
 

@@ -18,7 +18,7 @@ let workspace: Workspace;
 
 beforeAll(async () => {
   workspace = await openWorkspace();
-}, 60_000);
+});
 
 afterAll(async () => {
   await workspace?.close();
@@ -40,7 +40,7 @@ describe('with the secret store', () => {
   beforeAll(async () => {
     store = await startSecretStore(workspace.home);
     program = await launchProgram(workspace.display, workspace.home, store.env);
-  }, 60_000);
+  });
 
   afterAll(async () => {
     await program?.stop();

@@ -113,7 +113,7 @@ describe('recording to MP4', () => {
   beforeAll(async () => {
     workspace = await openWorkspace();
     program = await startWithProbe(workspace);
-  }, 60_000);
+  });
 
   afterAll(async () => {
     await program?.stop();
@@ -259,7 +259,7 @@ describe('recording to WebM, the only container a test build allows here', () =>
   beforeAll(async () => {
     workspace = await openWorkspace();
     program = await startWithProbe(workspace, ['webm']);
-  }, 60_000);
+  });
 
   afterAll(async () => {
     await program?.stop();

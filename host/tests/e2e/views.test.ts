@@ -31,7 +31,7 @@ beforeAll(async () => {
   });
   ({ program } = opened);
   expect(opened.violations).toEqual([]);
-}, 60_000);
+});
 
 afterAll(() => opened?.close());
 

@@ -220,7 +220,7 @@ describe('a list answer', () => {
     env.service.misbehave(listPath, mischief);
     expect(await failureOf(env.modules.library.libraryList('', 1))).toBe('failed');
     // The stand-in saw the connection closed long before 64 MiB went out.
-    await vi.waitFor(() => expect(env.service.requests.at(-1)?.abandoned).toBeDefined());
+    await expect.poll(() => env.service.requests.at(-1)?.abandoned).toBeDefined();
   });
 });
 

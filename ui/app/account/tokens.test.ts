@@ -23,13 +23,14 @@ describe('the service request', () => {
   });
 
   it('fails as unreachable when the service never answers, drops the connection or is gone', async () => {
-    const { serviceRequest, ServiceUnreachable } = await import('./service');
+    const { serviceRequest, ServiceUnreachable, requestLimitMs } = await import('./service');
     env.service.misbehave('/api/app/x', 'drop');
     await expect(serviceRequest('/api/app/x', {})).rejects.toBeInstanceOf(ServiceUnreachable);
     env.service.misbehave('/api/app/x', 'stall');
     const started = Date.now();
     await expect(serviceRequest('/api/app/x', {}, { limitMs: 300 })).rejects.toBeInstanceOf(ServiceUnreachable);
-    expect(Date.now() - started).toBeLessThan(3000);
+    // Given up at the limit asked for, not at the usual one, however slow the machine.
+    expect(Date.now() - started).toBeLessThan(requestLimitMs / 2);
     await env.service.close();
     await expect(serviceRequest('/api/app/x', {})).rejects.toBeInstanceOf(ServiceUnreachable);
   });
@@ -99,7 +100,7 @@ describe('the access token', () => {
     const { deviceId } = await env.modules.account.readAccount();
     const release = env.service.hold(refreshPath);
     const refreshing = env.modules.tokens.accessToken(true);
-    await waitUntil(() => env.service.count(refreshPath) === 1);
+    await expect.poll(() => env.service.count(refreshPath)).toBe(1);
     await env.modules.tokens.signOutAccount();
     release();
     expect(await refreshing).toBeNull();
@@ -112,7 +113,7 @@ describe('the access token', () => {
     env.service.misbehave(refreshPath, { status: 401 });
     const release = env.service.hold(refreshPath);
     const refreshing = env.modules.tokens.accessToken(true);
-    await waitUntil(() => env.service.count(refreshPath) === 1);
+    await expect.poll(() => env.service.count(refreshPath)).toBe(1);
     await env.modules.tokens.signOutAccount();
     await env.signIn();
     const signedIn = env.stored();
@@ -136,7 +137,7 @@ describe('signing out', () => {
     const { deviceId } = await env.modules.account.readAccount();
     const release = env.service.hold('/api/app/logout');
     const signingOut = env.modules.tokens.signOutAccount();
-    await waitUntil(() => env.service.count('/api/app/logout') === 1);
+    await expect.poll(() => env.service.count('/api/app/logout')).toBe(1);
     // The program could be quit now: the device is signed out on disk already.
     expect(env.stored()).toEqual({ deviceId });
     release();
@@ -165,8 +166,3 @@ describe('signing out', () => {
     expect(env.service.requests).toEqual([]);
   });
 });
-
-async function waitUntil(condition: () => boolean): Promise<void> {
-  for (let i = 0; i < 200 && !condition(); i++) await new Promise((done) => setTimeout(done, 10));
-  expect(condition()).toBe(true);
-}

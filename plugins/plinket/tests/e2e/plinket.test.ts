@@ -38,7 +38,7 @@ beforeAll(async () => {
   const script = join(workspace.home, 'recorder.js');
   writeFileSync(script, recorder);
   program = await launchProgram(workspace.display, workspace.home, { VELMORA_TEST_PAGE_SCRIPT: script });
-}, 60_000);
+});
 
 afterAll(async () => {
   await program?.stop();
