@@ -218,6 +218,8 @@ describe.each(diskFullRows)('recording $container onto a disk that fills up', (r
       const filler = join(folder, 'filler');
       spawnSync('dd', ['if=/dev/zero', `of=${filler}`, 'bs=64K'], { encoding: 'utf8' });
       await player.waitText('.toast', DISK_FULL, 120_000);
+      // Playing goes on without a recording, so the badge no longer says that one is made.
+      expect(await player.run<boolean>('return document.querySelector(".rec") !== null;')).toBe(false);
       player.picture(`recording-disk-full-${row.container}`);
       rmSync(filler);
       // The recording is saved at once.
