@@ -1,6 +1,7 @@
 // The start of the benchmarks that measure inside the program: the end-to-end tests' own start
 // (a private X server, the program under WebDriver, its window, a probe), with page scripts
 // allowed to run as long as a benchmark takes, and everything stopped after.
+import type { Session } from '../../host/tests/e2e/harness';
 import { type OpenPlayer, openPlayer, type PlayerStart, type Probe } from '../../host/tests/e2e/player-driver';
 
 /** The views' probe: their benchmarks, the reader's and the layout's timings. */
@@ -25,4 +26,19 @@ export async function inProgram<T>(start: PlayerStart, measure: (opened: OpenPla
   } finally {
     await opened.close();
   }
+}
+
+/** Chooses a demo in the menu, waits for its stage and starts playing it, with the app's probe loaded. */
+export async function playDemo(session: Session, id: string): Promise<void> {
+  await session.run(`await import('./assets/app-probe.js'); return null;`);
+  await session.run(
+    `const menu = document.querySelector('select.demo');
+     menu.value = args[0];
+     menu.dispatchEvent(new Event('change', { bubbles: true }));
+     while (!document.querySelector('.stage-canvas')) await new Promise((done) => requestAnimationFrame(done));
+     velmoraShell.togglePlay();
+     while (!velmoraShell.playing) await new Promise((done) => setTimeout(done, 20));
+     return null;`,
+    id,
+  );
 }

@@ -198,6 +198,8 @@ export interface PlayerStart {
    * complaints watched; or nothing (`null`), the page just as the program ships it.
    */
   readonly probe?: Probe | null;
+  /** More environment for the program (a renderer to choose, a script for the page). */
+  readonly env?: NodeJS.ProcessEnv;
 }
 
 /**
@@ -209,7 +211,7 @@ export async function openPlayer(start: PlayerStart = {}): Promise<OpenPlayer> {
   let program: Program | undefined;
   try {
     start.prepare?.(workspace);
-    program = await launchProgram(workspace.display, workspace.home);
+    program = await launchProgram(workspace.display, workspace.home, start.env);
     const window = await waitForWindow(workspace.display, 'Velmora Player');
     const player = new PlayerDriver(workspace.display, program, window);
     let violations: readonly string[] = [];
