@@ -22,9 +22,10 @@ import {
   startDenseScene,
   visibility,
 } from '../../host/tests/e2e/dense-scene';
-import { launchProgram, openWorkspace, waitFor, waitForWindow } from '../../host/tests/e2e/harness';
+import { waitFor } from '../../host/tests/e2e/harness';
 import { openAudioPage } from '../../ui/testing/browser';
 import type { Lateness } from '../../ui/audio/testing/voice-watch';
+import { inProgram } from './bench-start';
 
 type Engine = typeof import('../../ui/audio/engine');
 type Plan = typeof import('../../ui/model/plan');
@@ -116,40 +117,31 @@ async function chromium(seconds: number): Promise<void> {
 type Window = 'shown' | 'minimised' | 'covered';
 
 async function webview(seconds: number, shown: Window): Promise<void> {
-  const workspace = await openWorkspace();
-  try {
-    const program = await launchProgram(workspace.display, workspace.home);
-    try {
-      const window = await waitForWindow(workspace.display, 'Velmora Player');
-      const { session } = program;
-      await importVoiceWatch(session);
-      await startDenseScene(session);
-      const clock = () => session.run<number>('return velmoraShell.engineOf().outputTap.context.currentTime;');
-      const started = await clock();
-      const until = (at: number) =>
-        waitFor(`clock ${at}`, async () => ((await clock()) >= at ? true : undefined), (at - started) * 4000 + 60_000);
-      let extra = '';
-      if (shown === 'shown') {
-        await until(started + seconds);
-      } else {
-        await until(started + 3);
-        let uncover: (() => Promise<void>) | undefined;
-        if (shown === 'minimised') await minimise(workspace.display, session, window);
-        else uncover = await cover(workspace.display, window);
-        const from = await clock();
-        await until(from + seconds);
-        extra = `, the last ${seconds} s ${shown} (the page ${await visibility(session)})`;
-        await uncover?.();
-      }
-      const f = await denseLateness(session);
-      const played = (await clock()) - started;
-      print(`WebKitGTK, the program, ${shown === 'shown' ? 'stage drawing' : shown}`, Math.round(played), f, extra);
-    } finally {
-      await program.stop();
+  await inProgram({ probe: null }, async ({ program, player }) => {
+    const { session } = program;
+    await importVoiceWatch(session);
+    await startDenseScene(session);
+    const clock = () => session.run<number>('return velmoraShell.engineOf().outputTap.context.currentTime;');
+    const started = await clock();
+    const until = (at: number) =>
+      waitFor(`clock ${at}`, async () => ((await clock()) >= at ? true : undefined), (at - started) * 4000 + 60_000);
+    let extra = '';
+    if (shown === 'shown') {
+      await until(started + seconds);
+    } else {
+      await until(started + 3);
+      let uncover: (() => Promise<void>) | undefined;
+      if (shown === 'minimised') await minimise(player.display, session, player.window);
+      else uncover = await cover(player.display, player.window);
+      const from = await clock();
+      await until(from + seconds);
+      extra = `, the last ${seconds} s ${shown} (the page ${await visibility(session)})`;
+      await uncover?.();
     }
-  } finally {
-    await workspace.close();
-  }
+    const f = await denseLateness(session);
+    const played = (await clock()) - started;
+    print(`WebKitGTK, the program, ${shown === 'shown' ? 'stage drawing' : shown}`, Math.round(played), f, extra);
+  });
 }
 
 console.log('generated 20,000-press piece, B-griff button accordion, tempo 200 %, metronome on');

@@ -12,7 +12,8 @@
 // turns off, to tell whether it paints any of these more cheaply.
 // Needs the test build. Run: npx tsx tools/bench/layering-bench.ts [seconds] [--compositing]
 import { cpus, loadavg } from 'node:os';
-import { launchProgram, openWorkspace, waitForWindow, x11 } from '../../host/tests/e2e/harness';
+import { x11 } from '../../host/tests/e2e/harness';
+import { inProgram } from './bench-start';
 
 const seconds = Number(process.argv[2] ?? 4);
 /** `--compositing` runs the web view with WebKit's accelerated compositing, which the program turns off. */
@@ -154,18 +155,11 @@ const page = `
   return { fps: frames / seconds, longest, script: scripts[scripts.length >> 1] };
 `;
 
-const workspace = await openWorkspace();
-try {
-  const program = await launchProgram(
-    workspace.display,
-    workspace.home,
-    compositing ? { WEBKIT_DISABLE_COMPOSITING_MODE: '0' } : {},
-  );
-  try {
-    await program.session.setScriptTimeout(120_000);
-    const window = await waitForWindow(workspace.display, 'Velmora Player');
+await inProgram(
+  { probe: null, env: () => (compositing ? { WEBKIT_DISABLE_COMPOSITING_MODE: '0' } : {}) },
+  async ({ program, player }) => {
     for (const [w, h] of sizes) {
-      x11(workspace.display, 'xdotool', ['windowsize', '--sync', window, String(w), String(h)]);
+      x11(player.display, 'xdotool', ['windowsize', '--sync', player.window, String(w), String(h)]);
       await new Promise((done) => setTimeout(done, 500));
       console.log(
         `\n${w} × ${h} window, stage below a 252 px top (load average ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores)`,
@@ -184,9 +178,5 @@ try {
           );
       }
     }
-  } finally {
-    await program.stop();
-  }
-} finally {
-  await workspace.close();
-}
+  },
+);

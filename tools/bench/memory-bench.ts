@@ -8,7 +8,8 @@
 import { execSync } from 'node:child_process';
 
 import { processMemory, processTree, treeAlone, type ProcessMemory } from '../../host/bench/process-tree';
-import { importProbe, launchProgram, openWorkspace, type Session } from '../../host/tests/e2e/harness';
+import { type Session } from '../../host/tests/e2e/harness';
+import { engineProbe, inProgram } from './bench-start';
 
 const seconds = Number(process.argv[2] ?? 12);
 const pieces = process.argv.length > 3 ? process.argv.slice(3) : ['ode', 'dense'];
@@ -27,7 +28,6 @@ const open: Record<string, string> = {
 };
 
 async function play(session: Session, piece: string, settings: Record<string, boolean>): Promise<void> {
-  await importProbe(session, './assets/webkit-probe.js', "typeof velmoraProbe?.voices?.denseArchive === 'function'");
   await session.run(`await import('./assets/app-probe.js'); return null;`);
   await session.run(
     `velmoraShell.patchSettings(args[0]);
@@ -50,9 +50,7 @@ interface Peak {
 }
 
 async function measure(piece: string, settings: Record<string, boolean>): Promise<Peak> {
-  const { display, home, close } = await openWorkspace();
-  const program = await launchProgram(display, home);
-  try {
+  return inProgram({ probe: engineProbe }, async ({ program }) => {
     const { session } = program;
     await play(session, piece, settings);
     const root = program.child.pid ?? 0;
@@ -79,10 +77,7 @@ async function measure(piece: string, settings: Record<string, boolean>): Promis
     );
     clearInterval(sampler);
     return { ...peak, alone, fps: frames };
-  } finally {
-    await program.stop();
-    await close();
-  }
+  });
 }
 
 const MB = (kB: number) => `${Math.round(kB / 1024)}`;

@@ -5,7 +5,7 @@
 // figures only; nothing here passes or fails on speed.
 // Run: npx tsx tools/bench/model-bench.ts [--node]
 import { loadavg } from 'node:os';
-import { importProbe, launchProgram, openWorkspace } from '../../host/tests/e2e/harness';
+import { inProgram, viewsProbe } from './bench-start';
 import { readPiece } from '../../ui/model/reader';
 import { TempoMap, barBeatAt } from '../../ui/model/tempo';
 import { pieceArchive } from '../../ui/model/testing/archive';
@@ -61,24 +61,10 @@ measure(`${calls} barBeatAt calls`, 1, () => {
 if (Number.isNaN(sink)) console.log('unexpected NaN');
 
 if (!process.argv.includes('--node')) {
-  const workspace = await openWorkspace();
-  try {
-    const program = await launchProgram(workspace.display, workspace.home);
-    try {
-      const problems = await importProbe(
-        program.session,
-        './assets/views-probe.js',
-        "typeof velmoraViews?.model?.readTimes === 'function'",
-      );
-      if (problems.length > 0) throw new Error(`the views probe did not load: ${problems.join(', ')}`);
-      printRead(
-        'web view',
-        await program.session.run<ReadTimes>('return velmoraViews.model.readTimes(args[0]);', eventCount),
-      );
-    } finally {
-      await program.stop();
-    }
-  } finally {
-    await workspace.close();
-  }
+  await inProgram({ probe: viewsProbe }, async ({ program }) =>
+    printRead(
+      'web view',
+      await program.session.run<ReadTimes>('return velmoraViews.model.readTimes(args[0]);', eventCount),
+    ),
+  );
 }

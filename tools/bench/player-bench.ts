@@ -17,6 +17,7 @@ import {
   startPlain,
   waitFor,
 } from '../../host/tests/e2e/harness';
+import { playDemo } from './bench-start';
 import { countFrames } from './page-frames';
 
 const runs = Number(process.argv[2] ?? 7);
@@ -154,16 +155,7 @@ async function main(): Promise<void> {
 
       // ---- Playing: shell renders, display frames, memory ----
       await freshPage();
-      await session.run(`await import('./assets/app-probe.js'); return null;`);
-      await session.run(
-        `const menu = document.querySelector('select.demo');
-         menu.value = 'ode-to-joy';
-         menu.dispatchEvent(new Event('change', { bubbles: true }));
-         while (!document.querySelector('.stage-canvas')) await new Promise((done) => requestAnimationFrame(done));
-         velmoraShell.togglePlay();
-         while (!velmoraShell.playing) await new Promise((done) => setTimeout(done, 20));
-         return null;`,
-      );
+      await playDemo(session, 'ode-to-joy');
       const seconds = 10;
       let peak = { rss: 0, pss: 0 };
       const sampler = setInterval(() => {

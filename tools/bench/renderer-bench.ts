@@ -6,7 +6,7 @@ import { execSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 
 import { median, treeMemory } from '../../host/bench/process-tree';
-import { launchProgram, openWorkspace } from '../../host/tests/e2e/harness';
+import { inProgram, playDemo } from './bench-start';
 import { countFrames } from './page-frames';
 
 const seconds = Number(process.argv[2] ?? 10);
@@ -22,22 +22,11 @@ interface Figures {
 }
 
 async function measure(renderer: string | undefined): Promise<Figures> {
-  const { display, home, close } = await openWorkspace();
   const env: NodeJS.ProcessEnv = { G_MESSAGES_DEBUG: 'velmora-player' };
   if (renderer !== undefined) env.GSK_RENDERER = renderer;
-  const program = await launchProgram(display, home, env);
-  try {
+  return inProgram({ probe: null, env: () => env }, async ({ program }) => {
     const { session } = program;
-    await session.run(`await import('./assets/app-probe.js'); return null;`);
-    await session.run(
-      `const menu = document.querySelector('select.demo');
-       menu.value = 'ode-to-joy';
-       menu.dispatchEvent(new Event('change', { bubbles: true }));
-       while (!document.querySelector('.stage-canvas')) await new Promise((done) => requestAnimationFrame(done));
-       velmoraShell.togglePlay();
-       while (!velmoraShell.playing) await new Promise((done) => setTimeout(done, 20));
-       return null;`,
-    );
+    await playDemo(session, 'ode-to-joy');
     const root = program.child.pid ?? 0;
     const windowPss: number[] = [];
     const treePss: number[] = [];
@@ -53,10 +42,7 @@ async function measure(renderer: string | undefined): Promise<Figures> {
     clearInterval(sampler);
     const chosen = /window renderer: (.*)/.exec(program.stderr())?.[1] ?? '(not logged)';
     return { chosen, ...played, windowPss: median(windowPss) / 1024, treePss: Math.max(...treePss) / 1024 };
-  } finally {
-    await program.stop();
-    await close();
-  }
+  });
 }
 
 /** PSS (kB) of the process itself, without its children. */

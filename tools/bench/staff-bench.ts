@@ -6,41 +6,26 @@
 // (VELMORA_PROBE=1 npm run build, -DVELMORA_TESTS=ON). Prints figures only.
 // Run: npx tsx tools/bench/staff-bench.ts [frames]
 import { loadavg } from 'node:os';
-import { importProbe, launchProgram, openWorkspace } from '../../host/tests/e2e/harness';
+import { webViewChecks } from '../../host/tests/e2e/harness';
 import { layoutReport } from '../../ui/views/testing/layout-timing';
 import type { LayoutTime } from '../../ui/views/testing/layout-timing';
+import { inProgram, viewsProbe } from './bench-start';
 
 const frames = Number(process.argv[2] ?? 600);
 
-const workspace = await openWorkspace();
-try {
-  const program = await launchProgram(workspace.display, workspace.home);
-  try {
-    const problems = await importProbe(
-      program.session,
-      './assets/views-probe.js',
-      "typeof velmoraViews?.staff?.drawTimes === 'function'",
-    );
-    if (problems.length > 0) throw new Error(`the views probe did not load: ${problems.join(', ')}`);
-    const results = await program.session.run<
-      { bars: number; median: number; p95: number; max: number; barsVisited: number }[]
-    >('return await velmoraViews.staff.drawTimes(args[0]);', frames);
-    const layouts = await program.session.run<LayoutTime[]>('return velmoraViews.layout.layoutTimes();');
+await inProgram({ probe: viewsProbe }, async ({ program }) => {
+  const results = await webViewChecks(() => program.session, 'staff')('drawTimes', frames);
+  const layouts = await program.session.run<LayoutTime[]>('return velmoraViews.layout.layoutTimes();');
+  console.log(
+    `layoutNotation in the web view, fresh piece record each run (load ${loadavg()
+      .map((l) => l.toFixed(1))
+      .join(', ')})`,
+  );
+  for (const line of layoutReport(layouts)) console.log(`  ${line}`);
+  console.log(`drawNotation in the web view, 1920 × 360 staff band of a 1920 × 1080 frame, ${frames} frames`);
+  for (const r of results) {
     console.log(
-      `layoutNotation in the web view, fresh piece record each run (load ${loadavg()
-        .map((l) => l.toFixed(1))
-        .join(', ')})`,
+      `${String(r.bars).padStart(5)} bars: median ${r.median.toFixed(3)} ms, p95 ${r.p95.toFixed(3)} ms, max ${r.max.toFixed(3)} ms; at most ${r.barsVisited} bars visited a frame`,
     );
-    for (const line of layoutReport(layouts)) console.log(`  ${line}`);
-    console.log(`drawNotation in the web view, 1920 × 360 staff band of a 1920 × 1080 frame, ${frames} frames`);
-    for (const r of results) {
-      console.log(
-        `${String(r.bars).padStart(5)} bars: median ${r.median.toFixed(3)} ms, p95 ${r.p95.toFixed(3)} ms, max ${r.max.toFixed(3)} ms; at most ${r.barsVisited} bars visited a frame`,
-      );
-    }
-  } finally {
-    await program.stop();
   }
-} finally {
-  await workspace.close();
-}
+});

@@ -6,7 +6,8 @@
 // on one frame and how many tiles frames drew only because they showed them (late).
 // Needs the test build. Run: npx tsx tools/bench/stage-play-bench.ts [seconds]
 import { cpus, loadavg } from 'node:os';
-import { importProbe, launchProgram, openWorkspace, waitForWindow, x11 } from '../../host/tests/e2e/harness';
+import { x11 } from '../../host/tests/e2e/harness';
+import { inProgram, viewsProbe } from './bench-start';
 
 const seconds = Number(process.argv[2] ?? 12);
 /** The player's bars above the stage at these window sizes. */
@@ -31,48 +32,33 @@ const variants: Array<[string, { staff: boolean; lanes: boolean }]> = [
   ['instrument', { staff: false, lanes: false }],
 ];
 
-const workspace = await openWorkspace();
-try {
-  const program = await launchProgram(workspace.display, workspace.home);
-  try {
-    await importProbe(
-      program.session,
-      './assets/views-probe.js',
-      "typeof velmoraViews?.stage?.playCost === 'function'",
+await inProgram({ probe: viewsProbe }, async ({ program, player }) => {
+  console.log(
+    `the stage's loop in the WebKitGTK web view, ${seconds} s of the densest part at 200 % (the first second left out)`,
+  );
+  console.log(
+    `${'window'.padEnd(12)} ${'shown'.padEnd(11)} ${'fps'.padStart(6)} ${'script median'.padStart(14)} ${'p95'.padStart(6)} ${'longest gap'.padStart(12)} ${'tiles/frame'.padStart(11)} ${'shown late'.padStart(10)}  load`,
+  );
+  for (const [w, h] of sizes) {
+    x11(player.display, 'xdotool', ['windowsize', '--sync', player.window, String(w), String(h)]);
+    await program.session.run(
+      'while (innerWidth !== args[0] || innerHeight !== args[1]) await new Promise((done) => requestAnimationFrame(done)); return null;',
+      w,
+      h,
     );
-    await program.session.setScriptTimeout(600_000);
-    const window = await waitForWindow(workspace.display, 'Velmora Player');
-    console.log(
-      `the stage's loop in the WebKitGTK web view, ${seconds} s of the densest part at 200 % (the first second left out)`,
-    );
-    console.log(
-      `${'window'.padEnd(12)} ${'shown'.padEnd(11)} ${'fps'.padStart(6)} ${'script median'.padStart(14)} ${'p95'.padStart(6)} ${'longest gap'.padStart(12)} ${'tiles/frame'.padStart(11)} ${'shown late'.padStart(10)}  load`,
-    );
-    for (const [w, h] of sizes) {
-      x11(workspace.display, 'xdotool', ['windowsize', '--sync', window, String(w), String(h)]);
-      await program.session.run(
-        'while (innerWidth !== args[0] || innerHeight !== args[1]) await new Promise((done) => requestAnimationFrame(done)); return null;',
+    for (const [name, layers] of variants) {
+      const got = await program.session.run<Figures>(
+        'return await velmoraViews.stage.playCost(...args);',
         w,
-        h,
+        h - top,
+        top,
+        seconds,
+        2,
+        layers,
       );
-      for (const [name, layers] of variants) {
-        const got = await program.session.run<Figures>(
-          'return await velmoraViews.stage.playCost(...args);',
-          w,
-          h - top,
-          top,
-          seconds,
-          2,
-          layers,
-        );
-        console.log(
-          `${`${w}×${h}`.padEnd(12)} ${name.padEnd(11)} ${got.fps.toFixed(1).padStart(6)} ${`${got.scriptMedian.toFixed(1)} ms`.padStart(14)} ${got.scriptP95.toFixed(1).padStart(6)} ${`${got.longest.toFixed(0)} ms`.padStart(12)} ${String(got.tilesMost).padStart(11)} ${String(got.tilesShownMissing).padStart(10)}  ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores`,
-        );
-      }
+      console.log(
+        `${`${w}×${h}`.padEnd(12)} ${name.padEnd(11)} ${got.fps.toFixed(1).padStart(6)} ${`${got.scriptMedian.toFixed(1)} ms`.padStart(14)} ${got.scriptP95.toFixed(1).padStart(6)} ${`${got.longest.toFixed(0)} ms`.padStart(12)} ${String(got.tilesMost).padStart(11)} ${String(got.tilesShownMissing).padStart(10)}  ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores`,
+      );
     }
-  } finally {
-    await program.stop();
   }
-} finally {
-  await workspace.close();
-}
+});

@@ -5,7 +5,7 @@
 // Prints figures only. Needs the test build (see the README).
 // Run: npx tsx tools/bench/views-bench.ts [frames]
 import { cpus, loadavg } from 'node:os';
-import { launchProgram, importProbe, openWorkspace } from '../../host/tests/e2e/harness';
+import { inProgram, viewsProbe } from './bench-start';
 import { openAudioPage } from '../../ui/testing/browser';
 import type * as Bench from '../../ui/views/testing/instrument-bench';
 
@@ -40,25 +40,11 @@ async function report(engine: string, measure: Measure): Promise<void> {
   }
 }
 
-const workspace = await openWorkspace();
-try {
-  const program = await launchProgram(workspace.display, workspace.home);
-  try {
-    await importProbe(
-      program.session,
-      './assets/views-probe.js',
-      "typeof velmoraViews?.bench?.frameCost === 'function'",
-    );
-    await program.session.setScriptTimeout(600_000);
-    await report("WebKitGTK (the program's web view)", (...args) =>
-      program.session.run<Cost>('return velmoraViews.bench.frameCost(...args);', ...args),
-    );
-  } finally {
-    await program.stop();
-  }
-} finally {
-  await workspace.close();
-}
+await inProgram({ probe: viewsProbe }, async ({ program }) => {
+  await report("WebKitGTK (the program's web view)", (...args) =>
+    program.session.run<Cost>('return velmoraViews.bench.frameCost(...args);', ...args),
+  );
+});
 
 const chromium = await openAudioPage();
 try {

@@ -5,7 +5,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { midiToHz as hz } from '../model/units';
 import { sampleZones } from './sampler';
-import { useAudioPage } from '../testing/browser';
+import { chromiumChecks, useAudioPage } from '../testing/browser';
 import { wavBytes } from './testing/analysis';
 import {
   commandCases,
@@ -18,11 +18,11 @@ import {
 } from './testing/engine-expect';
 
 type Scenes = typeof import('./testing/engine-scenes');
-type Checks = typeof import('./testing/engine-checks');
 type Engine = typeof import('./engine');
 type Units = typeof import('../model/units');
 
 const page = useAudioPage();
+const check = chromiumChecks(page, 'engine');
 
 function sineRecording(root: number): Buffer {
   const rate = 22050;
@@ -47,9 +47,7 @@ beforeEach(async () => {
 
 describe('PlaybackEngine on a real audio graph', () => {
   it('starts a note at its clock time within 1 ms', async () => {
-    const got = await page.run(async ({ load }) =>
-      (await load<Checks>('/ui/audio/testing/engine-checks.ts')).noteOnsets([0.5, 1.2345]),
-    );
+    const got = await check('noteOnsets', [0.5, 1.2345]);
     for (const { ready, onset, expected, delay } of got) {
       expect(ready).toBe(true);
       expect(Math.abs(onset - expected)).toBeLessThan(0.001);
@@ -62,10 +60,7 @@ describe('PlaybackEngine on a real audio graph', () => {
     [4, 4, 0.5, 0.5, [0]],
     [7, 4, 0.25, 1, [0, 4]],
   ])('counts in %s clicks in bars of %s, %s s apart at rate %s', async (beats, barBeats, interval, rate, accented) => {
-    const got = await page.run(
-      async ({ load }, args) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).countIn(...args),
-      [beats, barBeats, interval, rate] as [number, number, number, number],
-    );
+    const got = await check('countIn', beats, barBeats, interval, rate);
     expectCountIn(got, interval, rate, accented);
   });
 
@@ -103,9 +98,7 @@ describe('PlaybackEngine on a real audio graph', () => {
   });
 
   it('loops from 2 s to 6 s without a gap, and the position follows the wrap', async () => {
-    const got = await page.run(async ({ load }) =>
-      (await load<Checks>('/ui/audio/testing/engine-checks.ts')).loopWrap(),
-    );
+    const got = await check('loopWrap');
     expect(got.quietest).toBeGreaterThan(0.5 * got.steady);
     expect(got.quietestSecond).toBeGreaterThan(0.5 * got.steady);
     // Before the wrap the C5 of piece time 5.5 s; after it the A4 of 2 s.
@@ -162,10 +155,7 @@ describe('PlaybackEngine on a real audio graph', () => {
     [2, 2],
     [5, 2],
   ])('at rate %s (used: %s) a one-second press lasts 1/rate s at the same pitch', async (rate, used) => {
-    const got = await page.run(
-      async ({ load }, rateArg) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).pressAtRate(rateArg),
-      rate,
-    );
+    const got = await check('pressAtRate', rate);
     expect(Math.abs(got.onset - 0.05)).toBeLessThan(0.001);
     // Held for 1/rate s, then silent 0.12 s later, at the end of the linear release.
     expect(Math.abs(got.silent - got.onset - (1 / used + 0.12))).toBeLessThan(0.001);
@@ -173,9 +163,7 @@ describe('PlaybackEngine on a real audio graph', () => {
   });
 
   it('fades a muted hand within 0.02 s while the other hand goes on', async () => {
-    const got = await page.run(async ({ load }) =>
-      (await load<Checks>('/ui/audio/testing/engine-checks.ts')).muteRightHand(),
-    );
+    const got = await check('muteRightHand');
     expect(got.rightBefore).toBeGreaterThan(0.02);
     expect(got.rightAfter).toBeLessThan(0.01 * got.rightBefore);
     // The left hand alone is compressed less: it may only grow, and once the compressor
@@ -215,9 +203,7 @@ describe('PlaybackEngine on a real audio graph', () => {
 
   it('keeps playing with synthesized voices when one recording answers 404', async () => {
     failing = 66;
-    const got = await page.run(async ({ load }) =>
-      (await load<Checks>('/ui/audio/testing/engine-checks.ts')).fallbackVoice(),
-    );
+    const got = await check('fallbackVoice');
     expect(got.ready).toBe(false);
     expect(Math.abs(got.onset - 0.05)).toBeLessThan(0.001);
     expect(got.fundamental).toBeGreaterThan(0.01);
@@ -228,38 +214,24 @@ describe('PlaybackEngine on a real audio graph', () => {
 
 describe('PlaybackEngine commanded while it plays', () => {
   it.each(commandCases)('$name', async (c) => {
-    const got = await page.run(
-      async ({ load }, command) =>
-        (await load<Checks>('/ui/audio/testing/engine-checks.ts')).commandWhilePlaying(command),
-      c.command,
-    );
+    const got = await check('commandWhilePlaying', c.command);
     expectCommand(c, got);
   });
 
   it('cuts a press that crosses the loop end at the loop end', async () => {
-    expectCutAtLoopEnd(
-      await page.run(async ({ load }) =>
-        (await load<Checks>('/ui/audio/testing/engine-checks.ts')).pressAcrossLoopEnd(),
-      ),
-    );
+    expectCutAtLoopEnd(await check('pressAcrossLoopEnd'));
   });
 
   it('after a pause reads the rendered position, ahead of the heard one by the output latency, and goes on from there', async () => {
-    expectPauseAtRendered(
-      await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).pauseWithLatency()),
-    );
+    expectPauseAtRendered(await check('pauseWithLatency'));
   });
 
   it('keeps the clicks going while a hand is muted', async () => {
-    expectClicksWhileMuted(
-      await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).clicksWhileMuted()),
-    );
+    expectClicksWhileMuted(await check('clicksWhileMuted'));
   });
 
   it('answers wake with false when the output does not run', async () => {
-    expectWake(
-      await page.run(async ({ load }) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).wakeOutputs()),
-    );
+    expectWake(await check('wakeOutputs'));
   });
 });
 
@@ -408,17 +380,12 @@ describe('PlaybackEngine handing sounds over early', () => {
   ];
 
   it('offers exactly the scenes named here', async () => {
-    const got = await page.run(async ({ load }) =>
-      (await load<Checks>('/ui/audio/testing/engine-checks.ts')).earlySceneNames(),
-    );
+    const got = await check('earlySceneNames');
     expect(got).toEqual(names);
   });
 
   it.each(names)('sounds and reads the same with ticks on time as when looking 2 s ahead: %s', async (name) => {
-    const got = await page.run(
-      async ({ load }, n) => (await load<Checks>('/ui/audio/testing/engine-checks.ts')).earlyAgainstUsual(n),
-      name,
-    );
+    const got = await check('earlyAgainstUsual', name);
     expect(got.peak).toBeGreaterThan(0.05);
     expect(got.difference).toBeLessThan(1e-4 * got.peak);
     expect(got.early).toEqual(got.usual);

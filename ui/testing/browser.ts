@@ -32,6 +32,8 @@ import { chromium, type Browser, type Page } from 'playwright-core';
 import { createServer, type Plugin, type ViteDevServer } from 'vite';
 import { afterAll, beforeAll } from 'vitest';
 
+import { checkModules, checkRunner, type CheckGroup, type CheckRunner } from './page-checks';
+
 const projectRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const chromiumPath = '/usr/bin/chromium';
 const blankPage = '/__audio-test.html';
@@ -196,4 +198,17 @@ export function useAudioPage(): AudioPage {
       return current().run(fn, arg);
     },
   };
+}
+
+/** The typed runner of a group's page checks in a Chromium page. */
+export function chromiumChecks<G extends CheckGroup>(page: AudioPage, group: G): CheckRunner<G> {
+  return checkRunner(group, (g, name, args) =>
+    page.run(
+      async ({ load }, [path, n, a]) => {
+        const checks = await load<Record<string, (...x: unknown[]) => unknown>>(path);
+        return checks[n]!(...a);
+      },
+      [checkModules[g], name, args] as [string, string, unknown[]],
+    ),
+  );
 }

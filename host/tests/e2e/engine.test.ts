@@ -7,8 +7,8 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import type * as EngineChecks from '../../../ui/audio/testing/engine-checks';
-import { type Json, type Program } from './harness';
+import type { CheckResult } from '../../../ui/testing/page-checks';
+import { type Program, webViewChecks } from './harness';
 import {
   commandCases,
   expectClicksWhileMuted,
@@ -21,20 +21,12 @@ import {
 import { midiToHz as hz } from '../../../ui/model/units';
 import { type OpenPlayer, openPlayer } from './player-driver';
 
-type Checks = typeof EngineChecks;
-
 let opened: OpenPlayer | undefined;
 let program: Program;
 
 const semitones = (n: number): number => 2 ** (n / 12);
 
-/** Runs one of the shared checks in the page. */
-function check<K extends keyof Checks>(
-  name: K,
-  ...args: Parameters<Checks[K]>
-): Promise<Awaited<ReturnType<Checks[K]>>> {
-  return program.session.run(`return await velmoraProbe.checks[args[0]](...args[1]);`, name, args as unknown as Json[]);
-}
+const check = webViewChecks(() => program.session, 'engine');
 
 /** Frames and frame rate of a FLAC file, from its STREAMINFO block. */
 function flacLength(path: string): { frames: number; sampleRate: number } {
@@ -47,7 +39,7 @@ function flacLength(path: string): { frames: number; sampleRate: number } {
 
 beforeAll(async () => {
   opened = await openPlayer({
-    probe: { file: './assets/webkit-probe.js', loaded: "typeof velmoraProbe?.checks?.noteOnsets === 'function'" },
+    probe: { file: './assets/webkit-probe.js', loaded: "typeof velmoraChecks?.engine?.noteOnsets === 'function'" },
   });
   ({ program } = opened);
   expect(opened.violations).toEqual([]);
@@ -145,14 +137,14 @@ describe('the engine in the web view', () => {
     // fetch succeeds and the decode fails; the root-66 recording is sent there.
     const got = await program.session.run<{
       missing: [number, string | null];
-      voice: Awaited<ReturnType<Checks['fallbackVoice']>>;
+      voice: CheckResult<'engine', 'fallbackVoice'>;
     }>(`
       const realFetch = window.fetch;
       const missing = new URL('./assets/accordion-missing.flac', location.href);
       const answer = await realFetch(missing);
       window.fetch = (input, init) => realFetch(String(input).includes('/accordion-66-') ? missing : input, init);
       try {
-        return { missing: [answer.status, answer.headers.get('content-type')], voice: await velmoraProbe.checks.fallbackVoice() };
+        return { missing: [answer.status, answer.headers.get('content-type')], voice: await velmoraChecks.engine.fallbackVoice() };
       } finally {
         window.fetch = realFetch;
       }`);

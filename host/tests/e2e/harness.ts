@@ -6,6 +6,8 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
+import { checkRunner, type CheckGroup, type CheckRunner } from '../../../ui/testing/page-checks';
+
 export const programPath = resolve(import.meta.dirname, '../../../build/native/velmora-player');
 
 const sleep = (ms: number) => new Promise<void>((done) => setTimeout(done, ms));
@@ -281,6 +283,16 @@ export async function importProbe(session: Session, file: string, loaded: string
     if (!(${loaded})) throw new Error(args[0] + ' did not load (not a test build?)');
     return violations;`,
     file,
+  );
+}
+
+/**
+ * The typed runner of a group's page checks in the program's page, once a probe installed
+ * them; `session` is asked at each call, so a runner can be made before the program starts.
+ */
+export function webViewChecks<G extends CheckGroup>(session: () => Session, group: G): CheckRunner<G> {
+  return checkRunner(group, (g, name, args) =>
+    session().run(`return await velmoraChecks[args[0]][args[1]](...args[2]);`, g, name, args as Json[]),
   );
 }
 

@@ -188,7 +188,7 @@ export interface Probe {
 export interface PlayerStart {
   /** Readies the workspace before the program starts. */
   readonly prepare?: (workspace: Workspace) => void;
-  /** What is added to the program's environment in the workspace. */
+  /** What is added to the program's environment in the workspace (a renderer to choose, a script for the page). */
   readonly env?: (workspace: Workspace) => NodeJS.ProcessEnv;
   /**
    * What is loaded into the page once the window is up: the app's probe with the page in

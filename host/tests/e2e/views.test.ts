@@ -6,28 +6,17 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { instrumentTests } from '../../../ui/views/testing/instrument-expect';
-import type { CheckRunner } from '../../../ui/views/testing/instrument-expect';
 import { staffTests } from '../../../ui/views/testing/staff-expect';
-import type { StaffCheckRunner } from '../../../ui/views/testing/staff-expect';
-import { stageTests, type StageCheckRunner } from '../../../ui/views/testing/stage-expect';
-import { type Program } from './harness';
+import { stageTests } from '../../../ui/views/testing/stage-expect';
+import { type Program, webViewChecks } from './harness';
 import { type OpenPlayer, openPlayer } from './player-driver';
 
 let opened: OpenPlayer | undefined;
 let program: Program;
 
-const check: CheckRunner = (name, ...args) =>
-  program.session.run(`return velmoraViews.instrument[args[0]](...args[1]);`, name, args as never) as never;
-
-const staffCheck: StaffCheckRunner = (name, ...args) =>
-  program.session.run(`return velmoraViews.staff[args[0]](...args[1]);`, name, args as never) as never;
-
-const stageCheck: StageCheckRunner = (name, ...args) =>
-  program.session.run(`return velmoraViews.stageChecks[args[0]](...args[1]);`, name, args as never) as never;
-
 beforeAll(async () => {
   opened = await openPlayer({
-    probe: { file: './assets/views-probe.js', loaded: "typeof velmoraViews?.instrument?.buttonStates === 'function'" },
+    probe: { file: './assets/views-probe.js', loaded: "typeof velmoraChecks?.instrument?.buttonStates === 'function'" },
   });
   ({ program } = opened);
   expect(opened.violations).toEqual([]);
@@ -40,7 +29,10 @@ describe('the drawn instrument in the web view', () => {
     expect(await program.session.run<string>('return typeof OffscreenCanvas;')).toBe('function');
   });
 
-  instrumentTests('webkitgtk', check);
+  instrumentTests(
+    'webkitgtk',
+    webViewChecks(() => program.session, 'instrument'),
+  );
 });
 
 describe('the grand staff in the web view', () => {
@@ -49,7 +41,7 @@ describe('the grand staff in the web view', () => {
       font: [number, string | null, number];
       licence: [number, string | null, string];
     }>(`
-      const { musicFontUrl, musicFontLicenceUrl } = velmoraViews.staff.fontAddresses();
+      const { musicFontUrl, musicFontLicenceUrl } = velmoraChecks.staff.fontAddresses();
       const font = await fetch(musicFontUrl);
       const licence = await fetch(musicFontLicenceUrl);
       return {
@@ -63,9 +55,17 @@ describe('the grand staff in the web view', () => {
   });
 
   // The instrument's checks draw no staff, so the music font is not loaded yet here.
-  staffTests('webkitgtk', staffCheck, (name) => `./demo/${name}.velp`);
+  staffTests(
+    'webkitgtk',
+    webViewChecks(() => program.session, 'staff'),
+    (name) => `./demo/${name}.velp`,
+  );
 });
 
 describe('the composed stage frame in the web view', () => {
-  stageTests('webkitgtk', stageCheck, (name) => `./demo/${name}.velp`);
+  stageTests(
+    'webkitgtk',
+    webViewChecks(() => program.session, 'stage'),
+    (name) => `./demo/${name}.velp`,
+  );
 });

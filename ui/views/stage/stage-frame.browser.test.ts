@@ -3,8 +3,8 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { useAudioPage } from '../../testing/browser';
-import { stageTests, type StageCheckRunner } from '../testing/stage-expect';
+import { chromiumChecks, useAudioPage } from '../../testing/browser';
+import { stageTests } from '../testing/stage-expect';
 
 const page = useAudioPage();
 const results = join(import.meta.dirname, '../../../build/test-results/stage');
@@ -136,15 +136,7 @@ describe('composeFrame in Chromium', () => {
     },
   );
 
-  const check: StageCheckRunner = (name, ...args) =>
-    page.run(
-      async ({ load }, [n, a]) => {
-        const checks = await load<Record<string, (...x: unknown[]) => unknown>>('/ui/views/testing/stage-checks.ts');
-        return checks[n]!(...a);
-      },
-      [name, args] as [string, unknown[]],
-    ) as never;
-  stageTests('chromium', check, (name) => `/build/public/demo/${name}.velp`);
+  stageTests('chromium', chromiumChecks(page, 'stage'), (name) => `/build/public/demo/${name}.velp`);
 
   it('reports no page errors', () => {
     expect(page.errors).toEqual([]);

@@ -71,7 +71,7 @@ async function mountStage(): Promise<{ frame: Box; handle: Box; inst: Box; canva
       inst: L.inst!,
       canvas: [canvas.width, canvas.height],
     };
-  }) as never;
+  });
 }
 
 describe('the Stage view', () => {

@@ -38,7 +38,7 @@ interface Frame {
 }
 
 /** A canvas of `w` × `h` logical pixels at the ratio, filled with the stage background. */
-export function frame(w: number, h: number, ratio: number): Frame {
+function frame(w: number, h: number, ratio: number): Frame {
   const canvas = document.createElement('canvas');
   canvas.width = Math.ceil(w * ratio);
   canvas.height = Math.ceil(h * ratio);

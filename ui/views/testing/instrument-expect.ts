@@ -3,10 +3,8 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { expect, it } from 'vitest';
-import type * as Checks from './instrument-checks';
+import type { CheckResult, CheckRunner } from '../../testing/page-checks';
 import type { RGBA } from './instrument-checks';
-
-type Result<K extends keyof typeof Checks> = ReturnType<(typeof Checks)[K]>;
 
 const rgb = (hex: string): [number, number, number] => {
   const v = Number.parseInt(hex.slice(1), 16);
@@ -29,7 +27,7 @@ export function towards(pixel: RGBA, plain: RGBA, colour: [number, number, numbe
 
 const maxChannelDiff = (a: RGBA, b: RGBA): number => Math.max(...a.map((v, i) => Math.abs(v - b[i]!)));
 
-export function expectButtonStates(got: Result<'buttonStates'>): void {
+export function expectButtonStates(got: CheckResult<'instrument', 'buttonStates'>): void {
   const finger2 = rgb('#3d8fe0');
   const finger3 = rgb('#24b07a');
   // The lit face is the finger's colour; the plain one is pearl.
@@ -45,7 +43,7 @@ export function expectButtonStates(got: Result<'buttonStates'>): void {
   }
 }
 
-export function expectPianoKeys(got: Result<'pianoKeys'>): void {
+export function expectPianoKeys(got: CheckResult<'instrument', 'pianoKeys'>): void {
   const finger1 = rgb('#a374e0');
   expect(distance(got.white.lit, finger1)).toBeLessThan(60);
   expect(distance(got.white.plain, finger1)).toBeGreaterThan(80);
@@ -56,20 +54,20 @@ export function expectPianoKeys(got: Result<'pianoKeys'>): void {
   }
 }
 
-export function expectPlayerTurn(got: Result<'playerTurn'>): void {
+export function expectPlayerTurn(got: CheckResult<'instrument', 'playerTurn'>): void {
   expect(got.painted).toBeGreaterThan(0.4);
   expect(got.meanDiff).toBeLessThan(0.5);
   expect(got.outliers).toBeLessThan(0.002);
 }
 
-export function expectClippedPart(got: Result<'clippedPart'>): void {
+export function expectClippedPart(got: CheckResult<'instrument', 'clippedPart'>): void {
   expect(got.colours).toBeGreaterThan(10);
   expect(got.meanDiff).toBeLessThan(0.5);
   expect(got.outliers).toBeLessThan(0.002);
   expect(got.outside.slice(0, 3)).toEqual(rgb('#121110'));
 }
 
-export function expectLayerCounts(got: Result<'layerCounts'>): void {
+export function expectLayerCounts(got: CheckResult<'instrument', 'layerCounts'>): void {
   // The lanes' backgrounds, the body and both hands for the screen, then again for the recording.
   expect(got.afterScreen).toEqual({ drawn: 4, surfaces: 4 });
   expect(got.afterSameFrame).toEqual(got.afterScreen);
@@ -81,7 +79,7 @@ export function expectLayerCounts(got: Result<'layerCounts'>): void {
   expect(got.afterThirdSize).toEqual({ drawn: 13, surfaces: 8 });
 }
 
-export function expectLaneBars(got: Result<'laneBars'>): void {
+export function expectLaneBars(got: CheckResult<'instrument', 'laneBars'>): void {
   const blue = rgb('#3d8fe0');
   const orange = [240, 160, 32] as [number, number, number];
   expect(towards(got.waiting.bars, got.waiting.empty, blue)).toBeCloseTo(0.7, 1);
@@ -94,7 +92,7 @@ export function expectLaneBars(got: Result<'laneBars'>): void {
   expect(got.sounding.leftHidden.slice(0, 3)).toEqual(rgb('#121110'));
 }
 
-export function expectBadInput(got: Result<'badInput'>): void {
+export function expectBadInput(got: CheckResult<'instrument', 'badInput'>): void {
   expect(got.errors).toEqual([]);
   expect(got.nonFinite).toEqual([]);
 }
@@ -111,16 +109,8 @@ export function savePictures(engine: string, pictures: Record<string, string>): 
   });
 }
 
-type CheckName = Exclude<keyof typeof Checks, 'frame'>;
-
-/** Runs one of the checks in a page and answers its result. */
-export type CheckRunner = <K extends CheckName>(
-  name: K,
-  ...args: Parameters<(typeof Checks)[K]>
-) => Promise<ReturnType<(typeof Checks)[K]>>;
-
 /** The checks and what they must show, as tests of one engine. */
-export function instrumentTests(engine: string, check: CheckRunner): void {
+export function instrumentTests(engine: string, check: CheckRunner<'instrument'>): void {
   it('lights an active button in its finger colour and fades upcoming rings in by nearness', async () => {
     expectButtonStates(await check('buttonStates'));
   });

@@ -6,7 +6,9 @@
 // (the layout is cached per record).
 import type { Piece } from '../../model/documents';
 import { randomPiece, samplePiece } from '../../model/testing/pieces';
-import { layoutNotation, type ChordNotesMode } from '../staff';
+// The layout itself, not the folder's entry: the entry brings the music font's asset
+// addresses, which only a bundler resolves, and the benchmarks import this in Node.
+import { layoutNotation, type ChordNotesMode } from '../staff/notation-layout';
 
 export interface LayoutTime {
   piece: string;

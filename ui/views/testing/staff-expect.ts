@@ -4,14 +4,7 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { expect, it } from 'vitest';
-import type * as Checks from './staff-checks';
-
-type CheckName = 'fontGate' | 'playhead' | 'tooSmall' | 'demoPictures' | 'keptAsAfresh';
-
-export type StaffCheckRunner = <K extends CheckName>(
-  name: K,
-  ...args: Parameters<(typeof Checks)[K]>
-) => Promise<Awaited<ReturnType<(typeof Checks)[K]>>>;
+import type { CheckRunner } from '../../testing/page-checks';
 
 export const demoNames = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'] as const;
 
@@ -28,7 +21,7 @@ function savePicture(name: string, dataUrl: string): string {
  * The staff's tests for one engine. `demo` gives a demo archive's address in that page.
  * The font test comes first: it needs a page that has not loaded the music font yet.
  */
-export function staffTests(engine: string, check: StaffCheckRunner, demo: (name: string) => string): void {
+export function staffTests(engine: string, check: CheckRunner<'staff'>, demo: (name: string) => string): void {
   it('draws no glyph before the music font has loaded and the notes once it has; the load runs once', async () => {
     const got = await check('fontGate', demo('ode-to-joy'));
     expect(got.loadedBefore).toBe(false);

@@ -4,13 +4,8 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { expect, it } from 'vitest';
-import type * as Checks from './stage-checks';
+import type { CheckRunner } from '../../testing/page-checks';
 import type { RGB } from './stage-checks';
-
-export type StageCheckRunner = (
-  name: 'frameAreas',
-  ...args: Parameters<typeof Checks.frameAreas>
-) => ReturnType<typeof Checks.frameAreas>;
 
 const resultsDir = resolve(import.meta.dirname, '../../../build/test-results/stage');
 
@@ -27,7 +22,7 @@ function near(got: RGB, want: RGB, tolerance: number, what: string): void {
 }
 
 /** The composed frame's tests for one engine; `demo` gives a demo archive's address in that page. */
-export function stageTests(engine: string, check: StageCheckRunner, demo: (name: string) => string): void {
+export function stageTests(engine: string, check: CheckRunner<'stage'>, demo: (name: string) => string): void {
   it.each(['video', 'screen'] as const)(
     'lays out the %s frame of a demo where its layout puts every band and layer, in their colours',
     async (kind) => {

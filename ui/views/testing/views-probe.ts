@@ -1,7 +1,7 @@
-// Built only into test builds of the interface: hands the drawn instrument's, the staff's
-// and the stage's scenes, checks and benchmarks, and the reader's and the layout's
-// timings, to the end-to-end tests and benchmarks, which run them in the program's own
-// web view.
+// Built only into test builds of the interface: installs the drawn instrument's, the staff's
+// and the stage's page checks, and hands their benchmarks and the reader's and the layout's
+// timings to the benchmarks, which run them in the program's own web view.
+import { installChecks } from '../../testing/page-checks';
 import * as model from '../../model/testing/read-timing';
 import * as bench from './instrument-bench';
 import * as instrument from './instrument-checks';
@@ -10,4 +10,5 @@ import * as staff from './staff-checks';
 import * as stage from './stage-bench';
 import * as stageChecks from './stage-checks';
 
-Object.assign(globalThis, { velmoraViews: { instrument, bench, staff, stage, stageChecks, model, layout } });
+installChecks({ instrument, staff, stage: stageChecks });
+Object.assign(globalThis, { velmoraViews: { bench, stage, model, layout } });
