@@ -176,7 +176,7 @@ export function useAudioPage(): AudioPage {
 
   beforeAll(async () => {
     opened = await openAudioPage();
-  }, 30_000);
+  });
 
   afterAll(async () => {
     await opened?.close();
