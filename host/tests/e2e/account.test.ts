@@ -510,11 +510,12 @@ describe('across restarts, as the program ships', { timeout: 300_000 }, () => {
   it('with the secret store, keeps the tokens sealed on disk and the sign-in for the next run', async () => {
     const record = await pair(store.env);
     expect(record.refresh, JSON.stringify(record)).toMatch(/^protected:v1:/);
-    // The record reached the disk, and no token is found in clear in any file of the home folder.
-    expect(
-      filesHolding(dataFolder(), [String(record.deviceId), String(record.refresh)]),
+    // The record reaches the disk (the web view's storage process may still be writing it as the
+    // program ends), and no token is found in clear in any file of the home folder.
+    await until(
       'the record on disk',
-    ).not.toEqual([]);
+      () => filesHolding(dataFolder(), [String(record.deviceId), String(record.refresh)]).length > 0,
+    );
     expect(secrets().length).toBeGreaterThanOrEqual(2);
     expect(filesHolding(workspace.home, secrets())).toEqual([]);
     // The key is in the desktop's store, where its tools find it.
