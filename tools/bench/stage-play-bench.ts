@@ -1,7 +1,9 @@
 // Figures for the stage while a dense piece plays, in the program's own WebKitGTK web view:
 // the stage's frame loop on a canvas where the player's stage lies, the generated 20,000-press
 // piece at its densest, at 200 % tempo; the window at 1280 × 800 and 1920 × 1080; everything
-// shown, then without the staff, then without staff and lanes. Prints display frames a second,
+// shown, then without the staff, then without staff and lanes; each on the stage's stacked
+// canvases and, right after under the same load, drawn whole on one canvas as the stage did
+// before it kept its parts apart. Prints display frames a second,
 // the loop's script ms a frame, the longest gap between two frames, the most staff tiles drawn
 // on one frame and how many tiles frames drew only because they showed them (late).
 // Needs the test build. Run: npx tsx tools/bench/stage-play-bench.ts [seconds]
@@ -32,12 +34,14 @@ const variants: Array<[string, { staff: boolean; lanes: boolean }]> = [
   ['instrument', { staff: false, lanes: false }],
 ];
 
+const screens = ['layers', 'one canvas'] as const;
+
 await inProgram({ probe: viewsProbe }, async ({ program, player }) => {
   console.log(
     `the stage's loop in the WebKitGTK web view, ${seconds} s of the densest part at 200 % (the first second left out)`,
   );
   console.log(
-    `${'window'.padEnd(12)} ${'shown'.padEnd(11)} ${'fps'.padStart(6)} ${'script median'.padStart(14)} ${'p95'.padStart(6)} ${'longest gap'.padStart(12)} ${'tiles/frame'.padStart(11)} ${'shown late'.padStart(10)}  load`,
+    `${'window'.padEnd(12)} ${'shown'.padEnd(11)} ${'screen'.padEnd(10)} ${'fps'.padStart(6)} ${'script median'.padStart(14)} ${'p95'.padStart(6)} ${'longest gap'.padStart(12)} ${'tiles/frame'.padStart(11)} ${'shown late'.padStart(10)}  load`,
   );
   for (const [w, h] of sizes) {
     x11(player.display, 'xdotool', ['windowsize', '--sync', player.window, String(w), String(h)]);
@@ -46,19 +50,24 @@ await inProgram({ probe: viewsProbe }, async ({ program, player }) => {
       w,
       h,
     );
-    for (const [name, layers] of variants) {
-      const got = await program.session.run<Figures>(
-        'return await velmoraViews.stage.playCost(...args);',
-        w,
-        h - top,
-        top,
-        seconds,
-        2,
-        layers,
-      );
-      console.log(
-        `${`${w}×${h}`.padEnd(12)} ${name.padEnd(11)} ${got.fps.toFixed(1).padStart(6)} ${`${got.scriptMedian.toFixed(1)} ms`.padStart(14)} ${got.scriptP95.toFixed(1).padStart(6)} ${`${got.longest.toFixed(0)} ms`.padStart(12)} ${String(got.tilesMost).padStart(11)} ${String(got.tilesShownMissing).padStart(10)}  ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores`,
-      );
-    }
+    // A first run warms the page's code and the staff's pictures, so that neither way pays for it.
+    await program.session.run('return await velmoraViews.stage.playCost(...args);', w, h - top, top, 3, 2);
+    // The two ways take turns at going first, so that a change of load falls on both alike.
+    for (const [index, [name, layers]] of variants.entries())
+      for (const screen of index % 2 === 0 ? screens : [...screens].reverse()) {
+        const got = await program.session.run<Figures>(
+          'return await velmoraViews.stage.playCost(...args);',
+          w,
+          h - top,
+          top,
+          seconds,
+          2,
+          layers,
+          screen,
+        );
+        console.log(
+          `${`${w}×${h}`.padEnd(12)} ${name.padEnd(11)} ${screen.padEnd(10)} ${got.fps.toFixed(1).padStart(6)} ${`${got.scriptMedian.toFixed(1)} ms`.padStart(14)} ${got.scriptP95.toFixed(1).padStart(6)} ${`${got.longest.toFixed(0)} ms`.padStart(12)} ${String(got.tilesMost).padStart(11)} ${String(got.tilesShownMissing).padStart(10)}  ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores`,
+        );
+      }
   }
 });

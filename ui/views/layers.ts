@@ -80,6 +80,20 @@ export function copyLayer(context: Context2D, layer: Layer, ratio: number): void
   context.drawImage(layer.surface, layer.x, layer.y, layer.surface.width / ratio, layer.surface.height / ratio);
 }
 
+/** Copies the part of a picture that lies in `rect`, widened to whole device pixels. */
+export function copyLayerPart(context: Context2D, layer: Layer, ratio: number, rect: Rect): void {
+  const { surface } = layer;
+  const left = Math.round(layer.x * ratio);
+  const top = Math.round(layer.y * ratio);
+  const x0 = Math.max(0, Math.floor(rect.x * ratio) - left);
+  const y0 = Math.max(0, Math.floor(rect.y * ratio) - top);
+  const x1 = Math.min(surface.width, Math.ceil((rect.x + rect.w) * ratio) - left);
+  const y1 = Math.min(surface.height, Math.ceil((rect.y + rect.h) * ratio) - top);
+  if (!(x1 > x0 && y1 > y0)) return;
+  const [w, h] = [x1 - x0, y1 - y0];
+  context.drawImage(surface, x0, y0, w, h, (left + x0) / ratio, (top + y0) / ratio, w / ratio, h / ratio);
+}
+
 /** A cache key of numbers and names, compared exactly. */
 export function layerKey(parts: ReadonlyArray<number | string | boolean>): string {
   return parts.join('|');

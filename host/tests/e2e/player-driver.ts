@@ -135,14 +135,27 @@ export class PlayerDriver {
   }
 
   /**
-   * What the stage's canvas shows: its size in device pixels, a hash of its pixels and the
-   * share of pixels that are not the stage's dark background.
+   * What the stage shows: its size in device pixels, a hash of its pixels and the share of
+   * pixels that are not the stage's dark background. The stage keeps each part of its picture
+   * on a canvas of its own; they are put together here as the page stacks them.
    */
   stage(): Promise<StagePicture | null> {
     return this.run<StagePicture | null>(`
-      const canvas = document.querySelector('.stage-canvas');
-      if (!canvas || canvas.width === 0 || canvas.height === 0) return null;
-      const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+      const stage = document.querySelector('.stage');
+      const ratio = devicePixelRatio || 1;
+      const box = stage?.getBoundingClientRect();
+      const layers = stage ? [...stage.querySelectorAll('.stage-canvas')].filter((c) => c.style.display !== 'none' && c.width > 0) : [];
+      if (!box || layers.length === 0 || box.width === 0 || box.height === 0) return null;
+      const canvas = document.createElement('canvas');
+      canvas.width = Math.round(box.width * ratio);
+      canvas.height = Math.round(box.height * ratio);
+      const context = canvas.getContext('2d');
+      layers.sort((a, b) => Number(a.style.zIndex) - Number(b.style.zIndex));
+      for (const layer of layers) {
+        const at = layer.getBoundingClientRect();
+        context.drawImage(layer, Math.round((at.left - box.left) * ratio), Math.round((at.top - box.top) * ratio));
+      }
+      const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
       let hash = 0x811c9dc5;
       let drawn = 0;
       for (let i = 0; i < data.length; i += 4) {

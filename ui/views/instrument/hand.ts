@@ -161,32 +161,51 @@ function drawPlainHand(context: Context2D, hand: Hand, g: BoardGeometry, options
 }
 
 /** One hand: its cached picture, then the states of the moment over it. */
-export function drawHand(
+/** Draws the hand's board from its cached picture, with no states. */
+export function drawHand(context: Context2D, hand: Hand, board: Rect, options: HandDrawOptions): void {
+  const ratio = pixelRatioOf(context);
+  const region = options.clip ? intersectRect(board, options.clip) : board;
+  if (region === null) return;
+  const layer = handLayer(hand, board, options, ratio, region);
+  if (layer !== null) copyLayer(context, layer, ratio);
+}
+
+/**
+ * Draws the states of the moment over the hand's board (drawn by `drawHand`). They paint
+ * nothing outside `stateReach` of the board.
+ */
+export function drawHandStates(
   context: Context2D,
   hand: Hand,
   states: HandStates | null | undefined,
   board: Rect,
   options: HandDrawOptions,
 ): void {
+  if (!states || states.size === 0) return;
   const ratio = pixelRatioOf(context);
   const region = options.clip ? intersectRect(board, options.clip) : board;
   if (region === null) return;
   const g = boardGeometry(hand, board, options.flip);
   if (g === null) return;
-  const layer = handLayer(hand, board, options, ratio, region);
-  if (layer !== null) copyLayer(context, layer, ratio);
-  if (!states || states.size === 0) return;
-
   context.save();
   if (options.clip) {
     context.beginPath();
     context.rect(options.clip.x, options.clip.y, options.clip.w, options.clip.h);
     context.clip();
   }
-  const sounds = soundsOf(hand, options.modeId);
-  if (isPianoHand(hand)) drawKeyStates(context, hand, states, g, options, layer, ratio);
-  else drawButtonStates(context, hand, states, g, options, sounds);
+  if (isPianoHand(hand))
+    drawKeyStates(context, hand, states, g, options, handLayer(hand, board, options, ratio, region), ratio);
+  else drawButtonStates(context, hand, states, g, options, soundsOf(hand, options.modeId));
   context.restore();
+}
+
+/**
+ * How far beyond its board a hand's states may paint: a lit button's glow reaches 2.9 times
+ * its face's radius from its centre, and a finger badge keeps at least its least size.
+ */
+export function stateReach(board: Rect, unit: number): Rect {
+  const reach = 3 * buttonRadius * unit + 8;
+  return { x: board.x - reach, y: board.y - reach, w: board.w + 2 * reach, h: board.h + 2 * reach };
 }
 
 function drawButtonStates(

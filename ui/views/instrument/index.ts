@@ -2,7 +2,7 @@
 export { bodyLayer } from './body';
 export { boardGeometry, handFlip, instrumentGeometry, keyRect } from './geometry';
 export type { BoardGeometry, View } from './geometry';
-export { drawInstrument } from './instrument';
+export { drawInstrument, drawInstrumentBoards, drawInstrumentStates, statesRegion } from './instrument';
 export type { InstrumentDrawOptions } from './instrument';
 export { buttonLabel } from './labels';
 export type { LabelMode, NameStyles } from './labels';

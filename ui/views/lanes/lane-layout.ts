@@ -65,6 +65,11 @@ export function laneLayout(instrument: Instrument, area: Rect, full: Rect, view:
 }
 
 /** A bar's place along its lane: from x, `length` pixels long. */
+/** Where a lane draws: its length, over the whole free height that its bars may reach. */
+export function laneRegion(lane: Lane, full: Rect): Rect {
+  return { x: Math.min(lane.start, lane.end), y: full.y, w: lane.length, h: full.h };
+}
+
 export interface BarSpan {
   x: number;
   length: number;

@@ -12,9 +12,9 @@ import type { PieceSeconds } from '../../model/units';
 import type { Context2D } from '../canvas';
 import { linearGradient, pixelRatioOf, textWidth } from '../canvas';
 import { type View, buttonLabel, type LabelMode, type NameStyles } from '../instrument';
-import { barSpan, firstPressFrom, laneLayout } from './lane-layout';
+import { barSpan, firstPressFrom, laneLayout, laneRegion } from './lane-layout';
 import type { Lane } from './lane-layout';
-import { cachedLayer, copyLayer, layerKey } from '../layers';
+import { cachedLayer, copyLayer, copyLayerPart, layerKey } from '../layers';
 import type { LayerCache } from '../layers';
 import { drawSprite } from '../sprites';
 import { roundRectPath } from '../theme';
@@ -30,6 +30,8 @@ export interface LaneOptions extends NameStyles {
   maxPress: PieceSeconds;
   /** The left-hand mode in force at a time. */
   leftModeAt(time: PieceSeconds): string;
+  /** Only this hand's lane is drawn, as it looks among all the shown ones. */
+  only?: HandLetter | undefined;
 }
 
 /** Red, green and blue of each hand's lane. */
@@ -92,7 +94,10 @@ function copyBackdrops(
     lanes.map((l) => l.hand).join(''),
   ]);
   const layer = cachedLayer(backdropCache, instrument, key, region, ratio, (c) => drawBackdrops(c, lanes));
-  if (layer !== null) copyLayer(context, layer, ratio);
+  if (layer === null) return;
+  if (options.only === undefined) copyLayer(context, layer, ratio);
+  else
+    for (const lane of lanes) if (lane.hand === options.only) copyLayerPart(context, layer, ratio, backdropRect(lane));
 }
 
 const buttonIndex = new WeakMap<Hand, Map<string, Button>>();
@@ -149,12 +154,14 @@ export function drawLanes(
   if (lanes.length === 0) return;
   copyBackdrops(context, instrument, lanes, area, full, options);
   for (const lane of lanes) {
+    if (options.only !== undefined && lane.hand !== options.only) continue;
     const hand = lane.hand === 'R' ? instrument.rightHand : instrument.leftHand;
     const colour = laneColours[lane.hand];
-    const { start: b, end, direction, length, thickness: t } = lane;
+    const { direction, thickness: t } = lane;
     context.save();
+    const region = laneRegion(lane, full);
     context.beginPath();
-    context.rect(Math.min(b, end), full.y, length, full.h);
+    context.rect(region.x, region.y, region.w, region.h);
     context.clip();
     const font = `600 ${lane.fontSize}px ${laneFont}`;
     context.font = font;

@@ -136,6 +136,82 @@ describe('composeFrame in Chromium', () => {
     },
   );
 
+  it.each([
+    ['everything', { staff: true, lanes: true }],
+    [
+      'zoomed, left hand hidden, with a caption',
+      {
+        staff: true,
+        lanes: true,
+        zoom: { x: 0.3, y: 0.5, w: 0.3 },
+        hidden: { R: false, L: true },
+        caption: { title: 'Waltz in A', site: '' },
+      },
+    ],
+    ['no staff, no lanes', { staff: false, lanes: false }],
+  ])('shows on its stacked canvases what one composed frame shows: %s', async (name, look) => {
+    const got = await page.run(
+      async ({ load }, [look, scale]) => {
+        const frame = await load<Frame>('/ui/views/stage/stage-frame.ts');
+        const { ScreenLayers } = await load<typeof import('./screen-layers')>('/ui/views/stage/screen-layers.ts');
+        const layout = await load<Layout>('/ui/views/stage/stage-layout.ts');
+        const { randomPiece } = await load<Pieces>('/ui/model/testing/pieces.ts');
+        const { buildPlan } = await load<Plans>('/ui/model/plan.ts');
+        const { plainLook } = await load<Looks>('/ui/views/testing/looks.ts');
+        const doc = randomPiece(5, { pressesPerHand: 80, instrument: 'button-accordion-b', chord: 2 });
+        const plan = buildPlan(doc);
+        const [W, H] = [1111, 653.5];
+        const input = {
+          doc,
+          plan,
+          notation: layout.notationFor(doc, 'file'),
+          look: { ...plainLook, ...look },
+          compact: false,
+          link: false,
+        };
+        const position = plan.duration / 3;
+        const leftMode = doc.instrument.leftHand.modes[0]?.id ?? '';
+        const whole = document.createElement('canvas');
+        [whole.width, whole.height] = [Math.round(W * scale), Math.round(H * scale)];
+        const wholeContext = whole.getContext('2d')!;
+        wholeContext.setTransform(scale, 0, 0, scale, 0, 0);
+        frame.composeFrame(wholeContext, W, H, position, leftMode, input);
+
+        const holder = document.createElement('div');
+        const layers = new ScreenLayers(() => holder.appendChild(document.createElement('canvas')));
+        const parts = frame.frameParts(W, H, position, leftMode, input);
+        layers.draw(parts, scale, 'look');
+        const stacked = document.createElement('canvas');
+        [stacked.width, stacked.height] = [whole.width, whole.height];
+        const stackedContext = stacked.getContext('2d')!;
+        for (const canvas of holder.querySelectorAll('canvas'))
+          stackedContext.drawImage(canvas, parseFloat(canvas.style.left) * scale, parseFloat(canvas.style.top) * scale);
+        const a = wholeContext.getImageData(0, 0, whole.width, whole.height).data;
+        const b = stackedContext.getImageData(0, 0, whole.width, whole.height).data;
+        let most = 0;
+        let differ = 0;
+        for (let i = 0; i < a.length; i++) {
+          const d = Math.abs(a[i]! - b[i]!);
+          if (d > 0) differ++;
+          most = Math.max(most, d);
+        }
+        return {
+          parts: parts.map((p) => p.name),
+          most,
+          differ: differ / a.length,
+          png: stacked.toDataURL('image/png'),
+        };
+      },
+      [look, 1.5] as const,
+    );
+    keep(`stacked-${name.replace(/[^a-z]+/g, '-')}`, { png: got.png, samples: {}, error: null });
+    expect(got.parts.length).toBeGreaterThan(2);
+    // A part drawn on a transparent canvas and laid over the rest rounds its half-covered
+    // pixels once more than when drawn straight over it: one or two levels, nothing visible.
+    expect(got.most).toBeLessThanOrEqual(2);
+    expect(got.differ).toBeLessThan(0.05);
+  });
+
   stageTests('chromium', chromiumChecks(page, 'stage'), (name) => `/build/public/demo/${name}.velp`);
 
   it('reports no page errors', () => {

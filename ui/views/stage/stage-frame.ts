@@ -1,16 +1,19 @@
 // One complete frame of the stage, for the screen or for a video: background, staff band,
 // lanes, instrument, caption band and site line, later layers over earlier ones.
 import { siteDomain } from '../../platform';
+import type { ButtonState } from '../../model/button-states';
 import { buttonStatesAt, modeAt, type HandModes } from '../../model/plan';
 import { pixelRatioOf, type Context2D } from '../canvas';
-import { drawInstrument } from '../instrument';
-import { drawLanes } from '../lanes';
+import { drawInstrumentBoards, drawInstrumentStates, statesRegion } from '../instrument';
+import { drawLanes, laneLayout, laneRegion } from '../lanes';
 import { cachedLayer, copyLayer, type LayerCache } from '../layers';
 import { drawNotation } from '../staff';
+import type { Rect } from '../theme';
 import {
   captionHeight,
   captionSize,
   clampZoomArea,
+  frameDrawable,
   lanesWindow,
   siteLineHeight,
   stageLayout,
@@ -85,6 +88,134 @@ export function drawSiteLine(context: Context2D, W: number, H: number, compact: 
 }
 
 /**
+ * A part of the frame that the screen keeps on a layer of its own: where it draws (nothing
+ * outside), what tells its picture apart from the last one (beside the size and the look,
+ * which every part shares) and how it is drawn.
+ */
+export interface FramePart {
+  readonly name: string;
+  readonly rect: Rect;
+  readonly key: string;
+  draw(context: Context2D): void;
+}
+
+/**
+ * The parts of the frame of size W × H at `position` with the left hand in `leftMode`, in
+ * the order they are drawn: background, staff band, each hand's lane, the instrument's
+ * boards, each hand's states, caption band, site line.
+ */
+export function frameParts(W: number, H: number, position: number, leftMode: string, input: FrameInput): FramePart[] {
+  const { doc, plan, notation, look } = input;
+  const { instrument } = doc;
+  const L = stageLayout(W, H, input);
+  const parts: FramePart[] = [
+    { name: 'background', rect: { x: 0, y: 0, w: W, h: H }, key: '', draw: (c) => drawBackground(c, W, H) },
+  ];
+  if (L.staffH > 0) {
+    const band = { x: 0, y: H - L.bottom - L.staffH, w: W, h: L.staffH };
+    parts.push({
+      name: 'staff',
+      rect: band,
+      key: String(position),
+      draw: (c) => drawNotation(c, notation, position, band, { hidden: look.hidden }),
+    });
+  }
+  if (L.area && L.inst) {
+    const { area, full } = L;
+    const firstLeft = instrument.leftHand.modes[0]?.id ?? '';
+    const styles = {
+      view: look.view,
+      labels: look.labels,
+      octaves: look.octaves,
+      names: look.names,
+      chords: look.chords,
+    };
+    if (look.lanes) {
+      const options = {
+        ...styles,
+        hidden: look.hidden,
+        window: lanesWindow,
+        maxPress: plan.maxPress,
+        leftModeAt: (t: number) => modeAt(plan, t, firstLeft),
+      };
+      for (const lane of laneLayout(instrument, area, full, look.view)) {
+        if (look.hidden[lane.hand]) continue;
+        parts.push({
+          name: `lane ${lane.hand}`,
+          rect: laneRegion(lane, full),
+          key: String(position),
+          draw: (c) => drawLanes(c, instrument, plan.presses, position, area, full, { ...options, only: lane.hand }),
+        });
+      }
+    }
+    const modes: HandModes | undefined = look.duplicates
+      ? { R: instrument.rightHand.modes[0]?.id ?? '', L: leftMode }
+      : undefined;
+    const states = buttonStatesAt(plan, position, upcomingWindow, look.hidden, modes);
+    // Zoomed, the instrument is drawn enlarged and cut to the area.
+    const target = look.zoom ? zoomTarget(area, L.inst, clampZoomArea(look.zoom, L.inst, area.w / area.h)) : area;
+    const options = { ...styles, leftMode, clip: look.zoom ? area : undefined };
+    const clipped = (draw: (c: Context2D) => void) => (c: Context2D) => {
+      if (!options.clip) {
+        draw(c);
+        return;
+      }
+      c.save();
+      c.beginPath();
+      c.rect(area.x, area.y, area.w, area.h);
+      c.clip();
+      draw(c);
+      c.restore();
+    };
+    parts.push({
+      name: 'instrument',
+      rect: area,
+      key: leftMode,
+      draw: clipped((c) => drawInstrumentBoards(c, instrument, target, options)),
+    });
+    for (const hand of ['R', 'L'] as const) {
+      const rect = statesRegion(instrument, hand, target, options);
+      if (rect === null) continue;
+      parts.push({
+        name: `states ${hand}`,
+        rect,
+        key: `${leftMode}|${statesKey(states[hand])}`,
+        draw: clipped((c) => drawInstrumentStates(c, instrument, hand, states[hand], target, options)),
+      });
+    }
+  }
+  if (look.caption && captionHeight(W, input.compact, look.caption) > 0) {
+    const caption = look.caption;
+    parts.push({
+      name: 'caption',
+      rect: { x: 0, y: 0, w: W, h: captionHeight(W, input.compact, caption) },
+      key: '',
+      draw: (c) => drawCaption(c, W, input.compact, caption),
+    });
+  }
+  if (input.link) {
+    const r = siteLineHeight(W, input.compact);
+    parts.push({
+      name: 'site line',
+      rect: { x: 0, y: H - r, w: W, h: r },
+      key: '',
+      draw: (c) => drawSiteLine(c, W, H, input.compact),
+    });
+  }
+  return parts;
+}
+
+/** The states of one hand as a text: the same text for the same picture. */
+function statesKey(states: ReadonlyMap<string, ButtonState>): string {
+  let key = '';
+  for (const [id, state] of states) {
+    const kind = 'active' in state ? 'a' : 'duplicate' in state ? 'd' : `u${state.upcoming}`;
+    key += `${id}:${kind}:${state.finger}:${'fingerHidden' in state ? state.fingerHidden : ''};`;
+  }
+  return key;
+}
+
+/**
  * Draws the frame of size W × H at `position` with the left hand in `leftMode`. The caller
  * sets the context's transform to a pure scale first. A frame without area (a hidden
  * element) is not drawn.
@@ -97,55 +228,6 @@ export function composeFrame(
   leftMode: string,
   input: FrameInput,
 ): void {
-  if (!(W > 0 && H > 0 && Number.isFinite(W) && Number.isFinite(H) && Number.isFinite(position))) return;
-  const { doc, plan, notation, look } = input;
-  const { instrument } = doc;
-  drawBackground(context, W, H);
-  const L = stageLayout(W, H, input);
-  if (L.staffH > 0)
-    drawNotation(
-      context,
-      notation,
-      position,
-      { x: 0, y: H - L.bottom - L.staffH, w: W, h: L.staffH },
-      { hidden: look.hidden },
-    );
-  if (L.area && L.inst) {
-    const firstLeft = instrument.leftHand.modes[0]?.id ?? '';
-    const styles = {
-      view: look.view,
-      labels: look.labels,
-      octaves: look.octaves,
-      names: look.names,
-      chords: look.chords,
-    };
-    if (look.lanes) {
-      drawLanes(context, instrument, plan.presses, position, L.area, L.full, {
-        ...styles,
-        hidden: look.hidden,
-        window: lanesWindow,
-        maxPress: plan.maxPress,
-        leftModeAt: (t) => modeAt(plan, t, firstLeft),
-      });
-    }
-    const modes: HandModes | undefined = look.duplicates
-      ? { R: instrument.rightHand.modes[0]?.id ?? '', L: leftMode }
-      : undefined;
-    const states = buttonStatesAt(plan, position, upcomingWindow, look.hidden, modes);
-    if (!look.zoom) {
-      drawInstrument(context, instrument, states, L.area, { ...styles, leftMode });
-    } else {
-      const area = L.area;
-      // A stored area may be damaged (w ≤ 0, not a number): clamped, it still draws.
-      const zoom = clampZoomArea(look.zoom, L.inst, area.w / area.h);
-      context.save();
-      context.beginPath();
-      context.rect(area.x, area.y, area.w, area.h);
-      context.clip();
-      drawInstrument(context, instrument, states, zoomTarget(area, L.inst, zoom), { ...styles, leftMode, clip: area });
-      context.restore();
-    }
-  }
-  if (look.caption) drawCaption(context, W, input.compact, look.caption);
-  if (input.link) drawSiteLine(context, W, H, input.compact);
+  if (!frameDrawable(W, H, position)) return;
+  for (const part of frameParts(W, H, position, leftMode, input)) part.draw(context);
 }

@@ -169,6 +169,11 @@ export function stageLayout(W: number, H: number, input: FrameInput): StageLayou
   });
 }
 
+/** A frame without area (a hidden element) or at no position is not drawn. */
+export function frameDrawable(W: number, H: number, position: number): boolean {
+  return W > 0 && H > 0 && Number.isFinite(W) && Number.isFinite(H) && Number.isFinite(position);
+}
+
 const clamp = (v: number, lo: number, hi: number): number => Math.max(lo, Math.min(hi, v));
 
 /** The part of `inst` that a zoom area shows in an area of the given aspect (width / height). */

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { VideoFrameTarget } from './video-target';
 import type { Piece } from '../../model/documents';
 import type { PlaybackPlan } from '../../model/plan';
+import type { FramePart } from './stage-frame';
 import type { FrameInput, StageLayout } from './stage-layout';
 import { StageLoop, redrawKey, type LoopHost, type LoopProps } from './stage-loop';
 import { plainLook } from '../testing/looks';
@@ -52,8 +53,16 @@ function setUp(over: Partial<LoopProps> = {}) {
   let target: VideoFrameTarget | undefined;
   let pushed = 0;
   const pushedAt: number[] = [];
-  const screenContext = { setTransform: () => undefined } as unknown as CanvasRenderingContext2D;
-  const screen = { width: 300, height: 150, getContext: () => screenContext } as unknown as HTMLCanvasElement;
+  const screen = {
+    ratios: [] as number[],
+    invalidated: 0,
+    draw: (_parts: readonly FramePart[], ratio: number) => {
+      screen.ratios.push(ratio);
+    },
+    invalidate: () => {
+      screen.invalidated++;
+    },
+  };
   const doc = { instrument: { leftHand: { modes: [{ id: 'stradella' }, { id: 'free' }] } } } as unknown as Piece;
   const plan = { modes: [{ time: 2, mode: 'free' }] } as unknown as PlaybackPlan;
   let props: LoopProps = {
@@ -91,8 +100,11 @@ function setUp(over: Partial<LoopProps> = {}) {
       pushed++;
     },
     notationFor: () => ({}) as FrameInput['notation'],
-    compose: (context, W, H, p, leftMode, input) =>
-      composed.push({ W, H, position: p, leftMode, input, video: context !== screenContext }),
+    compose: (_context, W, H, p, leftMode, input) => composed.push({ W, H, position: p, leftMode, input, video: true }),
+    parts: (W, H, p, leftMode, input) => {
+      composed.push({ W, H, position: p, leftMode, input, video: false });
+      return [];
+    },
     layout: (_W, _H, input) => {
       expect(input.look.zoom).toBeUndefined();
       return layout;
@@ -169,13 +181,13 @@ describe('the stage frame loop', () => {
     expect(stage.composed.length).toBe(20);
   });
 
-  it('sizes the canvas in device pixels and composes in CSS pixels', () => {
+  it('draws the screen at the pixel ratio and lays it out in CSS pixels', () => {
     const stage = setUp();
     stage.setRatio(2);
     stage.resize(801, 450.4);
     stage.loop.start();
     stage.clock.frame(16.7);
-    expect([stage.screen.width, stage.screen.height]).toEqual([1602, 901]);
+    expect(stage.screen.ratios).toEqual([2]);
     expect(stage.composed[0]).toMatchObject({ W: 801, H: 450.4, video: false });
     expect(stage.composed[0]!.input).toMatchObject({ compact: false, link: false });
     expect(stage.loop.lastLayout).toEqual({
@@ -191,6 +203,7 @@ describe('the stage frame loop', () => {
     stage.loop.invalidate();
     run(stage.clock, 3, 16.7, now);
     expect(stage.composed.length).toBe(2);
+    expect(stage.screen.invalidated).toBe(1);
   });
 
   it.each([

@@ -3,7 +3,9 @@
 // what it shows has changed, so a paused player costs one key comparison a frame.
 import type { Piece } from '../../model/documents';
 import { modeAt, type PlaybackPlan } from '../../model/plan';
-import type { FrameInput, Look, StageLayout } from './stage-layout';
+import type { ScreenLayers } from './screen-layers';
+import type { FramePart } from './stage-frame';
+import { frameDrawable, type FrameInput, type Look, type StageLayout } from './stage-layout';
 import type { Rect } from '../theme';
 import { videoFramesDue, type PositionReading } from './video-pacing';
 import type { VideoFrames, VideoFrameTarget } from './video-target';
@@ -24,8 +26,10 @@ export interface LoopHost extends VideoFrames {
   /** The stage element's CSS size. */
   size(): { readonly w: number; readonly h: number };
   pixelRatio(): number;
-  readonly screen: HTMLCanvasElement;
+  /** The stage's canvases: each part redrawn where its picture changed. */
+  readonly screen: Pick<ScreenLayers, 'draw' | 'invalidate'>;
   notationFor(doc: Piece, chordNotes: Look['chordNotes']): FrameInput['notation'];
+  parts(W: number, H: number, position: number, leftMode: string, input: FrameInput): FramePart[];
   compose(
     context: CanvasRenderingContext2D,
     W: number,
@@ -45,9 +49,13 @@ export interface PickerLayout {
 
 /** Everything the screen frame shows, as one text (absent parts empty). */
 export function redrawKey(position: number, w: number, h: number, dpr: number, look: Look): string {
+  return `${position}|${lookKey(w, h, dpr, look)}`;
+}
+
+/** Everything the screen frame shows but the position: what all its parts depend on. */
+export function lookKey(w: number, h: number, dpr: number, look: Look): string {
   const { caption, zoom } = look;
   return [
-    position,
     w,
     h,
     dpr,
@@ -101,6 +109,7 @@ export class StageLoop {
   /** The next frame redraws the screen whatever its key (a font has arrived). */
   invalidate(): void {
     this.lastKey = '';
+    this.host.screen.invalidate();
   }
 
   private frame(now: number): void {
@@ -119,10 +128,12 @@ export class StageLoop {
 
     const { w, h } = this.host.size();
     const dpr = this.host.pixelRatio() || 1;
-    const key = redrawKey(position, w, h, dpr, props);
+    const shared = lookKey(w, h, dpr, props);
+    const key = `${position}|${shared}`;
     if (key !== this.lastKey) {
       this.lastKey = key;
-      this.drawScreen(w, h, dpr, { doc, plan, notation, look: props, compact: false, link: false }, position, leftMode);
+      const input: FrameInput = { doc, plan, notation, look: props, compact: false, link: false };
+      this.drawScreen(w, h, dpr, shared, input, position, leftMode);
     }
     props.onFrame(position, leftMode);
   }
@@ -156,18 +167,17 @@ export class StageLoop {
     }
   }
 
-  private drawScreen(w: number, h: number, dpr: number, input: FrameInput, position: number, leftMode: string): void {
-    const canvas = this.host.screen;
-    const width = Math.round(w * dpr);
-    const height = Math.round(h * dpr);
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-    }
-    const context = canvas.getContext('2d');
-    if (!context) return;
-    context.setTransform(dpr, 0, 0, dpr, 0, 0);
-    this.host.compose(context, w, h, position, leftMode, input);
+  private drawScreen(
+    w: number,
+    h: number,
+    dpr: number,
+    shared: string,
+    input: FrameInput,
+    position: number,
+    leftMode: string,
+  ): void {
+    if (frameDrawable(w, h, position))
+      this.host.screen.draw(this.host.parts(w, h, position, leftMode, input), dpr, shared);
     const L = this.host.layout(w, h, { ...input, look: { ...input.look, zoom: undefined } });
     this.lastLayout = L.inst && L.area ? { inst: L.inst, area: L.area } : undefined;
   }

@@ -8,7 +8,8 @@ import { usableScreenSize } from '../../platform';
 import type { Piece } from '../../model/documents';
 import type { PlaybackPlan } from '../../model/plan';
 import { loadMusicFont, musicFontUrl } from '../staff';
-import { composeFrame } from './stage-frame';
+import { ScreenLayers } from './screen-layers';
+import { composeFrame, frameParts } from './stage-frame';
 import { defaultZoomArea, notationFor, stageLayout, type Caption, type Look } from './stage-layout';
 import { StageLoop, type LoopProps, type PickerLayout } from './stage-loop';
 import { dragPicker, pickerFrame, pressPicker, type Drag, type PickerContext } from './stage-picker';
@@ -46,9 +47,15 @@ export function zoomAspect(props: StageProps): number | undefined {
   return area ? area.w / area.h : undefined;
 }
 
+function newLayerCanvas(): HTMLCanvasElement {
+  const canvas = document.createElement('canvas');
+  canvas.className = 'stage-canvas';
+  return canvas;
+}
+
 export function Stage(props: StageProps): JSX.Element {
   const element = useRef<HTMLDivElement>(null);
-  const canvas = useRef<HTMLCanvasElement>(null);
+  const layers = useRef<HTMLDivElement>(null);
   const latest = useRef(props);
   latest.current = props;
   const loop = useRef<StageLoop | undefined>(undefined);
@@ -65,8 +72,10 @@ export function Stage(props: StageProps): JSX.Element {
   // The loop restarts for a new piece, plan or engine; every other prop is read per frame.
   useLayoutEffect(() => {
     const stage = element.current;
-    const screen = canvas.current;
-    if (!stage || !screen) return undefined;
+    const holder = layers.current;
+    if (!stage || !holder) return undefined;
+    holder.replaceChildren();
+    const screen = new ScreenLayers(() => holder.appendChild(newLayerCanvas()));
     const running = new StageLoop(
       {
         requestFrame: (callback) => requestAnimationFrame(callback),
@@ -81,6 +90,7 @@ export function Stage(props: StageProps): JSX.Element {
         pushVideoFrame: (frame, at) => latest.current.video?.pushVideoFrame(frame, at),
         notationFor,
         compose: composeFrame,
+        parts: frameParts,
         layout: stageLayout,
       },
       (): LoopProps => latest.current,
@@ -159,7 +169,8 @@ export function Stage(props: StageProps): JSX.Element {
 
   return (
     <div class="stage" ref={element}>
-      <canvas class="stage-canvas" ref={canvas} />
+      {/* Filled by the frame loop, outside Preact's renders. */}
+      <div class="stage-layers" ref={layers} />
       {picker}
     </div>
   );

@@ -9,6 +9,9 @@ import { TempoMap } from '../../model/tempo';
 import { randomPiece } from '../../model/testing/pieces';
 import { loadMusicFont, musicFontUrl, tileStats } from '../staff';
 import { composeFrame, notationFor, stageLayout, type Look, StageLoop, type LoopProps } from '../stage';
+import { ScreenLayers } from '../stage/screen-layers';
+import { frameParts } from '../stage/stage-frame';
+import type { LoopHost } from '../stage/stage-loop';
 import { plainLook } from './looks';
 
 const window = 3;
@@ -206,7 +209,8 @@ export async function composeParts(width: number, height: number, ratio: number,
  * at `rate` times its tempo: display frames a second, the loop's script ms a frame (median
  * and 95th percentile), the longest gap between two frames, the most staff tiles one frame
  * drew and how many tiles frames had to draw because they showed them. `layers` leaves the staff or
- * the lanes out, to tell their share.
+ * the lanes out, to tell their share. `screen` "one canvas" draws every changed frame whole on a
+ * single canvas, as the stage did before it kept each part on a canvas of its own.
  */
 export async function playCost(
   W: number,
@@ -215,14 +219,31 @@ export async function playCost(
   seconds: number,
   rate: number,
   layers = { staff: true, lanes: true },
+  screen: 'layers' | 'one canvas' = 'layers',
 ) {
   const { doc, plan } = await scene(1, 1, 1, false, { staff: true, lanes: true });
   const densest = pieces.get('button-accordion-b')!.densest;
   const holder = document.createElement('div');
   holder.style.cssText = `position: fixed; left: 0; top: ${top}px; width: ${W}px; height: ${H}px; z-index: 99999; overflow: hidden`;
-  const canvas = document.createElement('canvas');
-  canvas.style.cssText = 'position: absolute; inset: 0; width: 100%; height: 100%; display: block';
-  holder.append(canvas);
+  const newCanvas = () => {
+    const canvas = document.createElement('canvas');
+    canvas.style.cssText = 'position: absolute; display: block';
+    return holder.appendChild(canvas);
+  };
+  const whole = (): LoopHost['screen'] => {
+    const canvas = newCanvas();
+    return {
+      draw: (parts, ratio) => {
+        const [width, height] = [Math.round(W * ratio), Math.round(H * ratio)];
+        if (canvas.width !== width || canvas.height !== height) [canvas.width, canvas.height] = [width, height];
+        Object.assign(canvas.style, { left: '0', top: '0', width: `${W}px`, height: `${H}px` });
+        const context = canvas.getContext('2d')!;
+        context.setTransform(ratio, 0, 0, ratio, 0, 0);
+        for (const part of parts) part.draw(context);
+      },
+      invalidate: () => undefined,
+    };
+  };
   document.body.append(holder);
   const started = performance.now();
   const scripts: number[] = [];
@@ -255,11 +276,12 @@ export async function playCost(
       cancelFrame: (handle) => cancelAnimationFrame(handle),
       size: () => ({ w: W, h: H }),
       pixelRatio: () => globalThis.devicePixelRatio || 1,
-      screen: canvas,
+      screen: screen === 'layers' ? new ScreenLayers(newCanvas) : whole(),
       activeVideoFrame: () => undefined,
       pushVideoFrame: () => undefined,
       notationFor,
       compose: composeFrame,
+      parts: frameParts,
       layout: stageLayout,
     },
     () => props,
