@@ -1,9 +1,10 @@
 // The stage folder as the rest of the interface sees it: what is used from outside it.
-export { composeFrame } from './stage-frame';
+export { ScreenLayers } from './screen-layers';
+export { composeFrame, frameParts } from './stage-frame';
 export { notationFor, stageLayout } from './stage-layout';
 export type { Look } from './stage-layout';
 export { StageLoop } from './stage-loop';
-export type { LoopProps } from './stage-loop';
+export type { LoopHost, LoopProps } from './stage-loop';
 export { Stage } from './stage';
 export { VIDEO_FILL_LIMIT, videoFrameRate, videoFramesDue, videoSlot, videoStepTime } from './video-pacing';
 export type { PositionReading } from './video-pacing';

@@ -8,10 +8,17 @@ import { buildPlan, modeAt } from '../../model/plan';
 import { TempoMap } from '../../model/tempo';
 import { randomPiece } from '../../model/testing/pieces';
 import { loadMusicFont, musicFontUrl, tileStats } from '../staff';
-import { composeFrame, notationFor, stageLayout, type Look, StageLoop, type LoopProps } from '../stage';
-import { ScreenLayers } from '../stage/screen-layers';
-import { frameParts } from '../stage/stage-frame';
-import type { LoopHost } from '../stage/stage-loop';
+import {
+  composeFrame,
+  notationFor,
+  stageLayout,
+  type Look,
+  StageLoop,
+  type LoopProps,
+  ScreenLayers,
+  frameParts,
+  type LoopHost,
+} from '../stage';
 import { plainLook } from './looks';
 
 const window = 3;
