@@ -17,6 +17,7 @@ function(velmora_fuzzers prefix source_dir)
     SOURCE_DIR ${source_dir}
     BINARY_DIR ${fuzz_build}
     CMAKE_ARGS -DCMAKE_CXX_COMPILER=${VELMORA_CLANGXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+               "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=${CMAKE_CXX_FLAGS_RELWITHDEBINFO}"
                -DVELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}
     BUILD_ALWAYS TRUE
     INSTALL_COMMAND "")

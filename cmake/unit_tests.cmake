@@ -4,13 +4,14 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # velmora_unit_tests(<binary> MODULES <module>... LIBRARIES <library>... [SOURCES <source>...]
-#                    [DEFINITIONS <definition>...] [OWN_MAIN] [SESSIONS <group> <mode>:<suite>...])
+#                    [DEFINITIONS <definition>...] [OWN_MAIN] [GTK] [SESSIONS <group> <mode>:<suite>...])
 # builds <binary> from the tests of each module (its path without ".cpp", from the calling
 # folder) and the SOURCES, links the LIBRARIES and GoogleTest's main (the binary's own with
-# OWN_MAIN) and adds each test to CTest as <Suite>.<Test>. With SESSIONS each suite runs instead
+# OWN_MAIN) and adds each test to CTest as <Suite>.<Test>. GTK adds GTK's and WebKit's headers to
+# the ones a binary of several files precompiles. With SESSIONS each suite runs instead
 # as one CTest test <group>.<suite>, inside a secret-store session of the mode in_test_session.sh names.
 function(velmora_unit_tests binary)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN" "" "MODULES;LIBRARIES;SOURCES;DEFINITIONS;SESSIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;GTK" "" "MODULES;LIBRARIES;SOURCES;DEFINITIONS;SESSIONS")
   set(sources)
   foreach(module ${arg_MODULES})
     cmake_path(GET module PARENT_PATH folder)
@@ -20,6 +21,14 @@ function(velmora_unit_tests binary)
   endforeach()
   add_executable(${binary} ${sources} ${arg_SOURCES})
   target_compile_definitions(${binary} PRIVATE ${arg_DEFINITIONS})
+  list(LENGTH sources count)
+  if(count GREATER 1)
+    set(kinds TESTS)
+    if(arg_GTK)
+      list(APPEND kinds GTK)
+    endif()
+    velmora_precompile(${binary} ${kinds})
+  endif()
   if(arg_OWN_MAIN)
     target_link_libraries(${binary} PRIVATE ${arg_LIBRARIES} GTest::gtest)
   else()
