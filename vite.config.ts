@@ -19,6 +19,10 @@ export default defineConfig({
     outDir: '../build/ui',
     emptyOutDir: true,
     assetsInlineLimit: 0,
+    // One style sheet at start: a view loaded later is styled the moment it appears.
+    cssCodeSplit: false,
+    // The asset scheme's answers are not cached, so a preload hint would fetch a chunk twice.
+    modulePreload: false,
     rolldownOptions: {
       input: { index: 'assets/index.html' },
       output: {

@@ -4,24 +4,19 @@ import { useEffect, useReducer, useState } from 'preact/hooks';
 
 import { WebBanner, adsEnabled, setBannerShown, webAdsConfigured } from '../../plugins/plinket/placement';
 import { PlaybackEngine } from '../audio/engine';
-import { musicFontLicenceUrl } from '../views/staff';
-import { Stage, type VideoFrames } from '../views/stage';
+import type { VideoFrames } from '../views/stage';
 import { soundLicenceText } from '../audio/sound-licence';
 import { localizedName } from '../model/names';
-import { AccountPanel, useLibraryAccess, LibraryDialog } from './account';
+import { useLibraryAccess } from './account/library-access';
 import { setFullScreen } from '../platform';
 import { localText, translate, useLanguage } from './i18n';
-import { LicenceOverlay } from './LicenceOverlay';
-import { OpenDialog } from './OpenDialog';
+import { lazyView } from './lazy-view';
 import { RoundButton } from './RoundButton';
 import { fetchDemo, Shell, type ShellServices, type LicenceName, stageLookOf } from './shell';
 import { activeVideoFrame, pushVideoFrame, saveVideo, canRecordVideo, findVideoSupport } from './recording';
 import { largeScreen, useSettingsStore } from './settings';
-import { SettingsPanel } from './SettingsPanel';
 import { cutText } from '../views/shown-text';
-import { StatusPills } from './StatusPills';
 import { TopBar } from './TopBar';
-import { Transport } from './Transport';
 import './AppShell.css';
 
 let recorderModule: typeof import('./recording/video-recorder') | undefined;
@@ -58,7 +53,9 @@ let fontLicence: Promise<string> | undefined;
 
 /** The music font's licence, one of the program's own files, fetched once (again after a failure). */
 function fontLicenceText(): Promise<string> {
-  fontLicence ??= fetch(musicFontLicenceUrl)
+  // The staff's module comes with the stage; asking for it here loads it no earlier than needed.
+  fontLicence ??= import('../views/staff')
+    .then(({ musicFontLicenceUrl }) => fetch(musicFontLicenceUrl))
     .then((answer) => (answer.ok ? answer.text() : Promise.reject(new Error(`${answer.status}`))))
     .catch((error: unknown) => {
       fontLicence = undefined;
@@ -74,6 +71,27 @@ const licenceTexts: Readonly<
   sound: { text: () => soundLicenceText, markdown: true },
   font: { text: fontLicenceText, markdown: false },
 };
+
+// What the first screen does not show loads on first use, or after the first frame at the latest.
+const accountPanel = lazyView(() => import('./account').then((loaded) => loaded.AccountPanel));
+const settingsPanel = lazyView(() =>
+  Promise.all([import('./SettingsPanel'), accountPanel.load()]).then(([loaded]) => loaded.SettingsPanel),
+);
+const libraryDialog = lazyView(() => import('./account').then((loaded) => loaded.LibraryDialog));
+const openDialog = lazyView(() => import('./OpenDialog').then((loaded) => loaded.OpenDialog));
+const licenceOverlay = lazyView(() => import('./LicenceOverlay').then((loaded) => loaded.LicenceOverlay));
+const statusPills = lazyView(() => import('./StatusPills').then((loaded) => loaded.StatusPills));
+const stage = lazyView(() => import('../views/stage').then((loaded) => loaded.Stage));
+const transport = lazyView(() => import('./Transport').then((loaded) => loaded.Transport));
+const laterViews = [settingsPanel, libraryDialog, openDialog, licenceOverlay, statusPills, stage, transport];
+const SettingsPanel = settingsPanel.View;
+const AccountPanel = accountPanel.View;
+const LibraryDialog = libraryDialog.View;
+const OpenDialog = openDialog.View;
+const LicenceOverlay = licenceOverlay.View;
+const StatusPills = statusPills.View;
+const Stage = stage.View;
+const Transport = transport.View;
 
 /** Where the stage finds the running recording's frames. */
 const recorderFrames: VideoFrames = { activeVideoFrame, pushVideoFrame };
@@ -98,6 +116,11 @@ export function AppShell() {
       shell.unmount();
     };
   }, [shell]);
+  // Effects run after the first frame: the views loaded on first use are fetched then, so a
+  // piece or a panel opened later shows at once.
+  useEffect(() => {
+    for (const view of laterViews) view.load().catch(() => undefined);
+  }, []);
 
   const state = shell.state;
   const { chosen, plan, versions, lastBar, shownPiece } = shell.view;

@@ -4,7 +4,9 @@
 // 30 frames a second in real time: MP4 (H.264 and AAC), then WebM with VP8 and Opus. VP9
 // falls behind (about 16 frames a second at 1080p), so WebM is offered with VP8 only.
 
-import { videoFrameRate, type RecordFormat } from '../../views/stage';
+import type { RecordFormat } from '../../views/stage';
+// Not through the folder's index, which would bring the whole stage into the start script.
+import { videoFrameRate } from '../../views/stage/video-pacing';
 
 export { videoFrameRate };
 export type { RecordFormat };
