@@ -409,6 +409,9 @@ describe('full screen while playing', () => {
 
   it('counts 3, 2, 1 a second each in full screen, then plays', async () => {
     await openDemo('button-accordion-demo');
+    // A quarter of the pace, so that the piece still plays (and keeps full screen) however long
+    // a loaded machine takes over the checks below.
+    await player.shell('shell.setTempo(0.25)');
     await setImmersive(3);
     await recordScreen();
     await player.keys('space');
@@ -432,6 +435,7 @@ describe('full screen while playing', () => {
     await player.keys('space');
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
     expect(await playing()).toBe(false);
+    await player.shell('shell.setTempo(1)');
   });
 
   it('cancels the countdown with Space: nothing plays and full screen is left', async () => {
