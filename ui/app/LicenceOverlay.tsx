@@ -4,6 +4,7 @@
 import { useEffect, useState } from 'preact/hooks';
 
 import { openUrl } from '../platform';
+import { CloseButton } from './CloseButton';
 import { translate } from './i18n';
 import './overlay.css';
 import './LicenceOverlay.css';
@@ -60,15 +61,7 @@ export function LicenceOverlay({ text, markdown, onClose }: LicenceOverlayProps)
   }, [markdown]);
   return (
     <section class="licence" role="dialog" aria-modal="true" aria-label={translate('license')}>
-      <button
-        type="button"
-        class="icon-button licence-close"
-        aria-label={translate('close')}
-        title={translate('close')}
-        onClick={onClose}
-      >
-        ✕
-      </button>
+      <CloseButton extra="licence-close" onClose={onClose} />
       {!markdown ? (
         <pre class="licence-text">{shown}</pre>
       ) : reader === undefined ? (

@@ -3,6 +3,7 @@
 import { useRef } from 'preact/hooks';
 
 import { openUrl, siteDomain, siteUrl } from '../platform';
+import { CloseButton } from './CloseButton';
 import { translate } from './i18n';
 import { Icon } from './icons';
 import './overlay.css';
@@ -17,15 +18,7 @@ export function OpenDialog({ onClose, onFile }: OpenDialogProps) {
   const input = useRef<HTMLInputElement>(null);
   return (
     <section class="open-dialog" role="dialog" aria-modal="true" aria-label={translate('openTitle')}>
-      <button
-        type="button"
-        class="icon-button open-close"
-        aria-label={translate('close')}
-        title={translate('close')}
-        onClick={onClose}
-      >
-        ✕
-      </button>
+      <CloseButton extra="open-close" onClose={onClose} />
       <div class="open-body">
         <h2>{translate('openTitle')}</h2>
         <p>{translate('openAbout')}</p>

@@ -5,6 +5,7 @@ import type { ComponentChildren } from 'preact';
 import { localizedName } from '../model/names';
 import type { Piece } from '../model/documents';
 import type { HandLetter } from '../model/types';
+import { CloseButton } from './CloseButton';
 import { type MessageKey, languages, setLanguage, translate } from './i18n';
 import type { Settings } from './settings';
 import type { Shell } from './shell';
@@ -170,15 +171,7 @@ export function SettingsPanel(props: SettingsPanelProps) {
     <section class="settings" role="dialog" aria-label={translate('settings')}>
       <div class="settings-head">
         <h2>{translate('settings')}</h2>
-        <button
-          type="button"
-          class="icon-button"
-          aria-label={translate('close')}
-          title={translate('close')}
-          onClick={() => shell.closeSettings()}
-        >
-          ✕
-        </button>
+        <CloseButton onClose={() => shell.closeSettings()} />
       </div>
       <div class="settings-grid">
         <Group heading="groupInstrument">

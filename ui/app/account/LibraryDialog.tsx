@@ -4,6 +4,7 @@
 // A piece already downloading still opens after the dialog closed.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
+import { CloseButton } from '../CloseButton';
 import { type MessageKey, translate, useLanguage } from '../i18n';
 import { cutText, isolatedText } from '../../views/shown-text';
 import { type LibraryItem, type LibraryPage, ServiceError, libraryFile, libraryList } from './library';
@@ -116,9 +117,7 @@ export function LibraryDialog({ onClose, onPiece, onLocked }: LibraryDialogProps
   const items = answer?.items ?? [];
   return (
     <div class="library-dialog" role="dialog" aria-modal="true" aria-label={translate('libraryTitle')}>
-      <button type="button" class="icon-button open-close" aria-label={translate('close')} onClick={() => onClose()}>
-        ✕
-      </button>
+      <CloseButton extra="open-close" onClose={onClose} />
       <div class="library-body">
         <h2>{translate('libraryTitle')}</h2>
         <input
