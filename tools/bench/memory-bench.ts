@@ -23,7 +23,7 @@ const open: Record<string, string> = {
   ode: `const menu = document.querySelector('select.demo');
         menu.value = 'ode-to-joy';
         menu.dispatchEvent(new Event('change', { bubbles: true }));`,
-  dense: `velmoraShell.openPiece(velmoraProbe.voices.denseArchive(), 'dense.velp');
+  dense: `await velmoraShell.openPiece(velmoraProbe.voices.denseArchive(), 'dense.velp');
           velmoraShell.setTempo(2);`,
 };
 

@@ -12,7 +12,7 @@ import { setFullScreen } from '../platform';
 import { localText, translate, useLanguage } from './i18n';
 import { lazyView } from './lazy-view';
 import { RoundButton } from './RoundButton';
-import { fetchDemo, Shell, type ShellServices, type LicenceName, stageLookOf } from './shell';
+import { fetchDemo, loadReader, Shell, type ShellServices, type LicenceName, stageLookOf } from './shell';
 import { activeVideoFrame, pushVideoFrame, saveVideo, canRecordVideo, findVideoSupport } from './recording';
 import { largeScreen, useSettingsStore } from './settings';
 import { cutText } from '../views/shown-text';
@@ -116,9 +116,10 @@ export function AppShell() {
       shell.unmount();
     };
   }, [shell]);
-  // Effects run after the first frame: the views loaded on first use are fetched then, so a
-  // piece or a panel opened later shows at once.
+  // Effects run after the first frame: the piece reader and the views loaded on first use are
+  // fetched then, so a piece or a panel opened later shows at once.
   useEffect(() => {
+    loadReader().catch(() => undefined);
     for (const view of laterViews) view.load().catch(() => undefined);
   }, []);
 
@@ -173,7 +174,7 @@ export function AppShell() {
           onClose={() => shell.closeLibrary()}
           onPiece={(bytes, title) => {
             shell.closeLibrary();
-            shell.openPiece(bytes, title);
+            void shell.openPiece(bytes, title);
           }}
           onLocked={() => {
             shell.closeLibrary();

@@ -304,7 +304,7 @@ export function SettingsPanel(props: SettingsPanelProps) {
         <Group>
           <Check text={translate('demoMenu')} checked={settings.demos} onChange={(demos) => patch({ demos })} />
           <Field label={translate('language')}>
-            <select value={language} onChange={(event) => setLanguage(event.currentTarget.value)}>
+            <select value={language} onChange={(event) => void setLanguage(event.currentTarget.value)}>
               {languages.map(({ code, name }) => (
                 <option key={code} value={code}>
                   {name}

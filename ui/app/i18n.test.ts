@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
+import { messageTables } from '../locales/testing/message-tables';
 import { pluralCategories } from '../locales/testing/plural-categories';
 import { parseJson } from '../model/json';
 import {
@@ -11,6 +12,7 @@ import {
   languages,
   localText,
   setLanguage,
+  startLocalisation,
   subscribeLanguage,
   translate,
 } from './i18n';
@@ -42,12 +44,23 @@ describe('the language at start', () => {
   });
 });
 
+describe('starting in a language', () => {
+  it.each([
+    ['a stored language', 'uk', 'uk', 'Велмора-плеєр'],
+    ['English when nothing is stored', undefined, 'en', 'Velmora Player'],
+  ])('speaks %s as soon as it has started, before anything is drawn', async (_, code, expected, title) => {
+    await startLocalisation(stored(code));
+    expect(currentLanguage()).toBe(expected);
+    expect(translate('appTitle')).toBe(title);
+  });
+});
+
 describe('choosing a language', () => {
-  it('stores a listed code, switches every text to it and tells the listeners', () => {
+  it('stores a listed code, switches every text to it and tells the listeners', async () => {
     const storage = stored();
     const heard: string[] = [];
     const stop = subscribeLanguage((code) => heard.push(code));
-    setLanguage('de', storage);
+    await setLanguage('de', storage);
     stop();
     expect(storage.getItem(LANGUAGE_KEY)).toBe('de');
     expect(heard).toEqual(['de']);
@@ -56,18 +69,34 @@ describe('choosing a language', () => {
     expect(translate('immersiveDelay', { count: 3 })).toBe('Verzögerung vor dem Spielen: 3 s');
   });
 
-  it('ignores a code that is not listed', () => {
+  it('ignores a code that is not listed', async () => {
     const storage = stored();
-    setLanguage('xx', storage);
-    setLanguage('EN', storage);
+    await setLanguage('xx', storage);
+    await setLanguage('EN', storage);
     expect(currentLanguage()).toBe('en');
     expect(storage.getItem(LANGUAGE_KEY)).toBeNull();
   });
 
-  it('still switches when storage refuses to keep it', () => {
-    setLanguage('uk', refusingStorage);
+  it('still switches when storage refuses to keep it', async () => {
+    await setLanguage('uk', refusingStorage);
     expect(currentLanguage()).toBe('uk');
     expect(translate('appTitle')).toBe('Велмора-плеєр');
+  });
+
+  it('keeps the language in force until the chosen one is in, and only the latest choice', async () => {
+    const storage = stored();
+    const heard: string[] = [];
+    const stop = subscribeLanguage((code) => heard.push(code));
+    const french = setLanguage('fr', storage);
+    const polish = setLanguage('pl', storage);
+    expect(currentLanguage()).toBe('en');
+    expect(translate('settings')).toBe('Settings');
+    await Promise.all([french, polish]);
+    stop();
+    expect(heard).toEqual(['pl']);
+    expect(currentLanguage()).toBe('pl');
+    expect(storage.getItem(LANGUAGE_KEY)).toBe('pl');
+    expect(translate('settings')).toBe(messageTables.pl!.settings);
   });
 
   it('lists every language under its own name, Ukrainian and English first, then by code', () => {

@@ -1,9 +1,9 @@
 // The interface's language: which of the message tables is in force, how a message key
 // becomes a text (plural forms, placeholders, English as the fallback), and a piece's own
-// texts in that language.
+// texts in that language. Only English and the language in force are fetched.
 import { useEffect, useState } from 'preact/hooks';
 
-import { messageTables } from '../locales';
+import { englishTable, languageNames, loadMessageTable } from '../locales';
 import type { MessageKey, MessageTable } from '../locales/types';
 import { memberOrder } from '../model/json';
 import { type TextStorage, pageStorage, readText, writeText } from './local-store';
@@ -25,14 +25,23 @@ export interface Language {
 const rank = (code: string) => (code === 'uk' ? 0 : code === 'en' ? 1 : 2);
 
 /** The languages of the interface, in the order the language choice lists them. */
-export const languages: readonly Language[] = Object.keys(messageTables)
+export const languages: readonly Language[] = Object.keys(languageNames)
   .sort((a, b) => rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0))
-  .map((code) => {
-    const name = messageTables[code]?.languageName;
-    return { code, name: typeof name === 'string' ? name : code };
-  });
+  .map((code) => ({ code, name: languageNames[code]! }));
 
-const isListed = (code: string) => Object.hasOwn(messageTables, code);
+const isListed = (code: string) => Object.hasOwn(languageNames, code);
+
+/** The tables fetched so far; a language whose table could not be had speaks English. */
+const fetched: Record<string, MessageTable> = { [FALLBACK]: englishTable };
+
+async function fetchTable(code: string): Promise<void> {
+  if (Object.hasOwn(fetched, code)) return;
+  try {
+    fetched[code] = await loadMessageTable(code);
+  } catch {
+    // Every message then falls back to English; the next choice of the language tries again.
+  }
+}
 
 /** The user's preferred languages as the web view reports them, most preferred first. */
 function preferredLanguages(): readonly string[] {
@@ -67,6 +76,8 @@ export function detectLanguage(
 }
 
 let current = FALLBACK;
+// The latest choice: a table fetched for an earlier one that arrives later changes nothing.
+let chosen = FALLBACK;
 const listeners = new Set<(code: string) => void>();
 
 function showLanguage(code: string): void {
@@ -78,15 +89,28 @@ export function currentLanguage(): string {
   return current;
 }
 
-/** Chooses the start-up language and marks the document with it; called once, before the first render. */
-export function startLocalisation(storage: TextStorage | undefined = pageStorage()): void {
-  current = detectLanguage(storage);
-  showLanguage(current);
+/**
+ * Chooses the start-up language, fetches its table and marks the document with it; awaited
+ * once, before the first render, so the first frame already speaks it.
+ */
+export async function startLocalisation(storage: TextStorage | undefined = pageStorage()): Promise<void> {
+  const code = detectLanguage(storage);
+  chosen = code;
+  await fetchTable(code);
+  if (chosen !== code) return;
+  current = code;
+  showLanguage(code);
 }
 
-/** Switches to a listed language and remembers it; a code that is not listed is ignored. */
-export function setLanguage(code: string, storage: TextStorage | undefined = pageStorage()): void {
+/**
+ * Switches to a listed language once its table is in, and remembers it; a code that is not
+ * listed is ignored, and so is a choice overtaken by a later one before its table came.
+ */
+export async function setLanguage(code: string, storage: TextStorage | undefined = pageStorage()): Promise<void> {
   if (!isListed(code)) return;
+  chosen = code;
+  await fetchTable(code);
+  if (chosen !== code) return;
   current = code;
   showLanguage(code);
   writeText(LANGUAGE_KEY, code, storage);
@@ -157,7 +181,7 @@ export function formatMessage(tables: MessageTables, code: string, key: string, 
 
 /** The text of a message in the current language (see `formatMessage`). */
 export function translate(key: MessageKey, values?: object): string {
-  return formatMessage(messageTables, current, key, values);
+  return formatMessage(fetched, current, key, values);
 }
 
 /** A piece's text in the language: its own entry, else English, else its first entry, else empty. */

@@ -1,4 +1,4 @@
-// Entry point of the interface: languages first, then the zoom guard, then the shell.
+// Entry point of the interface: the zoom guard, then the shell once its language is in.
 import { h, render } from 'preact';
 
 import '../../assets/style.css';
@@ -6,10 +6,11 @@ import { AppShell } from './AppShell';
 import { guardZoomGestures } from '../platform';
 import { startLocalisation } from './i18n';
 
-startLocalisation();
 guardZoomGestures();
-const root = document.getElementById('root');
-if (root !== null) render(h(AppShell, null), root);
+void startLocalisation().then(() => {
+  const root = document.getElementById('root');
+  if (root !== null) render(h(AppShell, null), root);
+});
 
 // Test builds name their probes without loading them: each becomes a chunk of its own, which
 // the end-to-end tests load by its fixed name into this page.

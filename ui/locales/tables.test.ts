@@ -2,8 +2,9 @@
 // the same placeholders, and the names that stand as they are in every language.
 import { describe, expect, it } from 'vitest';
 
-import { messageTables } from '.';
+import { languageNames, loadMessageTable } from '.';
 import en from './en';
+import { messageTables } from './testing/message-tables';
 import { pluralCategories as categories } from './testing/plural-categories';
 import { type MessageTable, PLURAL_CATEGORIES } from './types';
 
@@ -55,6 +56,13 @@ describe('the message tables', () => {
   it('are the twelve languages under their own names', () => {
     expect(codes.sort()).toEqual(Object.keys(names).sort());
     for (const code of codes) expect(messageTables[code]!.languageName, code).toBe(names[code]);
+  });
+
+  it('are each listed under their own name before they are fetched, and fetched as written', async () => {
+    expect(languageNames).toEqual(names);
+    for (const code of codes) expect(await loadMessageTable(code), code).toBe(messageTables[code]);
+    await expect(loadMessageTable('EN')).rejects.toThrow('no message table for "EN"');
+    await expect(loadMessageTable('toString')).rejects.toThrow('no message table');
   });
 
   it.each(Object.keys(categories))('%s: the plural rules give exactly the categories its table needs', (code) => {

@@ -1,6 +1,7 @@
 import { strToU8, zipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
-import { ZipError, maxUnpackedBytes, unzip } from './zip';
+import { maxUnpackedBytes } from './archive-size';
+import { ZipError, unzip } from './zip';
 import { writeZip } from './testing/zip-writer';
 
 const text = (s: string): Uint8Array => strToU8(s);

@@ -4,6 +4,8 @@
 // before anything is allocated, so a damaged or hostile archive fails quickly.
 import { inflateSync } from 'fflate';
 
+import { maxUnpackedBytes } from './archive-size';
+
 /** The archive is damaged, truncated, or uses something this reader cannot unpack. */
 export class ZipError extends Error {
   constructor(message: string) {
@@ -11,9 +13,6 @@ export class ZipError extends Error {
     this.name = 'ZipError';
   }
 }
-
-/** Upper bound on the bytes unpacked from one archive; a piece of 20,000 presses is about 2 MiB. */
-export const maxUnpackedBytes = 64 * 1024 * 1024;
 
 // DEFLATE cannot expand data by more than about 1032 to 1; a declared size beyond
 // that is a lie, refused before any data is inflated.

@@ -19,7 +19,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { formatMessage } from '../../../ui/app/i18n';
 import { type SeenRequest, type StandInService, startStandInService } from '../../../ui/app/testing/stand-in-service';
-import { messageTables } from '../../../ui/locales';
+import { messageTables } from '../../../ui/locales/testing/message-tables';
 import { localizedName } from '../../../ui/model/names';
 import { readPiece } from '../../../ui/model/reader';
 import {
@@ -137,7 +137,7 @@ describe('in the window', () => {
       VELMORA_TEST_SERVICE: service.base,
     });
     player = new PlayerDriver(workspace.display, program, await waitForWindow(workspace.display, 'Velmora Player'));
-    await player.run(`await import('./assets/app-probe.js'); velmoraApp.i18n.setLanguage('en'); return null;`);
+    await player.run(`await import('./assets/app-probe.js'); await velmoraApp.i18n.setLanguage('en'); return null;`);
   });
 
   afterAll(async () => {

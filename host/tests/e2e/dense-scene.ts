@@ -17,7 +17,7 @@ export function importVoiceWatch(session: Session): Promise<string[]> {
 export async function startDenseScene(session: Session): Promise<void> {
   await session.run(`
     const shell = velmoraShell;
-    shell.openPiece(velmoraProbe.voices.denseArchive(), 'dense.velp');
+    await shell.openPiece(velmoraProbe.voices.denseArchive(), 'dense.velp');
     shell.setTempo(2);
     if (!shell.settings.metronome) shell.toggleMetronome();
     // The piece is laid out for the stage on its first frames, before playing.

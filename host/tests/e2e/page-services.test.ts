@@ -4,6 +4,7 @@
 import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import { messageTables } from '../../../ui/locales/testing/message-tables';
 import { pluralCategories } from '../../../ui/locales/testing/plural-categories';
 import {
   type Display,
@@ -167,7 +168,7 @@ describe('one run', () => {
       render(h(Panel, null), box);
       await frame();
       seen.push(box.textContent, JSON.parse(localStorage.getItem('velmora-player.settings')).metronome);
-      i18n.setLanguage('fr');
+      await i18n.setLanguage('fr');
       await frame();
       seen.push(box.textContent);
       store.patch({ metronome: true });
@@ -175,7 +176,7 @@ describe('one run', () => {
       seen.push(box.textContent, JSON.parse(localStorage.getItem('velmora-player.settings')).metronome);
       render(null, box);
       box.remove();
-      i18n.setLanguage('en');
+      await i18n.setLanguage('en');
       return seen;`);
     expect(seen).toEqual(['Metronome: false', false, 'Métronome: false', 'Métronome: true', true]);
   });
@@ -196,12 +197,13 @@ describe('one run', () => {
 });
 
 // Runs of the program as it ships (a driven web view keeps no local storage), each with a
-// page script that loads the probe once the page is up.
-function runWith(body: string): PlainProgram {
+// page script that loads the probe once the page is up, after what runs before the page's own.
+function runWith(body: string, atStart = ''): PlainProgram {
   return startPlain(
     display,
     home,
-    `addEventListener('load', async () => {
+    `${atStart}
+     addEventListener('load', async () => {
        const { host, i18n, settings } = (await import(new URL('assets/app-probe.js', location.href).href), velmoraApp);
        ${body}
      });`,
@@ -213,23 +215,35 @@ describe('the next run', () => {
     rmSync(openedFile, { force: true });
     const first = runWith(`
       new settings.SettingsStore().patch({ metronome: true, view: 'player', zoomAreas: { 'button-bc|player': { x: 0.25, y: 0.5, w: 0.3 } } });
-      i18n.setLanguage(${JSON.stringify(chosenLanguage)});
+      await i18n.setLanguage(${JSON.stringify(chosenLanguage)});
       host.quitApp();`);
     expect(await first.exited).toBe(0);
     expect(existsSync(openedFile)).toBe(false);
 
-    const second = runWith(`
+    // The top bar's labels as it first enters the page, before it can be painted.
+    const second = runWith(
+      `
       const current = new settings.SettingsStore().current;
-      const found = { lang: document.documentElement.lang, current: i18n.currentLanguage(),
+      const found = { firstLabel: await firstLabel, lang: document.documentElement.lang, current: i18n.currentLanguage(),
                       stored: localStorage.getItem('velmora-player.lang'), metronome: current.metronome,
                       view: current.view, zoomAreas: current.zoomAreas, lanes: current.lanes };
       await host.openUrl('https://velmora.kestrune.com/?found=' + encodeURIComponent(JSON.stringify(found)));
-      host.quitApp();`);
+      host.quitApp();`,
+      `const firstLabel = new Promise((done) =>
+         new MutationObserver((_, observer) => {
+           const button = document.querySelector('.topbar button[aria-label]');
+           if (button) {
+             observer.disconnect();
+             done(button.getAttribute('aria-label'));
+           }
+         }).observe(document, { subtree: true, childList: true }));`,
+    );
     expect(await second.exited).toBe(0);
     const found = await waitFor('the report', () =>
       existsSync(openedFile) ? readFileSync(openedFile, 'utf8') : undefined,
     );
     expect(JSON.parse(decodeURIComponent(new URL(found).searchParams.get('found') ?? 'null'))).toEqual({
+      firstLabel: messageTables[chosenLanguage]!.settings,
       lang: chosenLanguage,
       current: chosenLanguage,
       stored: chosenLanguage,

@@ -225,7 +225,7 @@ export async function openPlayer(start: PlayerStart = {}): Promise<OpenPlayer> {
     const player = new PlayerDriver(workspace.display, program, window);
     let violations: readonly string[] = [];
     if (start.probe === undefined) {
-      await player.run(`await import('./assets/app-probe.js'); velmoraApp.i18n.setLanguage('en'); return null;`);
+      await player.run(`await import('./assets/app-probe.js'); await velmoraApp.i18n.setLanguage('en'); return null;`);
     } else if (start.probe !== null) {
       violations = await importProbe(program.session, start.probe.file, start.probe.loaded);
     }

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { formatMessage } from '../../../ui/app/i18n';
-import { messageTables } from '../../../ui/locales';
+import { messageTables } from '../../../ui/locales/testing/message-tables';
 import { pieceEntries, writeArchive } from '../../../ui/model/testing/archive';
 import { samplePiece } from '../../../ui/model/testing/pieces';
 import {
@@ -117,7 +117,7 @@ describe('the open dialog', () => {
         writeArchive({ ...pieceEntries(samplePiece()), 'score.json': new TextEncoder().encode('{"ppq": 96,') }),
       );
       const run = runWith(`
-      i18n.setLanguage('de');
+      await i18n.setLanguage('de');
       const menu = await until(() => document.querySelector('select.demo'));
       menu.value = 'ode-to-joy';
       menu.dispatchEvent(new Event('change', { bubbles: true }));

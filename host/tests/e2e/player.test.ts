@@ -7,7 +7,7 @@ import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { formatMessage } from '../../../ui/app/i18n';
-import { messageTables } from '../../../ui/locales';
+import { messageTables } from '../../../ui/locales/testing/message-tables';
 import type { Piece } from '../../../ui/model/documents';
 import { localizedName } from '../../../ui/model/names';
 import { buildPlan } from '../../../ui/model/plan';
@@ -118,10 +118,10 @@ describe('the demo menu', () => {
 
   it('titles the piece in the language chosen, and follows a change of language', async () => {
     const piece = await openDemo('ode-to-joy');
-    await player.run(`velmoraApp.i18n.setLanguage('uk'); return null;`);
+    await player.run(`await velmoraApp.i18n.setLanguage('uk'); return null;`);
     await player.waitText('.topbar h1', localizedName(piece.manifest.meta?.title, 'uk'));
     expect(await player.text('.status .pill')).toBe(say('uk', 'bar', { bar: 1, beat: 1 }));
-    await player.run(`velmoraApp.i18n.setLanguage('en'); return null;`);
+    await player.run(`await velmoraApp.i18n.setLanguage('en'); return null;`);
     await player.waitText('.topbar h1', 'Ode to Joy');
   });
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 
 import { readPiece } from '../../model/reader';
-import { maxUnpackedBytes } from '../../model/zip';
+import { maxUnpackedBytes } from '../../model/archive-size';
 import { demoLibrary } from '../testing/stand-in-service';
 import { useAccountEnv } from '../testing/account-env';
 

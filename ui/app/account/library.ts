@@ -1,7 +1,7 @@
 // The online piece library: calls with a current access token (a refused one is replaced
 // once by a forced refresh), their failures sorted into the kinds the views act on, and the
 // answers read defensively, since they come from outside.
-import { maxUnpackedBytes } from '../../model/zip';
+import { maxUnpackedBytes } from '../../model/archive-size';
 import { AnswerTooLarge, readAnswer, readBytes, serviceRequest } from './service';
 import { accessToken } from './tokens';
 

@@ -1,7 +1,7 @@
 // The shell folder as the rest of the interface sees it: what is used from outside it.
 export { dragOffset, loopLabel, loopMarks, lowestBar } from './loop-machine';
 export type { BarLoop, Box, LoopDialog, LoopState, Offset } from './loop-machine';
-export { demoIds, fetchDemo } from './piece-source';
+export { demoIds, fetchDemo, loadReader } from './piece-source';
 export type { ShellEngine } from './shell-engine';
 export type { LicenceName } from './shell-state';
 export { Shell } from './shell';

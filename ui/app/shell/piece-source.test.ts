@@ -18,19 +18,19 @@ describe('opening an archive', () => {
     ['missing-file', writeArchive({ 'manifest.json': piece.manifest }), 0],
     ['bad-json', writeArchive({ ...pieceEntries(piece), 'manifest.json': new TextEncoder().encode('{') }), 0],
     ['not-zip', page, 0],
-  ])('names the message of %s', (code, bytes, count) => {
-    expect(openArchive(bytes)).toEqual({ ok: false, failure: { key: `error.${code}`, count } });
+  ])('names the message of %s', async (code, bytes, count) => {
+    expect(await openArchive(bytes)).toEqual({ ok: false, failure: { key: `error.${code}`, count } });
   });
 
-  it('shows any other failure as a failed load', () => {
+  it('shows any other failure as a failed load', async () => {
     const broken = () => {
       throw new TypeError('x is undefined');
     };
-    expect(openArchive(good, broken)).toEqual({ ok: false, failure: { key: 'error.load', count: 0 } });
+    expect(await openArchive(good, broken)).toEqual({ ok: false, failure: { key: 'error.load', count: 0 } });
   });
 
-  it('answers the piece and its warning count', () => {
-    const opened = openArchive(good);
+  it('answers the piece and its warning count', async () => {
+    const opened = await openArchive(good);
     expect(opened.ok && opened.warningCount).toBe(0);
   });
 

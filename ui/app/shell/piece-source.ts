@@ -1,9 +1,9 @@
 // Where pieces come from — bytes chosen by the user, the demos shipped with the program —
-// and what a failed opening shows.
+// and what a failed opening shows. The reader and its inflater are a chunk of their own,
+// fetched after the first frame, so the start script holds none of them.
 import type { MessageKey } from '../../locales/types';
 import type { Piece, PieceLoadResult } from '../../model/documents';
 import { PieceError } from '../../model/piece';
-import { readPiece } from '../../model/reader';
 
 export const demoIds = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'] as const;
 export type DemoId = (typeof demoIds)[number];
@@ -20,10 +20,29 @@ export type Opened =
 
 export const loadFailure: OpenFailure = { key: 'error.load', count: 0 };
 
-/** Reads an archive; a reading failure names the message of its code, anything else the generic one. */
-export function openArchive(bytes: Uint8Array, read: (bytes: Uint8Array) => PieceLoadResult = readPiece): Opened {
+type ReadPiece = (bytes: Uint8Array) => PieceLoadResult;
+
+let reader: Promise<ReadPiece> | undefined;
+
+/** The piece reader, fetched once (again after a failure). */
+export function loadReader(): Promise<ReadPiece> {
+  reader ??= import('../../model/reader').then(
+    ({ readPiece }) => readPiece,
+    (error: unknown) => {
+      reader = undefined;
+      throw error;
+    },
+  );
+  return reader;
+}
+
+/**
+ * Reads an archive; a reading failure names the message of its code, anything else (the
+ * reader not to be had included) the generic one.
+ */
+export async function openArchive(bytes: Uint8Array, read?: ReadPiece): Promise<Opened> {
   try {
-    const { doc, warnings } = read(bytes);
+    const { doc, warnings } = (read ?? (await loadReader()))(bytes);
     return { ok: true, doc, warningCount: warnings.length };
   } catch (error) {
     if (error instanceof PieceError) {

@@ -22,8 +22,8 @@ export function failed({ key, count }: OpenFailure): Opened {
 }
 
 /** The archive read; a file's name, when given, is the caption, else the piece's title. */
-export function openedPiece(bytes: Uint8Array, name?: string): Opened {
-  const opened = openArchive(bytes);
+export async function openedPiece(bytes: Uint8Array, name?: string): Promise<Opened> {
+  const opened = await openArchive(bytes);
   if (!opened.ok) return failed(opened.failure);
   const { doc, warningCount } = opened;
   const captionText = cutText(

@@ -74,9 +74,9 @@ function key(target: EventTarget, code: string, type = 'keydown', keyName = code
 /** Lets awaited steps (engine wake, play, reading a file) finish. */
 const settle = () => vi.advanceTimersByTimeAsync(0);
 
-beforeEach(() => {
+beforeEach(async () => {
   vi.useFakeTimers();
-  setLanguage('en', new MemoryStorage());
+  await setLanguage('en', new MemoryStorage());
 });
 
 afterEach(() => {
@@ -112,7 +112,7 @@ describe('opening pieces', () => {
     await shell.openChosenFile(Object.assign(new Blob([buttonDemo]), { name: 'Waltz.VELP' }));
     expect(seen[0]).toBe(false);
     expect(shell.state.captionText).toBe('Waltz');
-    setLanguage('de', new MemoryStorage());
+    await setLanguage('de', new MemoryStorage());
     expect(shell.state.captionText).toBe('Waltz');
   });
 
@@ -124,29 +124,29 @@ describe('opening pieces', () => {
     shell.togglePlay();
     await settle();
     expect(shell.playing).toBe(true);
-    shell.openPiece(tooNew(), 'new.velp');
+    await shell.openPiece(tooNew(), 'new.velp');
     expect(shell.state.errorText).toBe('The file was made with a newer editor — please update the player');
     expect(shell.state.piece).toBe(piece);
     expect(shell.playing).toBe(true);
     expect(engine().isPlaying).toBe(true);
-    shell.openPiece(pianoDemo);
+    await shell.openPiece(pianoDemo);
     expect(shell.state.errorText).toBeUndefined();
   });
 
   it.each([
     ['bytes that are not an archive', new TextEncoder().encode('plain text'), 'This is not an .velp file'],
     ['an archive with errors', withErrors(), 'The file contains errors (3)'],
-  ])('shows the message of the reading failure for %s', (_name, bytes, text) => {
+  ])('shows the message of the reading failure for %s', async (_name, bytes, text) => {
     const { shell } = rig();
-    shell.openPiece(bytes, 'x.velp');
+    await shell.openPiece(bytes, 'x.velp');
     expect(shell.state.errorText).toBe(text);
     expect(shell.state.piece).toBeUndefined();
   });
 
-  it('shows the error in the current language', () => {
+  it('shows the error in the current language', async () => {
     const { shell } = rig();
-    setLanguage('de', new MemoryStorage());
-    shell.openPiece(tooNew());
+    await setLanguage('de', new MemoryStorage());
+    await shell.openPiece(tooNew());
     expect(shell.state.errorText).not.toBe('The file was made with a newer editor — please update the player');
     expect(shell.state.errorText).toMatch(/Editor/);
   });
@@ -200,11 +200,11 @@ describe('opening pieces', () => {
     ).toBe(`load ${plan!.presses.length}`);
   });
 
-  it("cuts a title of twenty million letters for the caption, and keeps the piece's own title whole", () => {
+  it("cuts a title of twenty million letters for the caption, and keeps the piece's own title whole", async () => {
     const { shell } = rig();
     const piece = samplePiece();
     const title = 'T'.repeat(20_000_000);
-    shell.openPiece(pieceArchive({ ...piece, manifest: { ...piece.manifest, meta: { title: { en: title } } } }));
+    await shell.openPiece(pieceArchive({ ...piece, manifest: { ...piece.manifest, meta: { title: { en: title } } } }));
     expect(shell.state.captionText).toBe(`${'T'.repeat(159)}…`);
     expect(shell.state.piece?.manifest.meta?.title).toEqual({ en: title });
   });

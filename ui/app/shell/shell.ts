@@ -165,20 +165,20 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
   // ---- Opening pieces ----
 
   /** Reads and shows a piece; a failure leaves the open piece as it was and shows why. */
-  openPiece(bytes: Uint8Array, name?: string): void {
-    this.update(openedPiece(bytes, name));
+  async openPiece(bytes: Uint8Array, name?: string): Promise<void> {
+    this.update(await openedPiece(bytes, name));
   }
 
   async openDemo(id: string): Promise<void> {
     const bytes = await this.services.fetchDemo(id);
-    this.update(bytes === undefined ? failed(loadFailure) : openedPiece(bytes));
+    this.update(bytes === undefined ? failed(loadFailure) : await openedPiece(bytes));
   }
 
   /** The open dialog's choice: the dialog closes first, then the file opens under its name. */
   async openChosenFile(file: Blob & { readonly name: string }): Promise<void> {
     this.update({ openDialogOpen: false });
     const bytes = await fileBytes(file);
-    this.update(bytes === undefined ? failed(loadFailure) : openedPiece(bytes, file.name));
+    this.update(bytes === undefined ? failed(loadFailure) : await openedPiece(bytes, file.name));
   }
 
   setVersion(index: number): void {
