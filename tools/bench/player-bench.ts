@@ -2,9 +2,11 @@
 // first painted player beside a bare WebKitGTK window with an empty page, both warm; choosing
 // a demo to its first stage frame; the shell's renders and the display's frames per second
 // while a demo plays; the memory of the process tree with a demo playing.
-// Run: npx tsx tools/bench/player-bench.ts [runs]   (quieter: taskset -c 6,7 npx tsx ...)
+// Run: npx tsx tools/bench/player-bench.ts [runs] [start]   (quieter: taskset -c 6,7 npx tsx ...);
+// "start" measures the start-up alone.
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { resolve } from 'node:path';
 
 import { median, treeMemory } from '../../host/bench/process-tree';
@@ -21,6 +23,7 @@ import { playDemo } from './bench-start';
 import { countFrames } from './page-frames';
 
 const runs = Number(process.argv[2] ?? 7);
+const startOnly = process.argv[3] === 'start';
 const demos = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'];
 
 /** The bare window, built from its C source beside this file when missing or older. */
@@ -49,36 +52,59 @@ async function bareStart(display: Display, home: string, binary: string): Promis
   return Number(out.trim()) - started;
 }
 
+interface PlayerStart {
+  readonly wall: number;
+  /** The page's part, from its navigation to the painted frame, and its steps in that order. */
+  readonly page: number;
+  readonly fetched: number;
+  readonly ready: number;
+}
+
 /**
  * Milliseconds from the start of the player's process until its top bar and stage area were
- * painted, and of that the page's part: from its navigation to the painted frame.
+ * painted; of that the page's part, until the start script was fetched and until the document
+ * was ready (the script compiled and run, the first render made), all from its navigation.
  */
-async function playerStart(display: Display, home: string, opened: string): Promise<{ wall: number; page: number }> {
+async function playerStart(display: Display, home: string, opened: string): Promise<PlayerStart> {
   rmSync(opened, { force: true });
   const started = Date.now();
   const program = startPlain(
     display,
     home,
     `addEventListener('DOMContentLoaded', async () => {
+       const ready = Math.round(performance.now());
+       const script = performance
+         .getEntriesByType('resource')
+         .find((entry) => entry.name.includes('/assets/index-') && entry.name.endsWith('.js'));
+       const fetched = script ? Math.round(script.responseEnd) : -1;
        const frame = () => new Promise((done) => requestAnimationFrame(done));
        while (!(document.querySelector('.topbar') && document.querySelector('.stage-wrap'))) await frame();
        // The first frame that holds them: it is painted right after its animation callbacks.
        await frame();
-       window.velmoraHost.invoke('plugin:opener|open_url', { url: 'https://velmora.kestrune.com/?t=' + Date.now() + ',' + Math.round(performance.now()) });
+       window.velmoraHost.invoke('plugin:opener|open_url', { url: 'https://velmora.kestrune.com/?t=' + Date.now() + ',' + Math.round(performance.now()) + ',' + fetched + ',' + ready });
      });`,
   );
   try {
     await waitFor(
       'the painted player',
-      () => (existsSync(opened) && /t=\d+,\d+/.test(readFileSync(opened, 'utf8')) ? true : undefined),
+      () => (existsSync(opened) && /t=\d+,\d+,-?\d+,\d+/.test(readFileSync(opened, 'utf8')) ? true : undefined),
       30_000,
     );
-    const [, wall, page] = (/t=(\d+),(\d+)/.exec(readFileSync(opened, 'utf8')) ?? []).map(Number);
-    return { wall: (wall ?? Number.NaN) - started, page: page ?? Number.NaN };
+    const [, wall, page, fetched, ready] = (/t=(\d+),(\d+),(-?\d+),(\d+)/.exec(readFileSync(opened, 'utf8')) ?? []).map(
+      Number,
+    );
+    return {
+      wall: (wall ?? Number.NaN) - started,
+      page: page ?? Number.NaN,
+      fetched: fetched === undefined || fetched < 0 ? Number.NaN : fetched,
+      ready: ready ?? Number.NaN,
+    };
   } finally {
     await program.stop();
   }
 }
+
+const loadAverage = () => loadavg()[0]!.toFixed(1);
 
 const ms = (values: number[]) => `median ${Math.round(median(values))} ms (${values.map(Math.round).join(', ')})`;
 
@@ -93,11 +119,15 @@ async function main(): Promise<void> {
     const bare: number[] = [];
     const player: number[] = [];
     const page: number[] = [];
+    const fetched: number[] = [];
+    const ready: number[] = [];
     for (let i = 0; i < runs; i++) {
       bare.push(await bareStart(display, home, binary));
       const started = await playerStart(display, home, opened);
       player.push(started.wall);
       page.push(started.page);
+      fetched.push(started.fetched);
+      ready.push(started.ready);
     }
     console.log(`start to first painted frame, warm, ${runs} runs each:`);
     console.log(`  bare WebKitGTK window, empty page: ${ms(bare)}`);
@@ -105,6 +135,10 @@ async function main(): Promise<void> {
       `  player (top bar and stage area):   ${ms(player)}  = ${((median(player) / median(bare) - 1) * 100).toFixed(0)} % more`,
     );
     console.log(`    of which the page, navigation to painted: ${ms(page)}`);
+    console.log(`      start script fetched:                  ${ms(fetched)}`);
+    console.log(`      compiled, run, first render made:      ${ms(ready)}`);
+    console.log(`  player / bare: ${(median(player) / median(bare)).toFixed(2)} (load ${loadAverage()})`);
+    if (startOnly) return;
 
     const program = await launchProgram(display, home);
     try {
