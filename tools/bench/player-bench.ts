@@ -54,16 +54,17 @@ async function bareStart(display: Display, home: string, binary: string): Promis
 
 interface PlayerStart {
   readonly wall: number;
-  /** The page's part, from its navigation to the painted frame, and its steps in that order. */
+  /** The page's part, from its navigation to the painted frame, and its steps, all from its navigation. */
   readonly page: number;
-  readonly fetched: number;
+  /** The start script fetched, compiled and run: the document is ready. */
   readonly ready: number;
+  /** The top bar in the document: the first render made. */
+  readonly rendered: number;
 }
 
 /**
  * Milliseconds from the start of the player's process until its top bar and stage area were
- * painted; of that the page's part, until the start script was fetched and until the document
- * was ready (the script compiled and run, the first render made), all from its navigation.
+ * painted, and of that the page's part with its steps.
  */
 async function playerStart(display: Display, home: string, opened: string): Promise<PlayerStart> {
   rmSync(opened, { force: true });
@@ -71,33 +72,35 @@ async function playerStart(display: Display, home: string, opened: string): Prom
   const program = startPlain(
     display,
     home,
-    `addEventListener('DOMContentLoaded', async () => {
+    `let rendered = -1;
+     new MutationObserver((_, observer) => {
+       if (document.querySelector('.topbar') === null) return;
+       rendered = Math.round(performance.now());
+       observer.disconnect();
+     }).observe(document, { subtree: true, childList: true });
+     addEventListener('DOMContentLoaded', async () => {
        const ready = Math.round(performance.now());
-       const script = performance
-         .getEntriesByType('resource')
-         .find((entry) => entry.name.includes('/assets/index-') && entry.name.endsWith('.js'));
-       const fetched = script ? Math.round(script.responseEnd) : -1;
        const frame = () => new Promise((done) => requestAnimationFrame(done));
-       while (!(document.querySelector('.topbar') && document.querySelector('.stage-wrap'))) await frame();
-       // The first frame that holds them: it is painted right after its animation callbacks.
-       await frame();
-       window.velmoraHost.invoke('plugin:opener|open_url', { url: 'https://velmora.kestrune.com/?t=' + Date.now() + ',' + Math.round(performance.now()) + ',' + fetched + ',' + ready });
+       // The first frame whose animation callbacks find them paints them right after.
+       do await frame();
+       while (!(document.querySelector('.topbar') && document.querySelector('.stage-wrap')));
+       const marks = [Date.now(), Math.round(performance.now()), ready, rendered];
+       window.velmoraHost.invoke('plugin:opener|open_url', { url: 'https://velmora.kestrune.com/?t=' + marks.join(',') });
      });`,
   );
   try {
+    const mark = /t=(\d+),(\d+),(\d+),(\d+)/;
     await waitFor(
       'the painted player',
-      () => (existsSync(opened) && /t=\d+,\d+,-?\d+,\d+/.test(readFileSync(opened, 'utf8')) ? true : undefined),
+      () => (existsSync(opened) && mark.test(readFileSync(opened, 'utf8')) ? true : undefined),
       30_000,
     );
-    const [, wall, page, fetched, ready] = (/t=(\d+),(\d+),(-?\d+),(\d+)/.exec(readFileSync(opened, 'utf8')) ?? []).map(
-      Number,
-    );
+    const [wall, page, ready, rendered] = (mark.exec(readFileSync(opened, 'utf8')) ?? []).slice(1).map(Number);
     return {
       wall: (wall ?? Number.NaN) - started,
       page: page ?? Number.NaN,
-      fetched: fetched === undefined || fetched < 0 ? Number.NaN : fetched,
       ready: ready ?? Number.NaN,
+      rendered: rendered ?? Number.NaN,
     };
   } finally {
     await program.stop();
@@ -119,15 +122,15 @@ async function main(): Promise<void> {
     const bare: number[] = [];
     const player: number[] = [];
     const page: number[] = [];
-    const fetched: number[] = [];
     const ready: number[] = [];
+    const rendered: number[] = [];
     for (let i = 0; i < runs; i++) {
       bare.push(await bareStart(display, home, binary));
       const started = await playerStart(display, home, opened);
       player.push(started.wall);
       page.push(started.page);
-      fetched.push(started.fetched);
       ready.push(started.ready);
+      rendered.push(started.rendered);
     }
     console.log(`start to first painted frame, warm, ${runs} runs each:`);
     console.log(`  bare WebKitGTK window, empty page: ${ms(bare)}`);
@@ -135,8 +138,8 @@ async function main(): Promise<void> {
       `  player (top bar and stage area):   ${ms(player)}  = ${((median(player) / median(bare) - 1) * 100).toFixed(0)} % more`,
     );
     console.log(`    of which the page, navigation to painted: ${ms(page)}`);
-    console.log(`      start script fetched:                  ${ms(fetched)}`);
-    console.log(`      compiled, run, first render made:      ${ms(ready)}`);
+    console.log(`      start script fetched and run:             ${ms(ready)}`);
+    console.log(`      first render made:                        ${ms(rendered)}`);
     console.log(`  player / bare: ${(median(player) / median(bare)).toFixed(2)} (load ${loadAverage()})`);
     if (startOnly) return;
 
