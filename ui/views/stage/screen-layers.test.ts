@@ -73,14 +73,14 @@ describe('ScreenLayers', () => {
     expect(drawn.slice(5)).toEqual(['back ', 'staff 2']);
   });
 
-  it('hides the canvas of a part that is gone and shows it redrawn when it comes back', () => {
+  it('hides the canvas of a part that is gone, without its pixels, and shows it redrawn when it comes back', () => {
     const { layers, made, drawn, part } = setUp();
     layers.draw([part('back', ''), part('staff', '1'), part('caption', '')], 1, 'look');
     layers.draw([part('back', ''), part('caption', '')], 1, 'look');
-    expect(made[1]!.canvas.style.display).toBe('none');
+    expect(made[1]!.canvas).toMatchObject({ width: 0, height: 0, style: { display: 'none' } });
     expect(made[2]!.canvas.style.zIndex).toBe('1');
     layers.draw([part('back', ''), part('staff', '1'), part('caption', '')], 1, 'look');
-    expect(made[1]!.canvas.style).toMatchObject({ display: '', zIndex: '1' });
+    expect(made[1]!.canvas).toMatchObject({ width: 30, height: 40, style: { display: '', zIndex: '1' } });
     expect(made[2]!.canvas.style.zIndex).toBe('2');
     expect(drawn.filter((d) => d === 'staff 1').length).toBe(2);
   });

@@ -37,7 +37,8 @@ export class ScreenLayers {
 
   /**
    * Draws each part whose picture changed on its canvas, at the pixel ratio; `shared` is what
-   * all parts depend on (size and look). Canvases of parts not in `parts` are hidden.
+   * all parts depend on (size and look). Canvases of parts not in `parts` are hidden, and give
+   * up their pixels until their part comes back.
    */
   draw(parts: readonly FramePart[], ratio: number, shared: string): void {
     const shown = new Set<string>();
@@ -75,7 +76,10 @@ export class ScreenLayers {
     for (const [name, layer] of this.layers) {
       if (shown.has(name) || layer.canvas.style.display === 'none') continue;
       layer.canvas.style.display = 'none';
+      layer.canvas.width = 0;
+      layer.canvas.height = 0;
       layer.key = '';
+      layer.box = undefined;
     }
   }
 

@@ -212,6 +212,37 @@ describe('composeFrame in Chromium', () => {
     expect(got.differ).toBeLessThan(0.05);
   });
 
+  it('paints the background straight onto its own canvas, with no kept copy beside it', async () => {
+    const made = await page.run(async ({ load }) => {
+      const frame = await load<Frame>('/ui/views/stage/stage-frame.ts');
+      const { layerStats } = await load<typeof import('../layers')>('/ui/views/layers.ts');
+      const { randomPiece } = await load<Pieces>('/ui/model/testing/pieces.ts');
+      const { buildPlan } = await load<Plans>('/ui/model/plan.ts');
+      const layout = await load<Layout>('/ui/views/stage/stage-layout.ts');
+      const { plainLook } = await load<Looks>('/ui/views/testing/looks.ts');
+      const doc = randomPiece(5, { pressesPerHand: 20, instrument: 'button-accordion-b', chord: 2 });
+      const plan = buildPlan(doc);
+      const input = {
+        doc,
+        plan,
+        notation: layout.notationFor(doc, 'file'),
+        look: plainLook,
+        compact: false,
+        link: false,
+      };
+      // A size no other check draws at, so nothing is kept for it yet.
+      const [W, H] = [777, 333];
+      const parts = frame.frameParts(W, H, 0, doc.instrument.leftHand.modes[0]?.id ?? '', input);
+      const canvas = document.createElement('canvas');
+      [canvas.width, canvas.height] = [W, H];
+      const before = layerStats.surfaces;
+      parts.find((part) => part.name === 'background')!.draw(canvas.getContext('2d')!);
+      const corner = canvas.getContext('2d')!.getImageData(W / 2, 10, 1, 1).data[3]!;
+      return { surfaces: layerStats.surfaces - before, corner };
+    }, []);
+    expect(made).toEqual({ surfaces: 0, corner: 255 });
+  });
+
   stageTests('chromium', chromiumChecks(page, 'stage'), (name) => `/build/public/demo/${name}.velp`);
 
   it('reports no page errors', () => {

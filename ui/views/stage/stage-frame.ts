@@ -109,7 +109,8 @@ export function frameParts(W: number, H: number, position: number, leftMode: str
   const { instrument } = doc;
   const L = stageLayout(W, H, input);
   const parts: FramePart[] = [
-    { name: 'background', rect: { x: 0, y: 0, w: W, h: H }, key: '', draw: (c) => drawBackground(c, W, H) },
+    // Its own canvas keeps the picture; a composed frame copies it from a kept one instead.
+    { name: 'background', rect: { x: 0, y: 0, w: W, h: H }, key: '', draw: (c) => paintBackground(c, W, H) },
   ];
   if (L.staffH > 0) {
     const band = { x: 0, y: H - L.bottom - L.staffH, w: W, h: L.staffH };
@@ -229,5 +230,7 @@ export function composeFrame(
   input: FrameInput,
 ): void {
   if (!frameDrawable(W, H, position)) return;
-  for (const part of frameParts(W, H, position, leftMode, input)) part.draw(context);
+  for (const part of frameParts(W, H, position, leftMode, input))
+    if (part.name === 'background') drawBackground(context, W, H);
+    else part.draw(context);
 }
