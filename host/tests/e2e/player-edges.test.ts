@@ -99,7 +99,7 @@ describe("the play button's tooltip", () => {
     await waitFor('a tooltip', () => tooltip());
     const play = tip('edges-tooltip-play');
     await player.keys('space');
-    await waitFor('playing', async () => ((await player.shell<boolean>('shell.playing')) ? true : undefined));
+    await player.waitPlaying();
     const pause = await waitFor(
       'the pause tooltip',
       () => (tooltip() !== undefined && !tip('edges-tooltip-pause').equals(play) ? true : undefined),
