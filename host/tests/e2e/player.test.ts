@@ -451,12 +451,12 @@ describe('full screen while playing', () => {
   });
 
   it('cancels the countdown with Space: nothing plays and full screen is left', async () => {
-    // A long count, so the cancel lands inside it even on a slow machine.
-    await setImmersive(5);
+    // The longest count, so the cancel lands inside it even on a slow machine.
+    await setImmersive(10);
     await recordScreen();
     await player.keys('space');
-    await waitFor('the count at 4', async () =>
-      (await counts()).some(({ count }) => count === '4') ? true : undefined,
+    await waitFor('the count at 9', async () =>
+      (await counts()).some(({ count }) => count === '9') ? true : undefined,
     );
     expect(player.isFullScreen()).toBe(true);
     await player.keys('space');
@@ -464,13 +464,14 @@ describe('full screen while playing', () => {
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
     const log = await screens();
     const shown = log.filter(({ count }) => count !== null).map(({ count }) => count);
-    // The count went down from 5 and stopped where Space came, however late.
-    expect(shown.slice(0, 2)).toEqual(['5', '4']);
-    expect(shown).toEqual(['5', '4', '3', '2', '1'].slice(0, shown.length));
+    // The count went down from 10 and stopped where Space came, however late.
+    expect(shown.slice(0, 2)).toEqual(['10', '9']);
+    expect(shown).toEqual(['10', '9', '8', '7', '6', '5', '4', '3', '2', '1'].slice(0, shown.length));
+    expect(await presses()).toHaveLength(2);
     // The count's timer is gone: nothing starts once the count would have ended.
     await player.run(
       'await new Promise((done) => setTimeout(done, args[0] - performance.now())); return null;',
-      log[0]!.at + 6000,
+      log[0]!.at + 11_000,
     );
     expect(await player.text('.countdown')).toBeNull();
     expect(await playing()).toBe(false);
