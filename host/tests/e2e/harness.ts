@@ -100,10 +100,12 @@ export interface Display {
 }
 
 // A private Xvfb (it picks a free display number itself) with openbox for full screen and
-// closing, and a session bus for the programs shown on it.
+// closing, and a session bus for the programs shown on it. Its keys do not repeat: where the
+// server or xdotool is held back between a key's press and release on a busy machine, the
+// key would be pressed again (Space cancelling the countdown it started, → a bar too far).
 export async function startDisplay(): Promise<Display> {
   const bus = await startBus();
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-r', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   let announced = '';

@@ -177,6 +177,28 @@ export class PlayerDriver {
   shell<T = Json>(expression: string): Promise<T> {
     return this.run<T>(`const shell = window.velmoraShell; return ${expression};`);
   }
+
+  /**
+   * Waits until the shell plays. One that gives up says where the player stood: the play
+   * phase, the engine, its audio output and the position, and whatever `more` adds.
+   */
+  async waitPlaying(timeoutMs?: number, more?: () => Promise<Json>): Promise<void> {
+    await waitFor(
+      'playing',
+      async () => ((await this.shell<boolean>('shell.playing')) ? true : undefined),
+      timeoutMs,
+    ).catch(async (error: unknown) => {
+      const state = await this.shell(
+        `(() => {
+          const engine = shell.engineOf();
+          return { phase: shell.state.phase, enginePlaying: engine.isPlaying, output: engine.outputTap.context.state,
+                   position: engine.position, duration: shell.view.plan?.duration ?? null };
+        })()`,
+      ).catch((failed: unknown) => `unreadable: ${String(failed)}`);
+      const extra = more === undefined ? null : await more().catch((failed: unknown) => String(failed));
+      throw new Error(`${String(error)}; ${JSON.stringify({ state, fullScreen: this.isFullScreen(), extra })}`);
+    });
+  }
 }
 
 /** The player started for one test file: its workspace, the program and the driver of its window. */

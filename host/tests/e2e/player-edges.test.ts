@@ -85,8 +85,14 @@ describe("the play button's tooltip", () => {
   const tip = (name: string): Buffer => readFileSync(picture(player.display, tooltip()!, name));
 
   it('names what a click does now while the pointer rests on it, also when the piece ends by itself', async () => {
-    // Long enough before the end for the pause tooltip to show on a crowded machine.
-    await player.shell(`shell.seekTo(shell.view.plan.duration - 30)`);
+    // From the start at a quarter of the pace, so that the piece plays on until the pause
+    // tooltip has shown, however long that takes; the end is brought near only then. The
+    // transport shows the new pace before the pointer is placed.
+    await player.shell(`(shell.setTempo(0.25), shell.seekTo(0))`);
+    await player.waitText('.rate', '25%');
+    await player.run(
+      'await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); return null;',
+    );
     const centre = await player.run<{ x: number; y: number }>(
       'const b = document.querySelector("[data-action=play]").getBoundingClientRect(); return { x: b.x + b.width / 2, y: b.y + b.height / 2 };',
     );
@@ -99,15 +105,14 @@ describe("the play button's tooltip", () => {
     await waitFor('a tooltip', () => tooltip());
     const play = tip('edges-tooltip-play');
     await player.keys('space');
-    await waitFor('playing', async () => ((await player.shell<boolean>('shell.playing')) ? true : undefined));
-    const pause = await waitFor(
-      'the pause tooltip',
-      () => (tooltip() !== undefined && !tip('edges-tooltip-pause').equals(play) ? true : undefined),
-      25_000,
+    await player.waitPlaying();
+    await waitFor('the pause tooltip', () =>
+      tooltip() !== undefined && !tip('edges-tooltip-pause').equals(play) ? true : undefined,
     );
-    expect(pause).toBe(true);
-    // The piece ends by itself; the pointer has not moved.
-    await waitFor('the end', async () => ((await player.shell<boolean>('shell.playing')) ? undefined : true), 60_000);
+    expect(await player.shell<boolean>('shell.playing')).toBe(true);
+    // The piece ends by itself, a moment after the last bar's end; the pointer has not moved.
+    await player.shell(`shell.seekTo(shell.view.plan.duration - 0.5)`);
+    await waitFor('the end', async () => ((await player.shell<boolean>('shell.playing')) ? undefined : true));
     await waitFor('the play tooltip again', () =>
       tooltip() !== undefined && tip('edges-tooltip-after-end').equals(play) ? true : undefined,
     );
@@ -116,6 +121,7 @@ describe("the play button's tooltip", () => {
       /Window id: (0x[0-9a-f]+)/.exec(x11(player.display, 'xwininfo', ['-root']))![1]!,
       'edges-tooltip-screen',
     );
+    await player.shell('shell.setTempo(1)');
   }, 180_000);
 });
 

@@ -133,7 +133,7 @@ describe('the stage while a demo plays', () => {
     const still = await player.stageChange(null, 'a drawn stage');
     await listen();
     await player.keys('space');
-    await waitFor('playing', async () => ((await playing()) ? true : undefined));
+    await player.waitPlaying();
     const moved = await player.stageChange(still, 'the stage to move');
     await player.stageChange(moved, 'the stage to move on');
     // A crowded machine starves the audio clock too: the bar may take a while.
@@ -173,7 +173,7 @@ describe('the keys', () => {
 
   it('plays and pauses with Space, the play button following', async () => {
     await player.keys('space');
-    await waitFor('playing', async () => ((await playing()) ? true : undefined));
+    await player.waitPlaying();
     expect(await player.run('return document.querySelector("[data-action=play]").getAttribute("aria-label");')).toBe(
       'Pause',
     );
@@ -210,26 +210,29 @@ describe('the keys', () => {
   });
 
   it('loops bars 4–7 from L in bar 7 and L in bar 4 while playing, and wraps at bar 8', async () => {
-    // At half tempo a bar lasts long enough for the keys to land in it on a slow machine.
+    // At a quarter of the pace a bar lasts long enough for the keys to land in it on a slow machine.
     await clickSlider('.tempo input[type=range]');
-    await player.keys('Home', 'Right');
-    await player.waitText('.rate', '50%');
+    await player.keys('Home');
+    await player.waitText('.rate', '25%');
     await player.click('.stage-wrap');
     await player.keys('Home', 'space');
-    await waitFor('playing', async () => ((await playing()) ? true : undefined));
+    await player.waitPlaying();
     // From anywhere in a bar, → goes to the next bar's start: Home and six of them reach bar 7.
-    await player.keys('Home', 'Right', 'Right', 'Right', 'Right', 'Right', 'Right');
+    // Each step is counted from Home, sent with it, so the time the checks take between steps
+    // cannot add a bar.
+    const toBar = (n: number) => player.keys('Home', ...Array<string>(n - 1).fill('Right'));
+    await toBar(7);
     await waitFor('bar 7', async () => ((await bar()) === 7 ? true : undefined));
     await player.keys('l');
     await player.waitText('.status .loop', 'Loop from bar 7 — choose the end');
-    await player.keys('Home', 'Right', 'Right', 'Right');
+    await toBar(4);
     await waitFor('bar 4', async () => ((await bar()) === 4 ? true : undefined));
     await player.keys('l');
     await player.waitText('.status .loop', 'Loop: bars 4–7');
     expect(await player.text('.practice .toggle span')).toBe('4–7');
     expect(await player.shell('shell.engineOf().loop')).toEqual({ start: plan.barTime(4), end: plan.barTime(8) });
     // From bar 7 playing goes on into the loop's start, never into bar 8.
-    await player.keys('Right', 'Right', 'Right');
+    await toBar(7);
     await waitFor('bar 7', async () => ((await bar()) === 7 ? true : undefined));
     // Each reading is the position with the heard clock time it was worked out from.
     const reading = () =>
@@ -246,7 +249,7 @@ describe('the keys', () => {
         if (now.position >= plan.barTime(7)) before = now;
         return undefined;
       },
-      2 * (plan.barTime(8) - plan.barTime(7)) * 1000 + 30_000,
+      4 * (plan.barTime(8) - plan.barTime(7)) * 1000 + 30_000,
     );
     // The pass goes on from the loop's start exactly where it reaches the loop's end: over the
     // wrap the piece time gone by is one loop longer than the position moved. A tick held back
@@ -384,12 +387,17 @@ describe('full screen while playing', () => {
   /**
    * Starts recording, in the page, each change of what the screen shows: the countdown's
    * number, the app element's classes and whether the floating pause button is there, with
-   * the page's time of each. Read in the page, so a slow test cannot miss a short state.
+   * the page's time of each, and the time of each press of Space before the player hears it.
+   * Read in the page, so a slow test cannot miss a short state.
    */
   const recordScreen = () =>
     player.run(`
       window.__screens?.observer.disconnect();
+      window.removeEventListener('keydown', window.__screens?.heard, true);
       const log = [];
+      const presses = [];
+      const heard = (event) => event.code === 'Space' && presses.push(performance.now());
+      window.addEventListener('keydown', heard, true);
       const seen = () => {
         const now = {
           count: document.querySelector('.countdown')?.textContent ?? null,
@@ -401,10 +409,11 @@ describe('full screen while playing', () => {
       };
       const observer = new MutationObserver(seen);
       observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['class'] });
-      window.__screens = { log, observer };
+      window.__screens = { log, observer, presses, heard };
       return null;`);
   const screens = () =>
     player.run<{ count: string | null; app: string; pause: boolean; at: number }[]>('return window.__screens.log;');
+  const presses = () => player.run<number[]>('return window.__screens.presses;');
   const counts = async () => (await screens()).filter((screen) => screen.count !== null);
 
   it('counts 3, 2, 1 a second each in full screen, then plays', async () => {
@@ -418,7 +427,7 @@ describe('full screen while playing', () => {
     await waitFor('full screen', () => (player.isFullScreen() ? true : undefined));
     player.picture('immersed-countdown');
     // After the count the engine wakes the output, which a busy machine's sound server may delay.
-    await waitFor('playing', async () => ((await playing()) ? true : undefined), 60_000);
+    await player.waitPlaying(60_000, async () => ({ screens: await screens(), presses: await presses() }));
     expect(await player.run('return getComputedStyle(document.querySelector(".topbar")).display;')).toBe('none');
     player.picture('immersed-playing');
     const shown = await counts();
@@ -427,10 +436,13 @@ describe('full screen while playing', () => {
       ['2', 'app immersed'],
       ['1', 'app immersed'],
     ]);
-    // The k-th number after the first never comes before k seconds (less the first one's
-    // drawing), as a timer never fires early; a loaded machine may hold any of them back.
-    // The exact pace of a second a number is the shell's unit tests', on a fake clock.
-    for (let i = 1; i < shown.length; i++) expect(shown[i]!.at - shown[0]!.at).toBeGreaterThan(i * 1000 - 250);
+    // One press, and the k-th number after the first never comes before k seconds after it, as
+    // a timer never fires early (the page's clock is read to the millisecond); a loaded machine
+    // may hold any of them back. The exact pace of a second a number is the shell's unit
+    // tests', on a fake clock.
+    const [pressed, ...more] = await presses();
+    expect(more).toEqual([]);
+    for (let i = 1; i < shown.length; i++) expect(shown[i]!.at - pressed!).toBeGreaterThanOrEqual(i * 1000 - 1);
     expect(player.isFullScreen()).toBe(true);
     await player.keys('space');
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
@@ -439,12 +451,12 @@ describe('full screen while playing', () => {
   });
 
   it('cancels the countdown with Space: nothing plays and full screen is left', async () => {
-    // A long count, so the cancel lands inside it even on a slow machine.
-    await setImmersive(5);
+    // The longest count, so the cancel lands inside it even on a slow machine.
+    await setImmersive(10);
     await recordScreen();
     await player.keys('space');
-    await waitFor('the count at 4', async () =>
-      (await counts()).some(({ count }) => count === '4') ? true : undefined,
+    await waitFor('the count at 9', async () =>
+      (await counts()).some(({ count }) => count === '9') ? true : undefined,
     );
     expect(player.isFullScreen()).toBe(true);
     await player.keys('space');
@@ -452,13 +464,14 @@ describe('full screen while playing', () => {
     await waitFor('a normal window', () => (player.isFullScreen() ? undefined : true));
     const log = await screens();
     const shown = log.filter(({ count }) => count !== null).map(({ count }) => count);
-    // The count went down from 5 and stopped where Space came, however late.
-    expect(shown.slice(0, 2)).toEqual(['5', '4']);
-    expect(shown).toEqual(['5', '4', '3', '2', '1'].slice(0, shown.length));
+    // The count went down from 10 and stopped where Space came, however late.
+    expect(shown.slice(0, 2)).toEqual(['10', '9']);
+    expect(shown).toEqual(['10', '9', '8', '7', '6', '5', '4', '3', '2', '1'].slice(0, shown.length));
+    expect(await presses()).toHaveLength(2);
     // The count's timer is gone: nothing starts once the count would have ended.
     await player.run(
       'await new Promise((done) => setTimeout(done, args[0] - performance.now())); return null;',
-      log[0]!.at + 6000,
+      log[0]!.at + 11_000,
     );
     expect(await player.text('.countdown')).toBeNull();
     expect(await playing()).toBe(false);
