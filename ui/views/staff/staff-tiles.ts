@@ -78,49 +78,20 @@ function tileSet(context: Context2D, view: StaffView, rect: Rect): TileSet {
   return set;
 }
 
-/**
- * The surface's context, cleared, on a surface at least `width` × `height` device pixels and
- * exactly `height` high. A surface large enough is cleared rather than resized: a new size
- * makes the web view free the surface's pixels and allocate new ones, which costs more than
- * clearing them where the canvas draws in software.
- */
-function clearedAtLeast(surface: Surface, width: number, height: number): Context2D | null {
-  if (surface.width < width || surface.height !== height) {
-    // Setting the size clears the surface and resets its context.
-    surface.width = Math.max(surface.width, width);
-    surface.height = height;
-    return surface.getContext('2d');
-  }
-  const context: Context2D | null = surface.getContext('2d');
-  if (context === null) return null;
-  context.setTransform(1, 0, 0, 1, 0, 0);
-  context.clearRect(0, 0, surface.width, surface.height);
-  return context;
-}
-
-/**
- * Paints with device column `left` and row `top` of the music's frame at the surface's corner,
- * leaving the context as it found it for the next picture on the same surface.
- */
-function paintOn(context: Context2D, ratio: number, left: number, top: number, paint: () => void): void {
-  context.save();
-  context.setTransform(ratio, 0, 0, ratio, -left, -top);
-  paint();
-  context.restore();
-}
-
 /** Draws tile `k` of the music in one look; none when no surface can be drawn on. */
 function drawTile(set: TileSet, view: StaffView, k: number, played: boolean, paint: PaintMusic): Surface | null {
   const surface = set.spare.pop() ?? newSurface();
-  const context = clearedAtLeast(surface, tileWidth, set.height);
+  // Setting the size clears the surface and resets its context.
+  surface.width = tileWidth;
+  surface.height = set.height;
+  const context = surface.getContext('2d');
   if (context === null) return null;
   const { ratio } = view;
+  context.setTransform(ratio, 0, 0, ratio, -k * tileWidth, -set.top);
   // The look of a position before anything or after everything.
   const from = (k * tileWidth) / ratio;
   const frame = { ...musicWindow(view, from, from + tileWidth / ratio), tick: played ? Infinity : -Infinity };
-  paintOn(context, ratio, k * tileWidth, set.top, () =>
-    paint(staffView(context, view.notation, frame, view.hidden, view.fontLoaded, view.musicFont)),
-  );
+  paint(staffView(context, view.notation, frame, view.hidden, view.fontLoaded, view.musicFont));
   tileStats.drawn++;
   return surface;
 }
@@ -153,12 +124,21 @@ function liveOf(set: TileSet, view: StaffView, from: number, to: number, paint: 
   const key = [from, to, insertionIndex(changes, t, true), insertionIndex(changes, t, false)].join('|');
   if (set.live?.key === key) return set.live.surface;
   const surface = set.live?.surface ?? newSurface();
-  const context = clearedAtLeast(surface, to - from, set.height);
+  surface.width = to - from;
+  surface.height = set.height;
+  const context = surface.getContext('2d');
   if (context === null) return null;
   const { ratio } = view;
-  const music = musicWindow(view, from / ratio, to / ratio);
-  paintOn(context, ratio, from, set.top, () =>
-    paint(staffView(context, view.notation, music, view.hidden, view.fontLoaded, view.musicFont)),
+  context.setTransform(ratio, 0, 0, ratio, -from, -set.top);
+  paint(
+    staffView(
+      context,
+      view.notation,
+      musicWindow(view, from / ratio, to / ratio),
+      view.hidden,
+      view.fontLoaded,
+      view.musicFont,
+    ),
   );
   set.live = { key, surface };
   return surface;
@@ -212,7 +192,7 @@ export function drawKeptMusic(
   for (const { surface, at, width, clip } of pictures) {
     context.save();
     if (clip !== null) clipColumns(context, clip[0], clip[1], set, ratio);
-    context.drawImage(surface, 0, 0, width, set.height, at / ratio, set.top / ratio, width / ratio, set.height / ratio);
+    context.drawImage(surface, at / ratio, set.top / ratio, width / ratio, set.height / ratio);
     context.restore();
   }
 
