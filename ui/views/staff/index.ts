@@ -6,15 +6,7 @@ export type { InputNote, NotationExtras } from './notation-build';
 export { layoutNotation } from './notation-layout';
 export type { ChordNotesMode } from './notation-layout';
 export type { Notation, NotationSegment } from './notation-model';
-export {
-  drawNotation,
-  drawNotationAfresh,
-  drawStaffHeader,
-  drawStaffMusic,
-  staffGroundKey,
-  staffHeaderRect,
-  staffMusicRect,
-} from './notation-renderer';
+export { drawNotation, drawNotationAfresh } from './notation-renderer';
 export { staffExtents } from './staff-extents';
 export { barRange, staffFrame, xOfTick, yOfStep } from './staff-frame';
 export { tileStats } from './staff-tiles';

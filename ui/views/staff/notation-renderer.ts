@@ -3,12 +3,9 @@
 // clefs, key and time signature, and the playhead. Only the bars, segments and marks in
 // view are visited, found by binary search; the scrolling music comes from kept pictures
 // where it looks as it did before the playing reached it or as it will once played
-// (./staff-tiles), and is drawn afresh only around the playhead. The ground under it (tint,
-// staff lines, header) is kept as a picture too, and header and music can be drawn apart,
-// so that a screen which keeps them on layers of their own repaints only the music.
+// (./staff-tiles), and is drawn afresh only around the playhead.
 import type { HandLetter } from '../../model/types';
-import { pixelRatioOf, type Context2D } from '../canvas';
-import { cachedLayer, copyLayerPart, layerKey, type LayerCache } from '../layers';
+import type { Context2D } from '../canvas';
 import { keyChangeAt, signAdvance } from './key-change';
 import { flatSteps, musicFont, musicFontLoaded, musicGlyphs, sharpSteps, timeSignatureDigits } from './music-font';
 import { hands, middleLineStep } from './notation-model';
@@ -19,7 +16,6 @@ import { barLineShown, barLineX, barRange, currentBarIndex, musicOffset, musicWi
 import { drawMusic } from './staff-music';
 import { drawKeptMusic } from './staff-tiles';
 import type { StaffView } from './staff-view';
-import type { StaffFrame } from './staff-frame';
 import { playheadColour, stampGlyph, staffPalette, staffView } from './staff-view';
 import type { Rect } from '../theme';
 
@@ -40,11 +36,10 @@ export function drawNotation(
   rect: Rect,
   options: NotationOptions = {},
 ): void {
-  drawStaffHeader(context, notation, seconds, rect);
-  drawStaffMusic(context, notation, seconds, rect, options);
+  drawStaff(context, notation, seconds, rect, options, true);
 }
 
-/** The same picture with the ground and all the music drawn afresh, as a frame without kept pictures shows it. */
+/** The same picture with all the music drawn afresh, as a frame without kept pictures shows it. */
 export function drawNotationAfresh(
   context: Context2D,
   notation: Notation,
@@ -52,85 +47,23 @@ export function drawNotationAfresh(
   rect: Rect,
   options: NotationOptions = {},
 ): void {
-  const exact = frameAt(notation, seconds, rect);
-  if (exact === undefined) return;
-  paintGround(context, notation, exact, rect);
-  drawMusicOver(context, notation, exact, rect, options, false);
+  drawStaff(context, notation, seconds, rect, options, false);
 }
 
-function frameAt(notation: Notation, seconds: number, rect: Rect): StaffFrame | undefined {
-  const ticks = notation.tempo.secondsToTick(seconds);
-  return staffFrame(notation, staffExtents(notation), rect, Number.isFinite(ticks) ? ticks : 0);
-}
-
-/** The part of the band the music scrolls through: right of the header. */
-function musicRect(frame: StaffFrame, rect: Rect): Rect {
-  return { x: frame.musicLeft, y: rect.y, w: frame.right - frame.musicLeft, h: rect.h };
-}
-
-function headerRect(frame: StaffFrame, rect: Rect): Rect {
-  return { x: rect.x, y: rect.y, w: frame.musicLeft - rect.x, h: rect.h };
-}
-
-/** What tells one ground of the band at `rect` from another: the key and metre its header shows. */
-export function staffGroundKey(notation: Notation, seconds: number, rect: Rect): string {
-  const exact = frameAt(notation, seconds, rect);
-  return exact === undefined ? '' : groundKey(notation, exact);
-}
-
-function groundKey(notation: Notation, frame: StaffFrame): string {
-  const bar = notation.bars[currentBarIndex(notation.bars, frame.tick)]!;
-  return `${keyAt(notation.keys, notation.fifths, bar.tick)}|${bar.num}/${bar.den}`;
-}
-
-/** Where `drawStaffHeader` draws: the band left of the music; nothing when no staff fits. */
-export function staffHeaderRect(notation: Notation, seconds: number, rect: Rect): Rect {
-  const exact = frameAt(notation, seconds, rect);
-  return exact === undefined ? { x: rect.x, y: rect.y, w: 0, h: 0 } : headerRect(exact, rect);
-}
-
-/** Where `drawStaffMusic` draws: the band right of the header; nothing when no staff fits. */
-export function staffMusicRect(notation: Notation, seconds: number, rect: Rect): Rect {
-  const exact = frameAt(notation, seconds, rect);
-  return exact === undefined ? { x: rect.x, y: rect.y, w: 0, h: 0 } : musicRect(exact, rect);
-}
-
-const groundCache: LayerCache = new WeakMap();
-
-/**
- * Copies the band's ground (its tint, the staff lines and the header with clefs, key and time
- * signature), kept as a picture since it changes only with the key and metre: the header's
- * side or the music's, parted at a whole device column so that no column gets the tint twice.
- */
-function copyGround(
+function drawStaff(
   context: Context2D,
   notation: Notation,
-  frame: StaffFrame,
+  seconds: number,
   rect: Rect,
-  side: 'header' | 'music',
+  options: NotationOptions,
+  kept: boolean,
 ): void {
-  const ratio = pixelRatioOf(context);
-  const split = Math.round(frame.musicLeft * ratio) / ratio;
-  const [from, to] = side === 'header' ? [rect.x, split] : [split, rect.x + rect.w];
-  const key = layerKey([groundKey(notation, frame), rect.x, rect.y, rect.w, rect.h, ratio, musicFontLoaded()]);
-  const layer = cachedLayer(groundCache, notation, key, rect, ratio, (c) => paintGround(c, notation, frame, rect));
-  if (layer) {
-    // Half a device pixel inside the split, so that widening to whole pixels stops at it.
-    const inset = 0.5 / ratio;
-    const [x0, x1] = side === 'header' ? [from, to - inset] : [from + inset, to];
-    copyLayerPart(context, layer, ratio, { x: x0, y: rect.y, w: x1 - x0, h: rect.h });
-    return;
-  }
-  context.save();
-  context.beginPath();
-  context.rect(from, rect.y, to - from, rect.h);
-  context.clip();
-  paintGround(context, notation, frame, rect);
-  context.restore();
-}
+  const ticks = notation.tempo.secondsToTick(seconds);
+  const exact = staffFrame(notation, staffExtents(notation), rect, Number.isFinite(ticks) ? ticks : 0);
+  if (exact === undefined) return;
+  const hidden = { R: options.hidden?.R === true, L: options.hidden?.L === true };
+  const view = staffView(context, notation, exact, hidden, musicFontLoaded(), musicFont(exact.space));
 
-function paintGround(context: Context2D, notation: Notation, frame: StaffFrame, rect: Rect): void {
-  const view = staffView(context, notation, frame, { R: false, L: false }, musicFontLoaded(), musicFont(frame.space));
   context.save();
   context.beginPath();
   context.rect(rect.x, rect.y, rect.w, rect.h);
@@ -139,50 +72,10 @@ function paintGround(context: Context2D, notation: Notation, frame: StaffFrame, 
   context.fillRect(rect.x, rect.y, rect.w, rect.h);
   context.textAlign = 'left';
   context.textBaseline = 'alphabetic';
+
   drawStaffLines(view, rect.x + 0.4 * view.space, view.right);
+  drawScrolling(view, rect, kept);
   drawHeader(view, rect);
-  context.restore();
-}
-
-/** The band's header: clefs, key and time signature, which change only with the key and metre. */
-export function drawStaffHeader(context: Context2D, notation: Notation, seconds: number, rect: Rect): void {
-  const exact = frameAt(notation, seconds, rect);
-  if (exact !== undefined) copyGround(context, notation, exact, rect, 'header');
-}
-
-/** The band right of the header: its ground, the scrolling music and the playhead. */
-export function drawStaffMusic(
-  context: Context2D,
-  notation: Notation,
-  seconds: number,
-  rect: Rect,
-  options: NotationOptions = {},
-): void {
-  const exact = frameAt(notation, seconds, rect);
-  if (exact === undefined) return;
-  copyGround(context, notation, exact, rect, 'music');
-  drawMusicOver(context, notation, exact, rect, options, true);
-}
-
-/** The scrolling music and the playhead over the ground, cut where the header starts. */
-function drawMusicOver(
-  context: Context2D,
-  notation: Notation,
-  exact: StaffFrame,
-  rect: Rect,
-  options: NotationOptions,
-  kept: boolean,
-): void {
-  const hidden = { R: options.hidden?.R === true, L: options.hidden?.L === true };
-  const view = staffView(context, notation, exact, hidden, musicFontLoaded(), musicFont(exact.space));
-  const music = musicRect(exact, rect);
-  context.save();
-  context.beginPath();
-  context.rect(music.x, music.y, music.w, music.h);
-  context.clip();
-  context.textAlign = 'left';
-  context.textBaseline = 'alphabetic';
-  drawScrolling(view, music, kept);
   drawPlayhead(view);
   context.restore();
 }

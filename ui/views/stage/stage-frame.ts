@@ -7,7 +7,7 @@ import { pixelRatioOf, type Context2D } from '../canvas';
 import { drawInstrumentBoards, drawInstrumentStates, statesRegion } from '../instrument';
 import { drawLanes, laneLayout, laneRegion } from '../lanes';
 import { cachedLayer, copyLayer, type LayerCache } from '../layers';
-import { drawStaffHeader, drawStaffMusic, staffGroundKey, staffHeaderRect, staffMusicRect } from '../staff';
+import { drawNotation } from '../staff';
 import type { Rect } from '../theme';
 import {
   captionHeight,
@@ -101,7 +101,7 @@ export interface FramePart {
 
 /**
  * The parts of the frame of size W × H at `position` with the left hand in `leftMode`, in
- * the order they are drawn: background, staff header and music, each hand's lane, the instrument's
+ * the order they are drawn: background, staff band, each hand's lane, the instrument's
  * boards, each hand's states, caption band, site line.
  */
 export function frameParts(W: number, H: number, position: number, leftMode: string, input: FrameInput): FramePart[] {
@@ -113,22 +113,12 @@ export function frameParts(W: number, H: number, position: number, leftMode: str
   ];
   if (L.staffH > 0) {
     const band = { x: 0, y: H - L.bottom - L.staffH, w: W, h: L.staffH };
-    // The header changes with the key and metre only; the music beside it scrolls on every
-    // frame over a kept picture of its ground.
-    parts.push(
-      {
-        name: 'staff',
-        rect: staffHeaderRect(notation, position, band),
-        key: staffGroundKey(notation, position, band),
-        draw: (c) => drawStaffHeader(c, notation, position, band),
-      },
-      {
-        name: 'staff music',
-        rect: staffMusicRect(notation, position, band),
-        key: String(position),
-        draw: (c) => drawStaffMusic(c, notation, position, band, { hidden: look.hidden }),
-      },
-    );
+    parts.push({
+      name: 'staff',
+      rect: band,
+      key: String(position),
+      draw: (c) => drawNotation(c, notation, position, band, { hidden: look.hidden }),
+    });
   }
   if (L.area && L.inst) {
     const { area, full } = L;
