@@ -6,12 +6,17 @@
 // before it kept its parts apart. Prints display frames a second,
 // the loop's script ms a frame, the longest gap between two frames, the most staff tiles drawn
 // on one frame and how many tiles frames drew only because they showed them (late).
-// Needs the test build. Run: npx tsx tools/bench/stage-play-bench.ts [seconds]
+// `--shown NAME` and `--screen NAME` keep one of each, for back-to-back runs of one case.
+// Needs the test build. Run: npx tsx tools/bench/stage-play-bench.ts [seconds] [--shown everything] [--screen layers]
 import { cpus, loadavg } from 'node:os';
 import { x11 } from '../../host/tests/e2e/harness';
 import { inProgram, viewsProbe } from './bench-start';
 
 const seconds = Number(process.argv[2] ?? 12);
+const option = (name: string): string | undefined => {
+  const at = process.argv.indexOf(name);
+  return at < 0 ? undefined : process.argv[at + 1];
+};
 /** The player's bars above the stage at these window sizes. */
 const top = 252;
 const sizes: Array<[number, number]> = [
@@ -28,13 +33,17 @@ interface Figures {
   tilesShownMissing: number;
 }
 
-const variants: Array<[string, { staff: boolean; lanes: boolean }]> = [
-  ['everything', { staff: true, lanes: true }],
-  ['no staff', { staff: false, lanes: true }],
-  ['instrument', { staff: false, lanes: false }],
-];
+const variants = (
+  [
+    ['everything', { staff: true, lanes: true }],
+    ['no staff', { staff: false, lanes: true }],
+    ['instrument', { staff: false, lanes: false }],
+  ] as Array<[string, { staff: boolean; lanes: boolean }]>
+).filter(([name]) => [undefined, name].includes(option('--shown')));
 
-const screens = ['layers', 'one canvas'] as const;
+const screens = (['layers', 'one canvas'] as const).filter((name) =>
+  [undefined, name as string].includes(option('--screen')),
+);
 
 await inProgram({ probe: viewsProbe }, async ({ program, player }) => {
   console.log(
