@@ -33,24 +33,42 @@ afterAll(() => opened?.close());
 
 describe('the page', () => {
   it('comes from the embedded assets with the content-security policy', async () => {
-    const page = await program.session.run<{ href: string; csp: string | null; type: string | null; inline: unknown }>(`
+    const page = await program.session.run<{
+      href: string;
+      csp: string | null;
+      type: string | null;
+      inline: unknown;
+      refused: string | null;
+    }>(`
       const response = await fetch(location.href);
+      // The refusal's report comes as a task of its own; it is awaited here so that it cannot
+      // be taken for a later check's.
+      const refused = new Promise((done) => {
+        document.addEventListener('securitypolicyviolation', (event) => done(event.violatedDirective), { once: true });
+        setTimeout(() => done(null), 20_000);
+      });
       const script = document.createElement('script');
       script.textContent = 'window.__inlineRan = true;';
       document.head.append(script);
       return { href: location.href, csp: response.headers.get('content-security-policy'),
-               type: response.headers.get('content-type'), inline: window.__inlineRan ?? null };`);
+               type: response.headers.get('content-type'), inline: window.__inlineRan ?? null, refused: await refused };`);
     expect(page.href).toBe('velmora://localhost/index.html');
     expect(page.type).toMatch(/^text\/html/);
     expect(page.csp).toMatch(/^default-src 'self'; /);
     expect(page.csp).toMatch(/script-src 'self'( 'sha256-[A-Za-z0-9+/]{43}=')+/);
     expect(page.inline).toBeNull();
+    expect(page.refused).toBe('script-src-elem');
   });
 
   it('cannot fetch a foreign origin', async () => {
     const outcome = await program.session.run<{ fetched: boolean; violation: string | null }>(`
       const reported = new Promise((done) => {
-        document.addEventListener('securitypolicyviolation', (event) => done(event.violatedDirective), { once: true });
+        const seen = (event) => {
+          if (!event.blockedURI.startsWith('https://example.org')) return;
+          document.removeEventListener('securitypolicyviolation', seen);
+          done(event.violatedDirective);
+        };
+        document.addEventListener('securitypolicyviolation', seen);
         setTimeout(() => done(null), 20_000);
       });
       let fetched = false;

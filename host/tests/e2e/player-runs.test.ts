@@ -60,9 +60,10 @@ function runWith(body: string): PlainProgram {
        const report = (step, data = {}) =>
          host.openUrl('https://velmora.kestrune.com/?report=' + encodeURIComponent(JSON.stringify({ step, ...data })));
        const until = async (test) => {
-         for (;;) {
+         for (const given = Date.now() + 90_000; ; ) {
            const value = test();
            if (value) return value;
+           if (Date.now() > given) throw new Error('gave up waiting until ' + test);
            await new Promise((done) => setTimeout(done, 50));
          }
        };
@@ -71,7 +72,12 @@ function runWith(body: string): PlainProgram {
          return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
        };
        const text = (selector) => document.querySelector(selector)?.textContent ?? null;
-       ${body}
+       // A script that breaks says so at once, instead of leaving its report to time out.
+       try {
+         ${body}
+       } catch (error) {
+         report('broken', { error: String(error), stack: error?.stack ?? null });
+       }
      });`,
   );
 }
@@ -87,6 +93,7 @@ async function reportOf<T = Record<string, unknown>>(step: string): Promise<T> {
       ) as {
         step: string;
       } & T;
+      if (data.step === 'broken') throw new Error(`the page's script broke before "${step}": ${JSON.stringify(data)}`);
       return data.step === step ? data : undefined;
     },
     120_000,
@@ -215,6 +222,8 @@ describe('the next run', () => {
       hands[1].querySelectorAll('input')[1].click();
       [...document.querySelectorAll('.settings .check > input')].at(-1).click();
       set(document.querySelector('.settings select:has(option[value=fr])'), choices.language);
+      // A language is taken, and stored, once its table is in.
+      await until(() => document.documentElement.lang === choices.language);
       await report('changed', { stored: JSON.parse(localStorage.getItem('velmora-player.settings')) });
       host.quitApp();`);
     expect((await reportOf<{ stored: Record<string, unknown> }>('changed')).stored).toMatchObject({

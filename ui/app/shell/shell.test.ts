@@ -38,7 +38,11 @@ interface Rig {
   engine(): FakeEngine;
 }
 
-function rig(stored: Record<string, unknown> = {}, extra: Partial<ShellServices<FakeEngine>> = {}): Rig {
+function rig(
+  stored: Record<string, unknown> = {},
+  extra: Partial<ShellServices<FakeEngine>> = {},
+  mounted = true,
+): Rig {
   const storage = new MemoryStorage({ [SETTINGS_KEY]: JSON.stringify(stored) });
   const store = new SettingsStore(loadSettings(storage, false), storage, false);
   const engines: FakeEngine[] = [];
@@ -61,7 +65,7 @@ function rig(stored: Record<string, unknown> = {}, extra: Partial<ShellServices<
     devices,
     ...extra,
   });
-  shell.mount();
+  if (mounted) shell.mount();
   return { shell, store, storage, engines, fullScreen, keys, devices, clock, engine: () => shell.engineOf() };
 }
 
@@ -710,6 +714,28 @@ describe('recording follows playing', () => {
     expect(shell.state.toast?.text).toBe('The video was not saved');
     expect(started).toEqual(['landscape']);
   });
+  it('answers at mount a piece and the settings panel opened between the first frame and mount', async () => {
+    const asked: boolean[] = [];
+    const { shell, engine } = rig(
+      {},
+      {
+        recorder: {
+          findSupport: async () => asked.push(true),
+          canRecordVideo: () => asked.length > 0,
+          start: () => ({ finish: async () => undefined }),
+        },
+      },
+      false,
+    );
+    shell.toggleSettings();
+    await shell.openDemo('button-accordion-demo');
+    expect(asked).toEqual([]);
+    shell.mount();
+    await settle();
+    expect(asked).toEqual([true]);
+    expect(engine().calls).toContain(`load ${shell.view.plan!.presses.length}`);
+  });
+
   it('keeps to one recording while the format changes or recording goes off and on, and finishes it before the next starts', async () => {
     const events: string[] = [];
     const fake: Recorder<FakeEngine> = {

@@ -68,6 +68,8 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
   private readonly pieceView = pieceViewMemo();
   private readonly listeners = new Set<() => void>();
   private seen: Watched | undefined = undefined;
+  /** What was watched when the shell was made: changes made before mount are answered at mount. */
+  private readonly made: Watched;
   private reacting = false;
   private supportAsked = false;
   private changedWhileReacting = false;
@@ -89,6 +91,7 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
     this.settings = store.current;
     this.frames = new FrameGate(services.now);
     this.recording = new RecordingFollower(services.recorder, (text, error) => this.showToast(text, error));
+    this.made = this.watch();
   }
 
   get state(): ShellState<E> {
@@ -153,7 +156,10 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
     this.applyMutes();
     this.engineOf().metronome = this.settings.metronome;
     this.services.setFullScreen(this.immersed);
-    this.seen = this.watch();
+    // The page may take a click between its first frame and mount: a panel opened or a piece
+    // read then is answered now, as any later change would be.
+    this.seen = this.made;
+    this.react();
   }
 
   unmount(): void {
