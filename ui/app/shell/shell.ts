@@ -158,7 +158,7 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
     this.services.setFullScreen(this.immersed);
     // The page may take a click between its first frame and mount: a panel opened or a piece
     // read then is answered now, as any later change would be.
-    this.seen = this.made;
+    this.seen ??= this.made;
     this.react();
   }
 
