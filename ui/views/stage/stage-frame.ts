@@ -97,6 +97,8 @@ export interface FramePart {
   readonly rect: Rect;
   readonly key: string;
   draw(context: Context2D): void;
+  /** How a composed frame, drawn whole every time, draws the part, where not as `draw` does. */
+  compose?(context: Context2D): void;
 }
 
 /**
@@ -110,7 +112,13 @@ export function frameParts(W: number, H: number, position: number, leftMode: str
   const L = stageLayout(W, H, input);
   const parts: FramePart[] = [
     // Its own canvas keeps the picture; a composed frame copies it from a kept one instead.
-    { name: 'background', rect: { x: 0, y: 0, w: W, h: H }, key: '', draw: (c) => paintBackground(c, W, H) },
+    {
+      name: 'background',
+      rect: { x: 0, y: 0, w: W, h: H },
+      key: '',
+      draw: (c) => paintBackground(c, W, H),
+      compose: (c) => drawBackground(c, W, H),
+    },
   ];
   if (L.staffH > 0) {
     const band = { x: 0, y: H - L.bottom - L.staffH, w: W, h: L.staffH };
@@ -230,7 +238,5 @@ export function composeFrame(
   input: FrameInput,
 ): void {
   if (!frameDrawable(W, H, position)) return;
-  for (const part of frameParts(W, H, position, leftMode, input))
-    if (part.name === 'background') drawBackground(context, W, H);
-    else part.draw(context);
+  for (const part of frameParts(W, H, position, leftMode, input)) (part.compose ?? part.draw)(context);
 }
