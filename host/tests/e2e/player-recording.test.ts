@@ -8,10 +8,10 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { type Program, type Workspace, answerSaveDialog, waitFor } from './harness';
 import { type MediaInfo, decodeBrightness, decodeSound, decodedPictures, discover, rms } from './media';
-import { mp4Boxes, wholeFragments } from './mp4-boxes';
+import { copyWholeFragments, mp4Boxes } from './mp4-boxes';
 import { type PlayerDriver, openPlayer } from './player-driver';
 import { videoPackets } from './video-packets';
-import { webmElements, wholeClusters } from './webm-elements';
+import { copyWholeClusters, webmElements } from './webm-elements';
 
 let workspace: Workspace | undefined;
 let program: Program | undefined;
@@ -120,11 +120,11 @@ describe('recording while playing', () => {
 /** How a saved file of one container is checked, and the room of the disk it fills. */
 interface DiskFullRow {
   readonly container: 'mp4' | 'webm';
-  /** Room for the file's head and two whole fragments (or clusters), not much more. */
+  /** Room for some seconds of recording, so that the check, not the recording, fills the disk. */
   readonly room: number;
   readonly discovered: Pick<MediaInfo, 'container' | 'video' | 'audio'>;
-  /** Whole fragments (clusters) a file still being written holds. */
-  readonly wholeParts: (path: string) => number;
+  /** Copies what a file still being written holds in whole fragments (clusters); says how many. */
+  readonly copyWhole: (path: string, to: string) => number;
   /** Throws unless the saved file is whole: every part of it ends within it, the last a whole one. */
   readonly expectWhole: (path: string) => void;
 }
@@ -132,13 +132,13 @@ interface DiskFullRow {
 const diskFullRows: readonly DiskFullRow[] = [
   {
     container: 'mp4',
-    room: 4 * 1024 * 1024,
+    room: 16 * 1024 * 1024,
     discovered: {
       container: 'Quicktime',
       video: { codec: 'H.264', width: 1920, height: 1080 },
       audio: { codec: 'MPEG-4 AAC', rate: 48_000, channels: 2 },
     },
-    wholeParts: wholeFragments,
+    copyWhole: copyWholeFragments,
     expectWhole: (path) => {
       // The write that found the disk full stopped inside a fragment: the file ends on the last
       // whole one, every part of it whole.
@@ -151,13 +151,13 @@ const diskFullRows: readonly DiskFullRow[] = [
   {
     container: 'webm',
     // VP8 fed from pixels asks more room per second than H.264.
-    room: 16 * 1024 * 1024,
+    room: 64 * 1024 * 1024,
     discovered: {
       container: 'WebM',
       video: { codec: 'VP8', width: 1920, height: 1080 },
       audio: { codec: 'Opus', rate: 48_000, channels: 2 },
     },
-    wholeParts: wholeClusters,
+    copyWhole: copyWholeClusters,
     expectWhole: (path) => {
       // The file ends on the last whole cluster, and the Segment states the size it kept.
       const elements = webmElements(path);
@@ -210,9 +210,25 @@ describe.each(diskFullRows)('recording $container onto a disk that fills up', (r
       await player.keys('space');
       await player.waitText('.rec', '● Recording');
       const folder = recordingsFolder(small!);
+      // The disk fills up once what was written in whole fragments decodes to more than a second
+      // of picture and of sound: on a busy machine the picture comes slowly, a few frames a second.
+      const probe = join(small!.home, `whole.${row.container}`);
+      let decoded = 0;
       await waitFor(
-        'two whole fragments in the recording',
-        () => readdirSync(folder).some((name) => row.wholeParts(join(folder, name)) >= 2) || undefined,
+        'two whole fragments in the recording that hold a second of picture and of sound',
+        () => {
+          const [name] = readdirSync(folder);
+          const whole = name === undefined ? 0 : row.copyWhole(join(folder, name), probe);
+          // Decoded once for each new whole fragment.
+          if (whole < 2 || whole === decoded) return undefined;
+          decoded = whole;
+          try {
+            return (decodeBrightness(probe).length >= 30 && decodeSound(probe).length >= 48_000) || undefined;
+          } catch {
+            // Not yet a file that decodes.
+            return undefined;
+          }
+        },
         120_000,
       );
       const filler = join(folder, 'filler');

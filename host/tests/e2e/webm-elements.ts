@@ -1,6 +1,6 @@
 // The elements of a saved WebM file's Segment, read from its own bytes: an element that does
 // not end within the file is an error.
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 
 const NAMES = new Map<number, string>([
   [0x1a45dfa3, 'EBML'],
@@ -89,12 +89,37 @@ export function webmElements(path: string): string[] {
   return children;
 }
 
-/** How many whole Clusters a file still being written holds. */
-export function wholeClusters(path: string): number {
-  try {
-    return walk(path).children.filter((name) => name === 'Cluster').length;
-  } catch {
-    // Not even the head written yet.
+/**
+ * Copies to `to` what a file still being written holds up to its Segment's last whole element,
+ * with the Segment's stated size made to match, as the host keeps it when the disk fills up,
+ * and says how many whole Clusters that is.
+ */
+export function copyWholeClusters(path: string, to: string): number {
+  const bytes = readFileSync(path);
+  const header = elementWithin(bytes, 0);
+  const segmentAt = header?.size === undefined ? bytes.length : header.dataAt + header.size;
+  const segment = elementWithin(bytes, segmentAt);
+  if (segment === undefined || segment.dataAt > bytes.length) {
+    writeFileSync(to, bytes.subarray(0, 0));
     return 0;
   }
+  let clusters = 0;
+  let end = segment.dataAt;
+  for (;;) {
+    const child = elementWithin(bytes, end);
+    if (child?.size === undefined || child.dataAt + child.size > bytes.length) break;
+    if (child.id === 0x1f43b675) clusters++;
+    end = child.dataAt + child.size;
+  }
+  const copy = Buffer.from(bytes.subarray(0, end));
+  if (segment.size !== undefined) {
+    // The size field sits between the Segment's id (4 bytes) and its data, its length marker kept.
+    const sizeAt = segmentAt + 4;
+    const width = segment.dataAt - sizeAt;
+    let value = end - segment.dataAt;
+    for (let i = width - 1; i >= 0; i--, value = Math.floor(value / 256)) copy[sizeAt + i] = value % 256;
+    copy[sizeAt] = copy[sizeAt]! | (0x80 >> (width - 1));
+  }
+  writeFileSync(to, copy);
+  return clusters;
 }
