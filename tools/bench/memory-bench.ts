@@ -3,16 +3,29 @@
 // the run), each in a fresh program, with everything shown and with the staff or the lanes
 // switched off (what they hold is the difference). Prints the highest PSS of the process
 // tree, and each process's PSS and its kinds (heap, anonymous, libraries, ...) at that moment.
-// Needs the test build. Run: npx tsx tools/bench/memory-bench.ts [seconds] [piece ...]
+// Every start shares one GL shader cache, as a user's starts do, and a first start fills it:
+// the GL drivers keep less of what they compile when they find it there (about 25 MB in the
+// window process under Mesa's software rasteriser). `--cold` gives every start an empty one,
+// as on a program's first start.
+// Needs the test build. Run: npx tsx tools/bench/memory-bench.ts [seconds] [--cold] [piece ...]
 //   pieces: ode, dense; e.g. GSK_RENDERER=cairo npx tsx tools/bench/memory-bench.ts 10 ode
 import { execSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 import { processMemory, processTree, treeAlone, type ProcessMemory } from '../../host/bench/process-tree';
 import { type Session } from '../../host/tests/e2e/harness';
 import { engineProbe, inProgram } from './bench-start';
 
-const seconds = Number(process.argv[2] ?? 12);
-const pieces = process.argv.length > 3 ? process.argv.slice(3) : ['ode', 'dense'];
+const options = process.argv.slice(2);
+const cold = options.includes('--cold');
+const [given, ...named] = options.filter((option) => option !== '--cold');
+const seconds = Number(given ?? 12);
+const pieces = named.length > 0 ? named : ['ode', 'dense'];
+/** The GL shader cache of every start (Mesa's; other drivers keep theirs where they do). */
+const shaderCache = mkdtempSync(join(tmpdir(), 'velmora-shader-cache-'));
+const shaderEnv = (): NodeJS.ProcessEnv => (cold ? {} : { MESA_SHADER_CACHE_DIR: shaderCache });
 const variants: Array<[string, Record<string, boolean>]> = [
   ['everything', {}],
   ['no staff', { staff: false }],
@@ -50,7 +63,7 @@ interface Peak {
 }
 
 async function measure(piece: string, settings: Record<string, boolean>): Promise<Peak> {
-  return inProgram({ probe: engineProbe }, async ({ program }) => {
+  return inProgram({ probe: engineProbe, env: shaderEnv }, async ({ program }) => {
     const { session } = program;
     await play(session, piece, settings);
     const root = program.child.pid ?? 0;
@@ -88,8 +101,15 @@ const load = () =>
     .replace(/.*load/, 'load');
 
 console.log(
-  `${seconds} s playing, highest PSS of the process tree; GSK_RENDERER=${process.env.GSK_RENDERER ?? '(own choice)'}`,
+  `${seconds} s playing, highest PSS of the process tree; GSK_RENDERER=${process.env.GSK_RENDERER ?? '(own choice)'}; ` +
+    `shader cache ${cold ? 'empty at every start' : 'filled by a first start'}`,
 );
+if (!cold)
+  await inProgram({ probe: engineProbe, env: shaderEnv }, async ({ program }) => {
+    await play(program.session, 'ode', {});
+    // What the first frames compile is written to the cache in the background.
+    await new Promise((done) => setTimeout(done, 3000));
+  });
 for (const piece of pieces) {
   for (const [name, settings] of variants) {
     const got = await measure(piece, settings);
@@ -109,3 +129,4 @@ for (const piece of pieces) {
     console.log(parts.join('\n'));
   }
 }
+rmSync(shaderCache, { recursive: true, force: true });
