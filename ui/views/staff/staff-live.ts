@@ -3,8 +3,9 @@
 // lit, behind it everything is faded and nothing lit. Only near the playhead do notes,
 // beams, slurs and marks differ from both (a lit head, a beam not yet faded over faded
 // stems, a slur still open). `liveSpan` finds the stretch of the music that holds all of
-// that, so the rest can be copied from pictures of the two looks; `changedSpans` finds
-// where the look changed between two positions, so a kept picture is mended there only.
+// that, so right of it a picture of the music drawn before any playing can be copied;
+// `changedSpans` finds where the look changed between two positions, so a kept picture is
+// mended there only.
 // Pure arithmetic over the notation, so every rule can be tested with numbers.
 import { lastAtOrBefore } from '../../model/tempo';
 import type { HandLetter } from '../../model/types';
