@@ -1,9 +1,8 @@
 // The grand staff for one playing position: staff lines, bar lines with their numbers
 // and key or metre changes, the notes and marks of both hands, the fixed header with
 // clefs, key and time signature, and the playhead. Only the bars, segments and marks in
-// view are visited, found by binary search; the scrolling music comes from kept pictures
-// where it looks as it did before the playing reached it or as it will once played
-// (./staff-tiles), and is drawn afresh only around the playhead.
+// view are visited, found by binary search; the scrolling music comes from a kept picture
+// (./staff-tiles), drawn afresh only where its look changed since the last frame.
 import type { HandLetter } from '../../model/types';
 import type { Context2D } from '../canvas';
 import { keyChangeAt, signAdvance } from './key-change';

@@ -22,6 +22,8 @@ import {
   stemOf,
   tieCurve,
 } from './note-geometry';
+import { accidentalRoom } from './mark-geometry';
+import { reach, ticksPerSpace } from './music-reach';
 import type { StaffView } from './staff-view';
 import { fillBar, fillCrescent, hairline, headColour, setFaded, stampGlyph, staffPalette } from './staff-view';
 
@@ -65,6 +67,18 @@ function drawRest(view: StaffView, segment: NotationSegment): void {
   stampGlyph(view, restGlyph(segment.value), x, view.y(hand, step), staffPalette.ink);
 }
 
+/**
+ * Whether a segment's heads, accidentals, ledger lines, dots and ties may show between the
+ * view's left and right tick. A beam group is visited whole for its beam's slope, and in a
+ * narrow picture most of its heads lie outside.
+ */
+function segmentShows(view: StaffView, segment: NotationSegment): boolean {
+  const perSpace = ticksPerSpace(view.notation);
+  const left = segment.tick - (reach.ledger - accidentalRoom(segment)) * perSpace;
+  const right = segment.tick + Math.max(segment.len, reach.tail * perSpace);
+  return right >= view.leftTick && left <= view.rightTick;
+}
+
 /** One beam group, or one segment without a beam; the group's stems follow its first segment. */
 export function drawNoteGroup(view: StaffView, segments: readonly NotationSegment[]): void {
   const first = segments[0];
@@ -90,6 +104,14 @@ export function drawNoteGroup(view: StaffView, segments: readonly NotationSegmen
     if (lowest === undefined || highest === undefined) continue;
     const w = headWidth(segment.value);
     const headLeft = view.x(segment.tick) - (w / 2) * space;
+    if (!segmentShows(view, segment)) {
+      // Its stem still shapes the group's beam.
+      if (segment.value < 4) {
+        const stem = stemOf(headLeft, w, view.y(hand, lowest.step), view.y(hand, highest.step), middleY, stemUp, space);
+        stems.push({ ...stem, count: beamCount(segment.value), value: segment.value, faded });
+      }
+      continue;
+    }
     const shifts = headShifts(
       heads.map((h) => h.step),
       stemUp,

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { musicIndex, reach } from './music-reach';
 import type { Notation } from './notation-model';
 import { musicWindow, staffFrame } from './staff-frame';
-import { liveSpan } from './staff-live';
+import { changedSpans, liveSpan, type Span } from './staff-live';
 import { segmentRange } from './staff-music';
 import { PPQ, engrave, note } from '../testing/notation-fixture';
 
@@ -86,6 +86,88 @@ describe('where the music looks as the position makes it', () => {
     expect(slurred.slurs).toHaveLength(1);
     expect(span(slurred, 1.5 * Q).from).toBeCloseTo(x(0) - reach.span * space, 9);
     expect(span(slurred, 3.5 * Q).from).toBeCloseTo(x(3 * Q) - quarterLead * space, 9);
+  });
+});
+
+function changed(notation: Notation, a: number, b: number, hidden = shown, text = none): Span[] {
+  const frame = staffFrame(notation, plain, wide, a)!;
+  return changedSpans(notation, musicWindow(frame, 0, 1200), hidden, text, a, b);
+}
+
+/** The spans sorted and rounded to a hundredth of a pixel, to compare with numbers. */
+const rounded = (spans: Span[]): Array<[number, number]> =>
+  spans
+    .map((s): [number, number] => [Math.round(s.from * 100) / 100, Math.round(s.to * 100) / 100])
+    .sort((p, q) => p[0] - q[0] || p[1] - q[1]);
+
+describe('where the music looks different at two positions', () => {
+  const quarters = engrave([0, 1, 2, 3, 4, 5].map((n) => note(n * Q, Q)));
+  const lead = quarterLead * space;
+  const tail = reach.tail * space;
+
+  it('is nowhere between two changes, nor for one position twice', () => {
+    expect(changed(quarters, 0.2 * Q, 0.8 * Q)).toEqual([]);
+    expect(changed(quarters, Q, Q)).toEqual([]);
+  });
+
+  it('covers the note that ends and the one that starts, and nothing further, whichever way the position moves', () => {
+    // At Q the first note ends (segment faded, head put out) and the second lights.
+    const forward = rounded(changed(quarters, 0.9 * Q, 1.1 * Q));
+    expect(forward).toEqual(
+      rounded([
+        { from: x(0) - lead, to: x(0) + tail },
+        { from: x(0) - lead, to: x(0) + tail },
+        { from: x(Q) - lead, to: x(Q) + tail },
+      ]),
+    );
+    expect(rounded(changed(quarters, 1.1 * Q, 0.9 * Q))).toEqual(forward);
+    // A change exactly at either end counts: the look at Q differs from the look just before.
+    expect(rounded(changed(quarters, 0.5 * Q, Q))).toEqual(forward);
+    // Two beats at once: three notes are touched, the fourth not.
+    const jump = changed(quarters, 0.9 * Q, 2.1 * Q);
+    expect(Math.max(...jump.map((s) => s.to))).toBeCloseTo(x(2 * Q) + tail, 9);
+    expect(Math.min(...jump.map((s) => s.from))).toBeCloseTo(x(0) - lead, 9);
+  });
+
+  it('covers a whole beam group when its last note ends, and only that note before', () => {
+    const sixteenths = engrave([0, 1, 2, 3, 4, 5, 6, 7].map((n) => note((n * Q) / 4, Q / 4)));
+    const group = { from: x(0) - lead, to: x((3 * Q) / 4) + tail };
+    const atEnd = changed(sixteenths, 0.95 * Q, 0.99 * Q + Q / 100);
+    expect(atEnd.some((s) => s.from <= group.from + 1e-9 && s.to >= group.to - 1e-9)).toBe(true);
+    // The second note ends inside the group as the third starts: the beam keeps its look.
+    const inside = changed(sixteenths, 0.45 * Q, 0.55 * Q);
+    expect(Math.min(...inside.map((s) => s.from))).toBeCloseTo(x(Q / 4) - lead, 9);
+    expect(Math.max(...inside.map((s) => s.to))).toBeCloseTo(x(Q / 2) + tail, 9);
+  });
+
+  it('leaves the hidden hands out', () => {
+    expect(changed(quarters, 0.9 * Q, 1.1 * Q, { R: true, L: false })).toEqual([]);
+  });
+
+  it('covers a grace note, hint and label a quarter after their tick, the label as wide as the widest', () => {
+    const marked = engrave([note(0, Q), note(2 * Q, Q / 20, [74]), note(2 * Q, Q / 2)], [[0, 4, 4]], {
+      extras: { labels: [{ tick: 2 * Q, hand: 'R', text: 'dolce' }], hints: [{ tick: 2 * Q, hand: 'R', pitch: 76 }] },
+    });
+    const text = { labelHalf: 100, dynamic: 0 };
+    const { heads } = musicIndex(marked);
+    const got = changed(marked, 2.9 * Q, 3.1 * Q, shown, text);
+    const covers = (from: number, to: number): boolean => got.some((s) => s.from <= from + 1e-9 && s.to >= to - 1e-9);
+    expect(covers(x(2 * Q) - reach.graceLeft * space, x(2 * Q) + reach.graceRight * space)).toBe(true);
+    expect(covers(x(2 * Q) - (heads + reach.hintLeft) * space, x(2 * Q) + reach.hintRight * space)).toBe(true);
+    expect(covers(x(2 * Q) + 6 - 100 - 5, x(2 * Q) + 6 + 100 + 5)).toBe(true);
+    // Nothing changes between the end of the last note and the quarter after the tick.
+    expect(changed(marked, 2.6 * Q, 2.9 * Q, shown, text)).toEqual([]);
+  });
+
+  it('covers a slur from its start when it ends', () => {
+    const slurred = engrave([note(0, Q), note(Q, Q, [74]), note(2 * Q, Q, [76]), note(3 * Q, Q)], [[0, 4, 4]], {
+      extras: { slurs: [{ from: 'R0:72', to: 'R1920:76' }] },
+    });
+    const end = slurred.slurs[0]!.to;
+    const got = changed(slurred, end - 1, end + 1);
+    expect(
+      got.some((s) => s.from <= x(0) - reach.span * space + 1e-9 && s.to >= x(end) + reach.span * space - 1e-9),
+    ).toBe(true);
   });
 });
 

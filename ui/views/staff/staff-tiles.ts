@@ -1,11 +1,11 @@
-// The grand staff's music copied from kept pictures instead of drawn afresh on every frame.
+// The grand staff's music copied from a kept picture instead of drawn afresh on every frame.
 // Drawing hundreds of glyphs costs several milliseconds where the canvas draws in software
-// (as in the program's web view), copying a few pictures a fraction of one. The music is cut
-// into tiles of a fixed width along the piece, each kept in the look it has before the
-// playing reaches it and in the look it has once played (./staff-live); a frame copies the
-// played look left of the live stretch, the unplayed look right of it, and draws only the
-// live stretch afresh. The music is drawn in its own frame, moved to a whole device pixel
-// (`musicOffset`), so a copied tile lands pixel for pixel where its music would be drawn.
+// (as in the program's web view), copying one picture a fraction of one. The music is kept
+// as one strip a little wider than the view, in the look of the last position drawn; a frame
+// mends only the columns whose look changed since (./staff-live) and, when the music has
+// scrolled a tile further, moves the strip and fills the tile that came in from one drawn
+// ahead (./tile-plan). The music is drawn in its own frame, moved to a whole device pixel
+// (`musicOffset`), so every picture of it lands pixel for pixel where its music would be drawn.
 import type { Context2D } from '../canvas';
 import { textWidth } from '../canvas';
 import { newSurface, type Surface } from '../layers';
@@ -13,30 +13,34 @@ import { labelFont } from './mark-drawing';
 import { dynamicText } from './music-font';
 import type { Notation } from './notation-model';
 import { musicWindow } from './staff-frame';
-import { insertionIndex, musicIndex } from './music-reach';
-import { liveSpan, type TextReach } from './staff-live';
+import { changedSpans, liveSpan, type TextReach } from './staff-live';
 import { staffView } from './staff-view';
 import type { StaffView } from './staff-view';
 import type { Rect } from '../theme';
-import { keepsTile, shownTiles, tilesAhead, tilesToDraw, tileWidth } from './tile-plan';
+import type { Columns } from './tile-plan';
+import { keepsTile, mendColumns, stripColumns, tilesAhead, tilesToFill, tileWidth } from './tile-plan';
 
 /** Draws the scrolling music (bar lines, notes, marks) in a view's window. */
 export type PaintMusic = (view: StaffView) => void;
 
-interface Tile {
-  played?: Surface;
-  unplayed?: Surface;
+/** The music over device columns `columns`, as it looks at `tick`. */
+interface Strip {
+  surface: Surface;
+  columns: Columns;
+  tick: number;
 }
 
 /** The tiles of one staff geometry: one set for the screen, one for a recording. */
 interface TileSet {
   key: string;
-  /** The live stretch as last drawn, and everything that shaped it. */
-  live?: { key: string; surface: Surface };
+  strip?: Strip;
+  /** The strip's last surface, drawn on when the strip moves. */
+  spareStrip?: Surface;
   /** Device rows of the staff's rectangle. */
   top: number;
   height: number;
-  tiles: Map<number, Tile>;
+  /** Tiles ahead of the strip, as they look before the playing reaches them. */
+  tiles: Map<number, Surface>;
   spare: Surface[];
   text: TextReach;
 }
@@ -44,7 +48,7 @@ interface TileSet {
 const setsPerNotation = 2;
 const sets = new WeakMap<Notation, TileSet[]>();
 
-/** Tiles made over the whole run, and how many of them a frame had to make to show them. */
+/** Tiles drawn over the whole run, and how many of them a frame had to draw to show them. */
 export const tileStats = { drawn: 0, now: 0 };
 
 function textReach(context: Context2D, notation: Notation, view: StaffView): TextReach {
@@ -78,77 +82,121 @@ function tileSet(context: Context2D, view: StaffView, rect: Rect): TileSet {
   return set;
 }
 
-/** Draws tile `k` of the music in one look; none when no surface can be drawn on. */
-function drawTile(set: TileSet, view: StaffView, k: number, played: boolean, paint: PaintMusic): Surface | null {
+/** Draws tile `k` of the music as it looks before the playing reaches it; none when no surface can be drawn on. */
+function drawTile(set: TileSet, view: StaffView, k: number, paint: PaintMusic): Surface | null {
   const surface = set.spare.pop() ?? newSurface();
   // Setting the size clears the surface and resets its context.
   surface.width = tileWidth;
   surface.height = set.height;
-  const context = surface.getContext('2d');
+  const context: Context2D | null = surface.getContext('2d');
   if (context === null) return null;
   const { ratio } = view;
   context.setTransform(ratio, 0, 0, ratio, -k * tileWidth, -set.top);
-  // The look of a position before anything or after everything.
   const from = (k * tileWidth) / ratio;
-  const frame = { ...musicWindow(view, from, from + tileWidth / ratio), tick: played ? Infinity : -Infinity };
+  const frame = { ...musicWindow(view, from, from + tileWidth / ratio), tick: -Infinity };
   paint(staffView(context, view.notation, frame, view.hidden, view.fontLoaded, view.musicFont));
   tileStats.drawn++;
   return surface;
 }
 
-function tileOf(set: TileSet, view: StaffView, k: number, played: boolean, paint: PaintMusic): Surface | null {
-  let tile = set.tiles.get(k);
-  if (tile === undefined) set.tiles.set(k, (tile = {}));
-  const kept = played ? tile.played : tile.unplayed;
-  if (kept !== undefined) return kept;
-  const made = drawTile(set, view, k, played, paint);
-  if (made === null) return null;
-  if (played) tile.played = made;
-  else tile.unplayed = made;
-  return made;
-}
-
-function clipColumns(context: Context2D, from: number, to: number, set: TileSet, ratio: number): void {
+/**
+ * Clears device columns `columns` of a strip's surface (which holds the columns from
+ * `origin` on) and draws the music there as it looks at the view's position.
+ */
+function paintColumns(
+  set: TileSet,
+  context: Context2D,
+  origin: number,
+  view: StaffView,
+  columns: Columns,
+  paint: PaintMusic,
+): void {
+  const { ratio } = view;
+  const { from, to } = columns;
+  context.setTransform(1, 0, 0, 1, 0, 0);
+  context.clearRect(from - origin, 0, to - from, set.height);
+  context.save();
+  context.setTransform(ratio, 0, 0, ratio, -origin, -set.top);
   context.beginPath();
   context.rect(from / ratio, set.top / ratio, (to - from) / ratio, set.height / ratio);
   context.clip();
+  const window = musicWindow(view, from / ratio, to / ratio);
+  paint(staffView(context, view.notation, window, view.hidden, view.fontLoaded, view.musicFont));
+  context.restore();
+}
+
+function overlap(a: Columns, b: Columns): Columns {
+  return { from: Math.max(a.from, b.from), to: Math.min(a.to, b.to) };
 }
 
 /**
- * The live stretch over device columns [from, to) at the view's position, kept while nothing
- * in the music changes its look (which, in a dense passage, is only a few frames).
+ * Brings the strip to the view's position over columns `columns`: mends in the kept strip the
+ * columns whose look changed since it was drawn, then, if it held other columns, moves what
+ * it shares with the new ones and fills the rest, from tiles drawn ahead where the playing
+ * has not reached the music yet. False when no surface can be drawn on.
  */
-function liveOf(set: TileSet, view: StaffView, from: number, to: number, paint: PaintMusic): Surface | null {
-  const { changes } = musicIndex(view.notation);
-  const t = view.tick;
-  const key = [from, to, insertionIndex(changes, t, true), insertionIndex(changes, t, false)].join('|');
-  if (set.live?.key === key) return set.live.surface;
-  const surface = set.live?.surface ?? newSurface();
-  surface.width = to - from;
-  surface.height = set.height;
-  const context = surface.getContext('2d');
-  if (context === null) return null;
-  const { ratio } = view;
-  context.setTransform(ratio, 0, 0, ratio, -from, -set.top);
-  paint(
-    staffView(
-      context,
-      view.notation,
-      musicWindow(view, from / ratio, to / ratio),
-      view.hidden,
-      view.fontLoaded,
-      view.musicFont,
-    ),
-  );
-  set.live = { key, surface };
-  return surface;
+function keepStrip(set: TileSet, view: StaffView, columns: Columns, paint: PaintMusic): boolean {
+  const { notation, ratio, hidden } = view;
+  const window = musicWindow(view, columns.from / ratio, columns.to / ratio);
+  const old = set.strip;
+  let held: Columns = { from: 0, to: 0 };
+  if (old !== undefined) {
+    const shared = overlap(old.columns, columns);
+    const mend =
+      shared.from < shared.to
+        ? mendColumns(changedSpans(notation, window, hidden, set.text, old.tick, view.tick), ratio, shared)
+        : [];
+    const mended = mend.reduce((sum, c) => sum + c.to - c.from, 0);
+    // Past half the strip, as after a jump, drawing it whole costs less.
+    if (shared.from < shared.to && 2 * mended < columns.to - columns.from) {
+      const context: Context2D | null = old.surface.getContext('2d');
+      if (context === null) return false;
+      for (const c of mend) paintColumns(set, context, old.columns.from, view, c, paint);
+      old.tick = view.tick;
+      held = shared;
+      if (old.columns.from === columns.from && old.columns.to === columns.to) return true;
+    }
+  }
+
+  const surface = set.spareStrip ?? newSurface();
+  const width = columns.to - columns.from;
+  if (surface.width !== width || surface.height !== set.height) {
+    // Setting the size clears the surface and resets its context.
+    surface.width = width;
+    surface.height = set.height;
+  }
+  const context: Context2D | null = surface.getContext('2d');
+  if (context === null) return false;
+  context.setTransform(1, 0, 0, 1, 0, 0);
+  context.clearRect(0, 0, width, set.height);
+  if (old !== undefined && held.from < held.to) {
+    const w = held.to - held.from;
+    const h = set.height;
+    context.drawImage(old.surface, held.from - old.columns.from, 0, w, h, held.from - columns.from, 0, w, h);
+  }
+  // Right of the live stretch the music looks as before the playing reaches it.
+  const unplayedFrom = Math.ceil(liveSpan(notation, window, hidden, set.text).to * ratio);
+  for (const k of tilesToFill(columns, held)) {
+    const at = k * tileWidth;
+    const tile = at >= unplayedFrom ? set.tiles.get(k) : undefined;
+    if (tile !== undefined) {
+      context.setTransform(1, 0, 0, 1, 0, 0);
+      context.drawImage(tile, at - columns.from, 0);
+      continue;
+    }
+    paintColumns(set, context, columns.from, view, { from: at, to: at + tileWidth }, paint);
+    tileStats.drawn++;
+    tileStats.now++;
+  }
+  set.spareStrip = old?.surface;
+  set.strip = { surface, columns, tick: view.tick };
+  return true;
 }
 
 /**
- * Draws the music of `view` from kept pictures over device columns [from, to) of the music:
- * tiles in their two looks, and the live stretch between them. The context is moved so that
- * the music's tick 0 lies at x = 0 (on a whole device pixel), and clipped to `rect` there.
- * False, with nothing drawn, when no surface can be made.
+ * Draws the music of `view` from kept pictures over device columns [from, to) of the music.
+ * The context is moved so that the music's tick 0 lies at x = 0 (on a whole device pixel),
+ * and clipped to `rect` there. False, with nothing drawn, when no surface can be made.
  */
 export function drawKeptMusic(
   view: StaffView,
@@ -156,53 +204,24 @@ export function drawKeptMusic(
   rect: Rect,
   paint: PaintMusic,
 ): boolean {
-  const { context, notation, ratio } = view;
+  const { context, ratio } = view;
   const set = tileSet(context, view, rect);
-  const { from: left, to: right } = columns;
-  const first = Math.floor(left / tileWidth);
-  const last = Math.floor((right - 1) / tileWidth);
-  // The live stretch is bounded by the tiles in view, so that it stays the same while the
-  // music scrolls.
-  const bound = (column: number): number => Math.min((last + 1) * tileWidth, Math.max(first * tileWidth, column));
-  const live = liveSpan(notation, musicWindow(view, left / ratio, right / ratio), view.hidden, set.text);
-  const liveFrom = bound(Math.floor(live.from * ratio));
-  const liveTo = bound(Math.ceil(live.to * ratio));
-  // Played look left of the live stretch, unplayed right of it; when nothing is live, the
-  // two meet at any column between the last played and the first unplayed thing.
-  const playedTo = Math.min(liveFrom, liveTo);
+  const drawn = tileStats.drawn;
+  const strip = stripColumns(columns.from, columns.to);
+  if (!keepStrip(set, view, strip, paint)) return false;
+  const { surface } = set.strip!;
+  context.drawImage(surface, strip.from / ratio, set.top / ratio, (strip.to - strip.from) / ratio, set.height / ratio);
 
-  // Every picture first, so that nothing is drawn when one cannot be made.
-  const shown = shownTiles(left, right, playedTo, liveTo);
-  const draw = tilesToDraw(shown, tilesAhead(right, playedTo, liveTo), ({ k, played }) => {
-    const tile = set.tiles.get(k);
-    return (played ? tile?.played : tile?.unplayed) !== undefined;
-  });
-  tileStats.now += draw.now.length;
-  const pictures: Array<{ surface: Surface; at: number; width: number; clip: [from: number, to: number] | null }> = [];
-  for (const { k, played, clip } of shown) {
-    const surface = tileOf(set, view, k, played, paint);
-    if (surface === null) return false;
-    pictures.push({ surface, at: k * tileWidth, width: tileWidth, clip });
-  }
-  if (liveTo > liveFrom) {
-    const surface = liveOf(set, view, liveFrom, liveTo, paint);
-    if (surface === null) return false;
-    pictures.push({ surface, at: liveFrom, width: liveTo - liveFrom, clip: null });
-  }
-  for (const { surface, at, width, clip } of pictures) {
-    context.save();
-    if (clip !== null) clipColumns(context, clip[0], clip[1], set, ratio);
-    context.drawImage(surface, at / ratio, set.top / ratio, width / ratio, set.height / ratio);
-    context.restore();
-  }
-
-  // Tiles that fall out of view go; the ones the playing reaches next are drawn ahead.
+  // Tiles the strip took in go; the next one it will take in is drawn ahead, on a frame that drew no other.
   for (const [k, tile] of set.tiles) {
-    if (keepsTile(k, left, right)) continue;
-    if (tile.played) set.spare.push(tile.played);
-    if (tile.unplayed) set.spare.push(tile.unplayed);
+    if (keepsTile(k, strip)) continue;
+    set.spare.push(tile);
     set.tiles.delete(k);
   }
-  for (const { k, played } of draw.ahead) tileOf(set, view, k, played, paint);
+  const next = tilesAhead(strip).find((k) => !set.tiles.has(k));
+  if (next !== undefined && tileStats.drawn === drawn) {
+    const tile = drawTile(set, view, next, paint);
+    if (tile !== null) set.tiles.set(next, tile);
+  }
   return true;
 }

@@ -1,81 +1,74 @@
-// Which kept pictures of the scrolling music a frame shows and which one it draws ahead.
-// Drawing a tile of dense music costs many milliseconds; if a frame had to draw the tiles it
-// shows, a slow frame would let the music move further, so the next frame would need more
-// new tiles still. Instead each frame draws at most one tile the playing will reach soon,
-// nearest first, so that the tiles a frame shows are almost always ready; one that is not
-// (after a jump, or at the start) is drawn on the frame that shows it. Pure arithmetic in
-// device columns of the music's own frame, so every rule can be tested with numbers.
+// Which columns of the scrolling music a kept strip holds, which of its tiles a frame fills
+// and which tiles it draws ahead. The staff keeps one strip of the music in the look of the
+// last position it showed, a little wider than the view and cut on tile edges; a frame mends
+// only the columns whose look changed since, and fills only the tiles that scrolled in. Tiles
+// coming in at the right edge look as before the playing reaches them, so each is drawn
+// ahead in that look, at most one a frame, and copied in when the strip moves. Pure
+// arithmetic in device columns of the music's own frame, so every rule can be tested with
+// numbers.
 
 /** A tile's width in device pixels. */
 export const tileWidth = 256;
-/** How far ahead of what shows the tiles are drawn, in device columns of scrolling. */
+/** How far beyond the strip the tiles are drawn ahead, in device columns of scrolling. */
 export const aheadColumns = 2 * tileWidth;
-/** Tiles drawn ahead per frame, and only on a frame that drew none it shows. */
-export const aheadPerFrame = 1;
+/** Mended stretches closer than this many columns are mended as one. */
+export const mendGap = 24;
 
-/** One tile in one look: before the playing reaches it, or once played. */
-export interface TileLook {
-  k: number;
-  played: boolean;
-}
-
-/** A tile a frame shows, with the columns it is cut to where only part of it shows. */
-export interface ShownTile extends TileLook {
-  clip: [from: number, to: number] | null;
+/** Device columns [from, to) of the music. */
+export interface Columns {
+  from: number;
+  to: number;
 }
 
 /**
- * The tiles a frame over columns [left, right) shows: the played look left of `playedTo`,
- * the unplayed look from `liveTo` on (between the two the live stretch is drawn afresh).
+ * The strip that holds view columns [left, right): from the tile edge at or left of `left`,
+ * as many whole tiles as any view `width` columns wide can touch, so that its size stays
+ * the same while the music scrolls.
  */
-export function shownTiles(left: number, right: number, playedTo: number, liveTo: number): ShownTile[] {
-  const shown: ShownTile[] = [];
-  for (const [from, to, played] of [
-    [left, Math.min(right, playedTo), true],
-    [Math.max(left, liveTo), right, false],
-  ] as const) {
-    for (let k = Math.floor(from / tileWidth); from < to && k * tileWidth < to; k++) {
-      const at = k * tileWidth;
-      shown.push({ k, played, clip: at < from || at + tileWidth > to ? [from, to] : null });
-    }
+export function stripColumns(left: number, right: number): Columns {
+  const from = Math.floor(left / tileWidth) * tileWidth;
+  return { from, to: from + (Math.ceil((right - left) / tileWidth) + 1) * tileWidth };
+}
+
+/** The tiles of `strip` that `held` (the columns a kept picture already holds) does not. */
+export function tilesToFill(strip: Columns, held: Columns): number[] {
+  const tiles: number[] = [];
+  for (let k = strip.from / tileWidth; k * tileWidth < strip.to; k++) {
+    const at = k * tileWidth;
+    if (at < held.from || at + tileWidth > held.to) tiles.push(k);
   }
-  return shown;
+  return tiles;
+}
+
+/** Tiles right of the strip, nearest first, that the strip takes in within `aheadColumns` of scrolling. */
+export function tilesAhead(strip: Columns): number[] {
+  const first = strip.to / tileWidth;
+  return Array.from({ length: aheadColumns / tileWidth }, (_, i) => first + i);
+}
+
+/** The tiles worth keeping: those the strip takes in next; the ones it holds live on in it. */
+export function keepsTile(k: number, strip: Columns): boolean {
+  return k * tileWidth >= strip.to && k * tileWidth < strip.to + aheadColumns;
 }
 
 /**
- * The tiles the music needs within `aheadColumns` more of scrolling and does not show yet,
- * nearest first: the unplayed look of tiles coming in at the right edge, and the played look
- * of tiles the playing moves into, the whole live stretch among them (it ends at `liveTo`,
- * and a long note ending can play it all at once). Ties go to the unplayed look, which comes
- * into sight.
+ * Stretches of x (at `ratio` device columns a unit) as whole device columns within `within`,
+ * one more either side for smoothing, ascending, and joined where fewer than `mendGap`
+ * columns part them: fewer, larger pieces to mend.
  */
-export function tilesAhead(right: number, playedTo: number, liveTo: number): TileLook[] {
-  const needs: Array<TileLook & { distance: number }> = [];
-  for (let k = Math.ceil(right / tileWidth); k * tileWidth < right + aheadColumns; k++)
-    needs.push({ k, played: false, distance: k * tileWidth - right });
-  // Not beyond the tiles kept (`keepsTile`), which would be dropped and drawn again.
-  const playedEnd = Math.min(Math.max(playedTo, liveTo), right) + aheadColumns;
-  for (let k = Math.ceil(playedTo / tileWidth); k * tileWidth < playedEnd; k++)
-    needs.push({ k, played: true, distance: k * tileWidth - playedTo });
-  needs.sort((a, b) => a.distance - b.distance || Number(a.played) - Number(b.played));
-  return needs.map(({ k, played }) => ({ k, played }));
-}
-
-/**
- * What one frame draws: every shown tile not kept yet (all at once, so that nothing shows
- * missing), and, on a frame that needs none of those, up to `aheadPerFrame` of the tiles
- * ahead not kept yet.
- */
-export function tilesToDraw(
-  shown: readonly TileLook[],
-  ahead: readonly TileLook[],
-  kept: (tile: TileLook) => boolean,
-): { now: TileLook[]; ahead: TileLook[] } {
-  const now = shown.filter((tile) => !kept(tile));
-  return { now, ahead: now.length > 0 ? [] : ahead.filter((tile) => !kept(tile)).slice(0, aheadPerFrame) };
-}
-
-/** The tiles worth keeping: those in view, one either side, and those drawn ahead. */
-export function keepsTile(k: number, left: number, right: number): boolean {
-  return k >= Math.floor(left / tileWidth) - 1 && k * tileWidth < right + aheadColumns;
+export function mendColumns(spans: readonly { from: number; to: number }[], ratio: number, within: Columns): Columns[] {
+  const cut = spans
+    .map((s) => ({
+      from: Math.max(within.from, Math.floor(s.from * ratio) - 1),
+      to: Math.min(within.to, Math.ceil(s.to * ratio) + 1),
+    }))
+    .filter((c) => c.from < c.to)
+    .sort((a, b) => a.from - b.from);
+  const joined: Columns[] = [];
+  for (const c of cut) {
+    const last = joined[joined.length - 1];
+    if (last !== undefined && c.from - last.to < mendGap) last.to = Math.max(last.to, c.to);
+    else joined.push({ ...c });
+  }
+  return joined;
 }
