@@ -3,10 +3,10 @@
 // the stage draws each frame, paced as the stage paces them, bright while a pulse sounds and
 // dark between pulses, with a bar that moves every frame ("flat"); or the real Stage view runs
 // in a window-sized element, its frame loop composing the screen and every video frame as in
-// the player, with pulses on one button ("stage") or the generated 20,000-press piece from
-// just before its densest passage, to load the composer ("dense"). Pulses are short presses
-// with gaps that repeat only every 1.6 s, so sound shifted against the picture cannot line up
-// with other pulses; their lighting up can be found in the saved picture.
+// the player, with pulses on one button ("stage") or the generated 20,000-press piece looped
+// from just before its densest passage to its end, to load the composer ("dense"). Pulses are
+// short presses with gaps that repeat only every 1.6 s, so sound shifted against the picture
+// cannot line up with other pulses; their lighting up can be found in the saved picture.
 import { render } from 'preact';
 import { PlaybackEngine } from '../../audio/engine';
 import type { Piece } from '../../model/documents';
@@ -181,7 +181,9 @@ function drawFlat(engine: PlaybackEngine, presses: readonly Press[]): Drawing {
 function drawStage(engine: PlaybackEngine, doc: Piece, format: RecordFormat, pulsed: boolean): Drawing {
   const plan = buildPlan(doc);
   engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
-  if (!pulsed) engine.seek(densestWindow(plan.presses.map((p) => p.start)) - 1);
+  // From just before the densest passage to the end, over and over: the passage and what
+  // follows keep the composer busy for 13 minutes, and a longer recording must stay as busy.
+  if (!pulsed) engine.setLoop({ start: densestWindow(plan.presses.map((p) => p.start)) - 1, end: plan.duration });
   const host = document.createElement('div');
   host.style.cssText = 'position: fixed; left: 0; top: 0; width: 1280px; height: 720px;';
   document.body.append(host);
