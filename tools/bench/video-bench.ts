@@ -212,9 +212,19 @@ try {
     const low = Math.min(...settled.map(([, m]) => m));
     const high = Math.max(...settled.map(([, m]) => m));
     const trend = slope(settled) * 60;
+    const minutes = (settled.at(-1)![0] - settled[0]![0]) / 60;
     console.log(
-      `  after the first ${settle} s ${fmt(settled[0]![1], 0)} MB, then ${fmt(low, 0)}–${fmt(high, 0)} MB (spread ${fmt(high - low, 0)} MB), ${fmt(trend, 2)} MB a minute (${fmt((trend * (settled.at(-1)![0] - settled[0]![0])) / 60, 0)} MB over the ${fmt((settled.at(-1)![0] - settled[0]![0]) / 60, 1)} min)`,
+      `  after the first ${settle} s ${fmt(settled[0]![1], 0)} MB, then ${fmt(low, 0)}–${fmt(high, 0)} MB (spread ${fmt(high - low, 0)} MB), ${fmt(trend, 2)} MB a minute (${fmt(trend * minutes, 0)} MB over the ${fmt(minutes, 1)} min)`,
     );
+    // Single samples catch memory taken and given back within seconds; each whole minute's
+    // median is the level it swings about.
+    const byMinute: number[][] = [];
+    for (const [t, m] of settled) (byMinute[Math.floor((t - settle) / 60)] ??= []).push(m);
+    const medians = byMinute.slice(0, Math.floor(minutes)).map(median);
+    if (medians.length > 1)
+      console.log(
+        `  minute medians        ${fmt(Math.min(...medians), 0)}–${fmt(Math.max(...medians), 0)} MB over ${medians.length} min (spread ${fmt(Math.max(...medians) - Math.min(...medians), 0)} MB): ${medians.map((m) => fmt(m, 0)).join(' ')}`,
+      );
   }
   console.log(
     `  stop to finished file ${fmt(result.stopMs, 0)} ms; dialog answer to written file ${writeMs} ms (${fmt(statSync(path).size / 1e6)} MB)`,

@@ -62,7 +62,7 @@ export interface SceneResult {
   /**
    * Where the engine's position (s) stood at a time of the recording (s): of the readings taken
    * with every display frame, the median one, since a busy machine moves the audio clock on in
-   * uneven steps and any one reading may fall between them.
+   * uneven steps and any one reading may fall between them. Both 0 without pulses.
    */
   readonly reading: { readonly time: number; readonly position: number };
   /** Piece times (s) at which the pulses start (none for the dense piece). */
@@ -266,9 +266,10 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
   const drawing = stage ?? drawFlat(playing, flat);
   const framesBefore = drawing.displayFrames();
   const filledBefore = drawing.framesFilled();
-  // The engine's position read once a display frame, to place the sound against the picture.
+  // The engine's position read once a display frame, to place the sound against the pulses;
+  // none are kept without pulses, so a long recording's memory is the program's alone.
   const readings: Array<{ time: number; position: number }> = [];
-  let takingReadings = true;
+  let takingReadings = drawing.pulses.length > 0;
   const read = (): void => {
     if (!takingReadings) return;
     readings.push({ time: (performance.now() - started) / 1000, position: playing.position });
