@@ -178,7 +178,7 @@ try {
   const loads = (l: number[]) => l.map((x) => x.toFixed(1)).join(' ');
   console.log(`load average (1, 5, 15 min) ${loads(loadAtStart)} at the start, ${loads(loadavg())} at the end`);
   console.log(
-    `recording ${fmt(played)} s, ${result.container} (${result.type}), ${format}, ${scene === 'flat' ? 'flat stand-in' : scene === 'dense' ? 'the real stage, the generated 20,000-press piece from its densest passage' : 'the real stage, pulses on one button'}`,
+    `recording ${fmt(played)} s, ${result.container} (${result.type}), ${format}, ${scene === 'flat' ? 'flat stand-in' : scene === 'dense' ? 'the real stage, the generated 20,000-press piece looped from its densest passage' : 'the real stage, pulses on one button'}`,
   );
   const due = stats.framesEncoded + stats.framesDropped;
   const { video: packets } = await videoPackets(path);
