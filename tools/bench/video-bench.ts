@@ -1,7 +1,7 @@
 // Figures for video recording in the real program (test build), a minute by default: the
 // engine plays a piece while the real stage composes the screen and every video frame
 // ("stage": pulses on one button, whose lighting up is found in the saved picture; "dense":
-// the generated 20,000-press piece from its densest passage on), or while a flat stand-in
+// the generated 20,000-press piece looped from its densest passage on), or while a flat stand-in
 // flashes with each pulse ("flat"). The video is written as it is made into a file of the
 // host's, which the native save dialog moves where the bench chose; GStreamer's tools and the
 // muxer's reader read it back.
@@ -16,10 +16,11 @@ import {
   brightOnsets,
   decodeBrightness,
   decodeSound,
-  discover,
+  discovererReport,
   levelOnsets,
   median,
   offsetsToNearest,
+  readDiscovererReport,
   soundOnsets,
 } from '../../host/tests/e2e/media';
 import { videoPackets } from '../../host/tests/e2e/video-packets';
@@ -149,7 +150,8 @@ try {
 
   const { stats } = result;
   const played = result.playedMs / 1000;
-  const info = discover(path);
+  const report = discovererReport(path);
+  const info = readDiscovererReport(report);
   // The dense piece has no pulses to find in the sound.
   const heard = scene === 'dense' ? [] : soundOnsets(decodeSound(path));
   // The stage's pulsed button, cut out of the picture, lights up with each pulse.
@@ -176,7 +178,7 @@ try {
   const loads = (l: number[]) => l.map((x) => x.toFixed(1)).join(' ');
   console.log(`load average (1, 5, 15 min) ${loads(loadAtStart)} at the start, ${loads(loadavg())} at the end`);
   console.log(
-    `recording ${fmt(played)} s, ${result.container} (${result.type}), ${format}, ${scene === 'flat' ? 'flat stand-in' : scene === 'dense' ? 'the real stage, the generated 20,000-press piece from its densest passage' : 'the real stage, pulses on one button'}`,
+    `recording ${fmt(played)} s, ${result.container} (${result.type}), ${format}, ${scene === 'flat' ? 'flat stand-in' : scene === 'dense' ? 'the real stage, the generated 20,000-press piece looped from its densest passage' : 'the real stage, pulses on one button'}`,
   );
   const due = stats.framesEncoded + stats.framesDropped;
   const { video: packets } = await videoPackets(path);
@@ -199,14 +201,31 @@ try {
   console.log(
     `  encoded               ${fmt(stats.bytes / 1e6)} MB, ${fmt((stats.bytes * 8) / played / 1e6, 2)} Mbit/s`,
   );
-  const settled = recording.filter(([t]) => t >= 30);
+  // A long run is judged after two minutes, once the page's caches and the encoders have
+  // filled; a short one after 30 s.
+  const settle = seconds >= 600 ? 120 : 30;
+  const settled = recording.filter(([t]) => t >= settle);
   console.log(
     `  web process memory    ${fmt(recording[0]?.[1] ?? NaN, 0)} MB at the start, ${fmt(Math.max(...recording.map(([, m]) => m)), 0)} MB peak, ${fmt(slope(recording) * 60, 1)} MB a minute`,
   );
-  if (settled.length > 1)
+  if (settled.length > 1) {
+    const low = Math.min(...settled.map(([, m]) => m));
+    const high = Math.max(...settled.map(([, m]) => m));
+    const trend = slope(settled) * 60;
+    const minutes = (settled.at(-1)![0] - settled[0]![0]) / 60;
     console.log(
-      `  after the first 30 s  ${fmt(Math.min(...settled.map(([, m]) => m)), 0)}–${fmt(Math.max(...settled.map(([, m]) => m)), 0)} MB, ${fmt(slope(settled) * 60, 2)} MB a minute`,
+      `  after the first ${settle} s ${fmt(settled[0]![1], 0)} MB, then ${fmt(low, 0)}–${fmt(high, 0)} MB (spread ${fmt(high - low, 0)} MB), ${fmt(trend, 2)} MB a minute (${fmt(trend * minutes, 0)} MB over the ${fmt(minutes, 1)} min)`,
     );
+    // Single samples catch memory taken and given back within seconds; each whole minute's
+    // median is the level it swings about.
+    const byMinute: number[][] = [];
+    for (const [t, m] of settled) (byMinute[Math.floor((t - settle) / 60)] ??= []).push(m);
+    const medians = byMinute.slice(0, Math.floor(minutes)).map(median);
+    if (medians.length > 1)
+      console.log(
+        `  minute medians        ${fmt(Math.min(...medians), 0)}–${fmt(Math.max(...medians), 0)} MB over ${medians.length} min (spread ${fmt(Math.max(...medians) - Math.min(...medians), 0)} MB): ${medians.map((m) => fmt(m, 0)).join(' ')}`,
+      );
+  }
   console.log(
     `  stop to finished file ${fmt(result.stopMs, 0)} ms; dialog answer to written file ${writeMs} ms (${fmt(statSync(path).size / 1e6)} MB)`,
   );
@@ -226,6 +245,7 @@ try {
       `  sound − position      median ${fmt(1000 * median(soundLate.slice(0, 10)), 0)} ms over the first 10 pulses, ${fmt(1000 * median(soundLate.slice(-10)), 0)} ms over the last 10`,
     );
   }
+  console.log(`gst-discoverer-1.0 on the saved file:\n${report.trimEnd()}`);
 } finally {
   await program.stop();
   await workspace.close();

@@ -37,8 +37,17 @@ function seconds(text: string): number {
   return Number(h) * 3600 + Number(m) * 60 + Number(s);
 }
 
+/** gst-discoverer-1.0's report on a file, as it prints it. */
+export function discovererReport(path: string): string {
+  return runTool('gst-discoverer-1.0', [path], path);
+}
+
 export function discover(path: string): MediaInfo {
-  const text = runTool('gst-discoverer-1.0', [path], path);
+  return readDiscovererReport(discovererReport(path));
+}
+
+/** The container, codecs, picture size and length in a report of gst-discoverer-1.0's. */
+export function readDiscovererReport(text: string): MediaInfo {
   const field = (section: string, name: string): string | undefined => {
     const start = text.search(new RegExp(`^\\s*${section} #\\d+: `, 'm'));
     if (start < 0) return undefined;

@@ -3,10 +3,10 @@
 // the stage draws each frame, paced as the stage paces them, bright while a pulse sounds and
 // dark between pulses, with a bar that moves every frame ("flat"); or the real Stage view runs
 // in a window-sized element, its frame loop composing the screen and every video frame as in
-// the player, with pulses on one button ("stage") or the generated 20,000-press piece from
-// just before its densest passage, to load the composer ("dense"). Pulses are short presses
-// with gaps that repeat only every 1.6 s, so sound shifted against the picture cannot line up
-// with other pulses; their lighting up can be found in the saved picture.
+// the player, with pulses on one button ("stage") or the generated 20,000-press piece looped
+// from just before its densest passage to its end, to load the composer ("dense"). Pulses are
+// short presses with gaps that repeat only every 1.6 s, so sound shifted against the picture
+// cannot line up with other pulses; their lighting up can be found in the saved picture.
 import { render } from 'preact';
 import { PlaybackEngine } from '../../audio/engine';
 import type { Piece } from '../../model/documents';
@@ -62,7 +62,7 @@ export interface SceneResult {
   /**
    * Where the engine's position (s) stood at a time of the recording (s): of the readings taken
    * with every display frame, the median one, since a busy machine moves the audio clock on in
-   * uneven steps and any one reading may fall between them.
+   * uneven steps and any one reading may fall between them. Both 0 without pulses.
    */
   readonly reading: { readonly time: number; readonly position: number };
   /** Piece times (s) at which the pulses start (none for the dense piece). */
@@ -181,7 +181,9 @@ function drawFlat(engine: PlaybackEngine, presses: readonly Press[]): Drawing {
 function drawStage(engine: PlaybackEngine, doc: Piece, format: RecordFormat, pulsed: boolean): Drawing {
   const plan = buildPlan(doc);
   engine.load(plan.presses, plan.curve, plan.duration, plan.beats);
-  if (!pulsed) engine.seek(densestWindow(plan.presses.map((p) => p.start)) - 1);
+  // From just before the densest passage to the end, over and over: the passage and what
+  // follows keep the composer busy for 13 minutes, and a longer recording must stay as busy.
+  if (!pulsed) engine.setLoop({ start: densestWindow(plan.presses.map((p) => p.start)) - 1, end: plan.duration });
   const host = document.createElement('div');
   host.style.cssText = 'position: fixed; left: 0; top: 0; width: 1280px; height: 720px;';
   document.body.append(host);
@@ -264,9 +266,10 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
   const drawing = stage ?? drawFlat(playing, flat);
   const framesBefore = drawing.displayFrames();
   const filledBefore = drawing.framesFilled();
-  // The engine's position read once a display frame, to place the sound against the picture.
+  // The engine's position read once a display frame, to place the sound against the pulses;
+  // none are kept without pulses, so a long recording's memory is the program's alone.
   const readings: Array<{ time: number; position: number }> = [];
-  let takingReadings = true;
+  let takingReadings = drawing.pulses.length > 0;
   const read = (): void => {
     if (!takingReadings) return;
     readings.push({ time: (performance.now() - started) / 1000, position: playing.position });
