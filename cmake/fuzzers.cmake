@@ -7,11 +7,22 @@ if(NOT VELMORA_CLANGXX)
   message(FATAL_ERROR "the tests fuzz with clang's libFuzzer: install clang")
 endif()
 set(VELMORA_FUZZ_SECONDS 10 CACHE STRING "How long each fuzzer runs in the tests")
+# The target velmora_fuzzers builds them all. Configured with -DVELMORA_FUZZERS_APART=ON, the
+# build of everything leaves them out, so that the test command can build them beside the tests
+# that run first. That holds for this configuring only: the next one builds them with
+# everything again, so that no fuzzer is left older than the sources it fuzzes.
+set(fuzzers_apart ${VELMORA_FUZZERS_APART})
+unset(VELMORA_FUZZERS_APART CACHE)
 include(ExternalProject)
+add_custom_target(velmora_fuzzers)
 
 # velmora_fuzzers(<prefix> <source folder> <name>:<longest input> ...): the folder's project
 # makes <prefix>_<name>_fuzz for every name; seeds are in <source folder>/seeds/<name>.
 function(velmora_fuzzers prefix source_dir)
+  set(out_of_all FALSE)
+  if(fuzzers_apart)
+    set(out_of_all TRUE)
+  endif()
   set(fuzz_build ${CMAKE_CURRENT_BINARY_DIR}/${prefix}-fuzz)
   ExternalProject_Add(${prefix}_fuzzers
     SOURCE_DIR ${source_dir}
@@ -20,7 +31,9 @@ function(velmora_fuzzers prefix source_dir)
                "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=${CMAKE_CXX_FLAGS_RELWITHDEBINFO}"
                -DVELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}
     BUILD_ALWAYS TRUE
-    INSTALL_COMMAND "")
+    INSTALL_COMMAND ""
+    EXCLUDE_FROM_ALL ${out_of_all})
+  add_dependencies(velmora_fuzzers ${prefix}_fuzzers)
   foreach(fuzzer ${ARGN})
     string(REPLACE ":" ";" fuzzer ${fuzzer})
     list(GET fuzzer 0 name)
