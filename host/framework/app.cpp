@@ -33,8 +33,6 @@ std::string label_script(std::string_view window_label, std::string_view webview
 // costs start-up time and memory. A value the user set wins.
 void skip_web_compositing() { g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE); }
 
-GdkRGBA to_gdk(const Rgba& c) { return {c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, c.alpha / 255.0f}; }
-
 // The framework's own plugins come before the application's.
 std::vector<std::unique_ptr<Plugin>> with_framework_plugins(std::vector<std::unique_ptr<Plugin>> plugins) {
   plugins.insert(plugins.begin(), make_event_plugin());
@@ -95,8 +93,16 @@ void RunningApp::build() {
   g_set_application_name(settings_.product_name.c_str());
   if (!gtk_init_check()) throw std::runtime_error("cannot open a display");
   start_mark(settings_.package_name, "GTK started");
+  const WindowRenderer renderer = choose_window_renderer(gdk_display_get_default());
+  start_mark(settings_.package_name, "window renderer chosen");
+  // A debug line, shown where G_MESSAGES_DEBUG names the program (or "all").
+  if (!g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, settings_.package_name.c_str()))
+    log_.write("window renderer: " + renderer.name + " (" + renderer.reason + ")");
   if (settings_.prefer_dark_theme)
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+
+  for (auto& plugin : dispatcher_.plugins()) plugin->setup(*this);
+  start_mark(settings_.package_name, "plugins set up");
 
   web_context_ = webkit_web_context_get_default();
   // One local page: no back-forward cache and small memory caches.
@@ -139,23 +145,10 @@ void RunningApp::build() {
                       [this] { return views_.empty() ? nullptr : views_.front()->view; });
 
   start_mark(settings_.package_name, "web context made");
-  // The web view's processes take longest to start, so each page is asked for first and the
-  // rest is done while they start: the window renderer is chosen, the windows are shown and
-  // the plugins set up. Nothing the page asks for is answered before the event loop runs.
-  for (const WindowSettings& window : settings_.windows) open_page(window);
-
-  const WindowRenderer renderer = choose_window_renderer(gdk_display_get_default());
-  start_mark(settings_.package_name, "window renderer chosen");
-  // A debug line, shown where G_MESSAGES_DEBUG names the program (or "all").
-  if (!g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, settings_.package_name.c_str()))
-    log_.write("window renderer: " + renderer.name + " (" + renderer.reason + ")");
-  for (std::size_t i = 0; i < views_.size(); ++i) show_window(*views_[i], settings_.windows[i]);
-
-  for (auto& plugin : dispatcher_.plugins()) plugin->setup(*this);
-  start_mark(settings_.package_name, "plugins set up");
+  for (const WindowSettings& window : settings_.windows) create_window(window);
 }
 
-void RunningApp::open_page(const WindowSettings& settings) {
+void RunningApp::create_window(const WindowSettings& settings) {
   auto record = std::make_unique<WebViewRecord>();
   record->app = this;
   record->label = settings.label;
@@ -208,42 +201,40 @@ void RunningApp::open_page(const WindowSettings& settings) {
                    }),
                    record.get());
 
-  if (const auto& background = settings.background_color) {
-    const GdkRGBA color = to_gdk(*background);
-    webkit_web_view_set_background_color(view, &color);
-  }
-  const std::string url = origin_ + "/" + settings.url;
-  start_mark(settings_.package_name, "web view made");
-  webkit_web_view_load_uri(view, url.c_str());
-  start_mark(settings_.package_name, "page asked for");
-  views_.push_back(std::move(record));
-}
-
-void RunningApp::show_window(WebViewRecord& record, const WindowSettings& settings) {
   WindowLook look{
       .title = settings.title, .width = settings.width, .height = settings.height, .center = settings.center};
   if (settings.min_width || settings.min_height)
     look.min_size = std::pair(settings.min_width.value_or(-1), settings.min_height.value_or(-1));
-  if (settings.background_color) look.background = to_gdk(*settings.background_color);
+  if (settings.background_color) {
+    const Rgba& c = *settings.background_color;
+    look.background = GdkRGBA{c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, c.alpha / 255.0f};
+    webkit_web_view_set_background_color(view, &*look.background);
+  }
   std::optional<IconPixels> icon;
   if (const auto& image = settings_.window_icon) icon = IconPixels{image->rgba, image->width, image->height};
-  record.window = create_native_window(look, GTK_WIDGET(record.view), icon);
-  gtk_window_set_resizable(record.window, settings.resizable);
-  gtk_window_set_decorated(record.window, settings.decorations);
-  if (settings.maximized) gtk_window_maximize(record.window);
-  if (settings.fullscreen) gtk_window_fullscreen(record.window);
+  record->window = create_native_window(look, GTK_WIDGET(view), icon);
+  gtk_window_set_resizable(record->window, settings.resizable);
+  gtk_window_set_decorated(record->window, settings.decorations);
+  if (settings.maximized) gtk_window_maximize(record->window);
+  if (settings.fullscreen) gtk_window_fullscreen(record->window);
 
   // Closing the last window ends the run with code 0.
-  g_signal_connect(record.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+  g_signal_connect(record->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* record = static_cast<WebViewRecord*>(data);
                      record->window = nullptr;
                      RunningApp* app = record->app;
                      const bool any_left = std::ranges::any_of(app->views_, [](const auto& r) { return r->window; });
                      if (!app->exiting_ && !any_left) app->request_exit(0);
                    }),
-                   &record);
-  if (settings.visible) gtk_window_present(record.window);
+                   record.get());
+
+  const std::string url = origin_ + "/" + settings.url;
+  start_mark(settings_.package_name, "web view made");
+  webkit_web_view_load_uri(view, url.c_str());
+  start_mark(settings_.package_name, "page asked for");
+  if (settings.visible) gtk_window_present(record->window);
   start_mark(settings_.package_name, "window shown");
+  views_.push_back(std::move(record));
 }
 
 void RunningApp::mark_first_load(WebKitLoadEvent event) {

@@ -50,8 +50,7 @@ class Plugin {
   const std::string& name() const { return name_; }
   std::string_view global_script() const { return global_script_; }
 
-  // Runs once when the application is built, before the event loop runs (so before any page's
-  // request is answered).
+  // Runs once when the application is built, before any window exists.
   virtual void setup(App&) {}
 
   // The command of that name; null when the plugin has none.

@@ -84,9 +84,7 @@ class RunningApp final : public App {
     return uri ? uri : "";
   }
   static std::string page_origin(const WebViewRecord& record) { return ipc::origin_of(page_url(record)); }
-  // Makes a window's web view and asks for its page; the window itself comes with show_window.
-  void open_page(const WindowSettings& settings);
-  void show_window(WebViewRecord& record, const WindowSettings& settings);
+  void create_window(const WindowSettings& settings);
   void close_windows();
   void answer_channel_data(Invocation& invocation);
   // Runs a routed request once its body is in hand: streamed into the command's target, or read
