@@ -56,6 +56,11 @@ interface PlayerStart {
   readonly wall: number;
   /** The page's part, from its navigation to the painted frame, and its steps, all from its navigation. */
   readonly page: number;
+  /**
+   * The page's document in and parsed. It and the start script come over the asset scheme, whose
+   * answers are read out on the host's event loop: they wait while it draws the window's frames.
+   */
+  readonly parsed: number;
   /** The start script fetched, compiled and run: the document is ready. */
   readonly ready: number;
   /** The top bar in the document: the first render made. */
@@ -84,21 +89,23 @@ async function playerStart(display: Display, home: string, opened: string): Prom
        // The first frame whose animation callbacks find them paints them right after.
        do await frame();
        while (!(document.querySelector('.topbar') && document.querySelector('.stage-wrap')));
-       const marks = [Date.now(), Math.round(performance.now()), ready, rendered];
+       const parsed = Math.round(performance.getEntriesByType('navigation')[0]?.domInteractive ?? -1);
+       const marks = [Date.now(), Math.round(performance.now()), parsed, ready, rendered];
        window.velmoraHost.invoke('plugin:opener|open_url', { url: 'https://velmora.kestrune.com/?t=' + marks.join(',') });
      });`,
   );
   try {
-    const mark = /t=(\d+),(\d+),(\d+),(\d+)/;
+    const mark = /t=(\d+),(\d+),(-?\d+),(\d+),(-?\d+)/;
     await waitFor(
       'the painted player',
       () => (existsSync(opened) && mark.test(readFileSync(opened, 'utf8')) ? true : undefined),
       30_000,
     );
-    const [wall, page, ready, rendered] = (mark.exec(readFileSync(opened, 'utf8')) ?? []).slice(1).map(Number);
+    const [wall, page, parsed, ready, rendered] = (mark.exec(readFileSync(opened, 'utf8')) ?? []).slice(1).map(Number);
     return {
       wall: (wall ?? Number.NaN) - started,
       page: page ?? Number.NaN,
+      parsed: parsed ?? Number.NaN,
       ready: ready ?? Number.NaN,
       rendered: rendered ?? Number.NaN,
     };
@@ -122,6 +129,7 @@ async function main(): Promise<void> {
     const bare: number[] = [];
     const player: number[] = [];
     const page: number[] = [];
+    const parsed: number[] = [];
     const ready: number[] = [];
     const rendered: number[] = [];
     for (let i = 0; i < runs; i++) {
@@ -129,6 +137,7 @@ async function main(): Promise<void> {
       const started = await playerStart(display, home, opened);
       player.push(started.wall);
       page.push(started.page);
+      parsed.push(started.parsed);
       ready.push(started.ready);
       rendered.push(started.rendered);
     }
@@ -138,6 +147,7 @@ async function main(): Promise<void> {
       `  player (top bar and stage area):   ${ms(player)}  = ${((median(player) / median(bare) - 1) * 100).toFixed(0)} % more`,
     );
     console.log(`    of which the page, navigation to painted: ${ms(page)}`);
+    console.log(`      document fetched and parsed:              ${ms(parsed)}`);
     console.log(`      start script fetched and run:             ${ms(ready)}`);
     console.log(`      first render made:                        ${ms(rendered)}`);
     console.log(`  player / bare: ${(median(player) / median(bare)).toFixed(2)} (load ${loadAverage()})`);

@@ -3,7 +3,7 @@
 import { useEffect, useReducer, useState } from 'preact/hooks';
 
 import { WebBanner, adsEnabled, setBannerShown, webAdsConfigured } from '../../plugins/plinket/placement';
-import { PlaybackEngine } from '../audio/engine';
+import type { PlaybackEngine } from '../audio/engine';
 import type { VideoFrames } from '../views/stage';
 import { soundLicenceText } from '../audio/sound-licence';
 import { localizedName } from '../model/names';
@@ -19,7 +19,13 @@ import { cutText } from '../views/shown-text';
 import { TopBar } from './TopBar';
 import './AppShell.css';
 
+let engineModule: typeof import('../audio/engine') | undefined;
 let recorderModule: typeof import('./recording/video-recorder') | undefined;
+
+/** The engine's module, fetched after the first frame: the shell mounts (and makes the engine) once it is in. */
+function loadEngine(): Promise<unknown> {
+  return import('../audio/engine').then((loaded) => (engineModule = loaded));
+}
 
 function loadRecorder(): Promise<unknown> {
   return import('./recording/video-recorder').then((loaded) => (recorderModule = loaded));
@@ -28,7 +34,10 @@ function loadRecorder(): Promise<unknown> {
 /** The shell's services in the page. */
 function pageServices(): ShellServices<PlaybackEngine> {
   return {
-    makeEngine: () => new PlaybackEngine(),
+    makeEngine: () => {
+      if (engineModule === undefined) throw new Error('the engine is not loaded');
+      return new engineModule.PlaybackEngine();
+    },
     fetchDemo: (id) => fetchDemo(id),
     setFullScreen: (on) => void setFullScreen(on),
     now: () => performance.now(),
@@ -108,10 +117,18 @@ export function AppShell() {
     return made;
   });
   const [, rendered] = useReducer((n: number) => n + 1, 0);
+  // Until the shell mounts there is no engine: a piece opened before then shows from mount on.
+  const [mounted, setMounted] = useState(false);
   useEffect(() => {
     const stop = shell.subscribe(() => rendered(undefined));
-    shell.mount();
+    let live = true;
+    void loadEngine().then(() => {
+      if (!live) return;
+      shell.mount();
+      setMounted(true);
+    });
     return () => {
+      live = false;
       stop();
       shell.unmount();
     };
@@ -202,55 +219,55 @@ export function AppShell() {
       )}
       {state.warningCount > 0 && <div class="message">{translate('warnings', { count: state.warningCount })}</div>}
       <main class="stage-wrap">
-        {chosen !== undefined && plan !== undefined ? (
-          <>
-            <StatusPills
-              plan={plan}
-              version={chosen}
-              position={state.shownPosition}
-              mode={state.shownMode}
-              loop={state.loop.loop}
-              language={language}
-            />
-            {state.selectingZoom && (
-              <div class="zoom-bar" role="group" aria-label={translate('zoomArea')}>
-                <span class="zoom-text">{translate('zoomDrag')}</span>
-                <button
-                  type="button"
-                  class="chip"
-                  disabled={shell.chosenZoom === undefined}
-                  onClick={() => shell.setZoomArea(undefined)}
-                >
-                  {translate('zoomReset')}
-                </button>
-                <button type="button" class="chip" onClick={() => shell.endZoomChoice()}>
-                  {translate('zoomDone')}
-                </button>
-              </div>
-            )}
-            {shownPiece !== undefined && (
-              <Stage
-                doc={shownPiece}
-                plan={plan}
-                transport={shell.engineOf()}
-                {...stageLookOf(settings, {
-                  largeScreen,
-                  immersed,
-                  playing,
-                  loopDialogOpen: state.loop.dialog !== undefined,
-                  selectingZoom: state.selectingZoom,
-                  chosenZoom: shell.chosenZoom,
-                  captionText: state.captionText,
-                })}
-                video={recorderFrames}
-                onZoomArea={(area) => shell.setZoomArea(area)}
-                onFrame={(position, mode) => shell.frameUpdate(position, mode)}
-              />
-            )}
-          </>
-        ) : (
-          state.errorText === undefined && <div class="empty">{translate('empty')}</div>
-        )}
+        {chosen !== undefined && plan !== undefined
+          ? mounted && (
+              <>
+                <StatusPills
+                  plan={plan}
+                  version={chosen}
+                  position={state.shownPosition}
+                  mode={state.shownMode}
+                  loop={state.loop.loop}
+                  language={language}
+                />
+                {state.selectingZoom && (
+                  <div class="zoom-bar" role="group" aria-label={translate('zoomArea')}>
+                    <span class="zoom-text">{translate('zoomDrag')}</span>
+                    <button
+                      type="button"
+                      class="chip"
+                      disabled={shell.chosenZoom === undefined}
+                      onClick={() => shell.setZoomArea(undefined)}
+                    >
+                      {translate('zoomReset')}
+                    </button>
+                    <button type="button" class="chip" onClick={() => shell.endZoomChoice()}>
+                      {translate('zoomDone')}
+                    </button>
+                  </div>
+                )}
+                {shownPiece !== undefined && (
+                  <Stage
+                    doc={shownPiece}
+                    plan={plan}
+                    transport={shell.engineOf()}
+                    {...stageLookOf(settings, {
+                      largeScreen,
+                      immersed,
+                      playing,
+                      loopDialogOpen: state.loop.dialog !== undefined,
+                      selectingZoom: state.selectingZoom,
+                      chosenZoom: shell.chosenZoom,
+                      captionText: state.captionText,
+                    })}
+                    video={recorderFrames}
+                    onZoomArea={(area) => shell.setZoomArea(area)}
+                    onFrame={(position, mode) => shell.frameUpdate(position, mode)}
+                  />
+                )}
+              </>
+            )
+          : state.errorText === undefined && <div class="empty">{translate('empty')}</div>}
         {countdown !== undefined && <div class="countdown">{countdown}</div>}
         {shell.recordingShown && <div class="rec">● {translate('recording')}</div>}
         {immersed && (
@@ -263,7 +280,7 @@ export function AppShell() {
           />
         )}
       </main>
-      {chosen !== undefined && plan !== undefined && (
+      {mounted && chosen !== undefined && plan !== undefined && (
         <Transport
           shell={shell}
           plan={plan}
