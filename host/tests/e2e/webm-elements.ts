@@ -52,31 +52,49 @@ function nameOf(id: number): string {
   return NAMES.get(id) ?? `0x${id.toString(16)}`;
 }
 
+/** The Segment's children as far as each is whole, where the last whole one ends, and what stopped the walk early. */
+interface Walk {
+  readonly bytes: Buffer;
+  readonly segmentAt: number;
+  readonly segment: Element;
+  readonly children: string[];
+  readonly end: number;
+  readonly problem: string | undefined;
+}
+
 /**
  * The Segment's children in file order, walked to the file's end (a file still being written
- * states only its head's size), as far as each is whole, and what stopped the walk early.
+ * states only its head's size), as far as each is whole.
  */
-function walk(path: string): { children: string[]; problem: string | undefined } {
+function walk(path: string): Walk {
   const bytes = readFileSync(path);
   const header = elementAt(bytes, 0);
   if (header.id !== 0x1a45dfa3 || header.size === undefined) throw new Error(`${path} opens with no EBML header`);
-  const segment = elementAt(bytes, header.dataAt + header.size);
+  const segmentAt = header.dataAt + header.size;
+  const segment = elementAt(bytes, segmentAt);
   if (segment.id !== 0x18538067) throw new Error(`${path} has no Segment after its header`);
   const children: string[] = [];
-  for (let at = segment.dataAt; at < bytes.length;) {
-    const child = elementWithin(bytes, at);
+  let end = segment.dataAt;
+  while (end < bytes.length) {
+    const child = elementWithin(bytes, end);
     if (child?.size === undefined || child.dataAt + child.size > bytes.length)
-      return { children, problem: `the element at ${at} does not end within the file` };
-    const name = nameOf(child.id);
-    children.push(name);
-    at = child.dataAt + child.size;
+      return {
+        bytes,
+        segmentAt,
+        segment,
+        children,
+        end,
+        problem: `the element at ${end} does not end within the file`,
+      };
+    children.push(nameOf(child.id));
+    end = child.dataAt + child.size;
   }
   const stated = segment.size;
   const problem =
     stated !== undefined && stated !== bytes.length - segment.dataAt
       ? `the Segment states ${stated} bytes and holds ${bytes.length - segment.dataAt}`
       : undefined;
-  return { children, problem };
+  return { bytes, segmentAt, segment, children, end, problem };
 }
 
 /**
@@ -95,22 +113,15 @@ export function webmElements(path: string): string[] {
  * and says how many whole Clusters that is.
  */
 export function copyWholeClusters(path: string, to: string): number {
-  const bytes = readFileSync(path);
-  const header = elementWithin(bytes, 0);
-  const segmentAt = header?.size === undefined ? bytes.length : header.dataAt + header.size;
-  const segment = elementWithin(bytes, segmentAt);
-  if (segment === undefined || segment.dataAt > bytes.length) {
-    writeFileSync(to, bytes.subarray(0, 0));
+  let walked: Walk;
+  try {
+    walked = walk(path);
+  } catch {
+    // Not even the head written yet.
+    writeFileSync(to, Buffer.alloc(0));
     return 0;
   }
-  let clusters = 0;
-  let end = segment.dataAt;
-  for (;;) {
-    const child = elementWithin(bytes, end);
-    if (child?.size === undefined || child.dataAt + child.size > bytes.length) break;
-    if (child.id === 0x1f43b675) clusters++;
-    end = child.dataAt + child.size;
-  }
+  const { bytes, segmentAt, segment, children, end } = walked;
   const copy = Buffer.from(bytes.subarray(0, end));
   if (segment.size !== undefined) {
     // The size field sits between the Segment's id (4 bytes) and its data, its length marker kept.
@@ -121,5 +132,5 @@ export function copyWholeClusters(path: string, to: string): number {
     copy[sizeAt] = copy[sizeAt]! | (0x80 >> (width - 1));
   }
   writeFileSync(to, copy);
-  return clusters;
+  return children.filter((name) => name === 'Cluster').length;
 }
