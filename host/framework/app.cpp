@@ -71,6 +71,35 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+// Among the start's debug marks: the window's frames until the first page has loaded. The asset
+// scheme's requests are served on this thread, so a page's files wait while a frame is drawn.
+struct FrameMarks {
+  std::string domain;
+  const bool* page_loaded;
+  gint64 began = 0;
+};
+
+void mark_window_frames(GtkWindow* window, const std::string& domain, const bool* page_loaded) {
+  if (g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, domain.c_str())) return;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window));
+  if (!clock) return;
+  gpointer marks = give_to_glib(std::make_unique<FrameMarks>(FrameMarks{domain, page_loaded}));
+  g_object_set_data_full(G_OBJECT(clock), "velmora-frame-marks", marks, free_from_glib<FrameMarks>);
+  g_signal_connect(clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                     static_cast<FrameMarks*>(data)->began = g_get_monotonic_time();
+                   }),
+                   marks);
+  g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* clock, gpointer data) {
+                     const auto* marks = static_cast<FrameMarks*>(data);
+                     const double took = static_cast<double>(g_get_monotonic_time() - marks->began) / 1e3;
+                     char step[64];
+                     std::snprintf(step, sizeof step, "window frame drawn in %.1f ms", took);
+                     start_mark(marks->domain, step);
+                     if (*marks->page_loaded) g_signal_handlers_disconnect_by_data(clock, data);
+                   }),
+                   marks);
+}
+
 }  // namespace
 
 RunningApp::RunningApp(AppSettings settings, ManagedStates states, std::string invoke_key, std::string bridge_script,
@@ -234,6 +263,7 @@ void RunningApp::create_window(const WindowSettings& settings) {
   start_mark(settings_.package_name, "page asked for");
   if (settings.visible) gtk_window_present(record->window);
   start_mark(settings_.package_name, "window shown");
+  mark_window_frames(record->window, settings_.package_name, &first_page_loaded_);
   views_.push_back(std::move(record));
 }
 

@@ -3,7 +3,8 @@
 // a demo to its first stage frame; the shell's renders and the display's frames per second
 // while a demo plays; the memory of the process tree with a demo playing.
 // Run: npx tsx tools/bench/player-bench.ts [runs] [start]   (quieter: taskset -c 6,7 npx tsx ...);
-// "start" measures the start-up alone.
+// "start" measures the start-up alone. With G_MESSAGES_DEBUG=velmora-player the start also shows
+// the host's steps, from the process's start, and the window's frames drawn while the page loads.
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -65,6 +66,31 @@ interface PlayerStart {
   readonly ready: number;
   /** The top bar in the document: the first render made. */
   readonly rendered: number;
+  /** The host's start marks by step, in milliseconds from the process's start (when it writes them). */
+  readonly host: ReadonlyMap<string, number>;
+}
+
+const framesWhileLoading = 'window frames drawn while the page loads';
+
+/**
+ * The host's start marks ("velmora-player: start: STEP at T ms"): each step's first time, and the
+ * window's frames drawn between the page's load starting and its end, counted and summed.
+ */
+function hostMarks(stderr: string): Map<string, number> {
+  const marks = new Map<string, number>();
+  let frames = 0;
+  let drawing = 0;
+  for (const [, step = '', at = ''] of stderr.matchAll(/: start: (.+) at ([\d.]+) ms$/gm)) {
+    const drawn = /^window frame drawn in ([\d.]+) ms$/.exec(step);
+    if (drawn && marks.has('page load started') && !marks.has('page loaded')) {
+      frames += 1;
+      drawing += Number(drawn[1]);
+    }
+    const name = step.startsWith('serving /assets/') && step.endsWith('.js') ? 'start script asked for' : step;
+    if (!drawn && !marks.has(name)) marks.set(name, Number(at));
+  }
+  if (marks.size > 0) marks.set(framesWhileLoading, frames).set('their drawing', drawing);
+  return marks;
 }
 
 /**
@@ -108,6 +134,7 @@ async function playerStart(display: Display, home: string, opened: string): Prom
       parsed: parsed ?? Number.NaN,
       ready: ready ?? Number.NaN,
       rendered: rendered ?? Number.NaN,
+      host: hostMarks(program.stderr()),
     };
   } finally {
     await program.stop();
@@ -132,6 +159,7 @@ async function main(): Promise<void> {
     const parsed: number[] = [];
     const ready: number[] = [];
     const rendered: number[] = [];
+    const host = new Map<string, number[]>();
     for (let i = 0; i < runs; i++) {
       bare.push(await bareStart(display, home, binary));
       const started = await playerStart(display, home, opened);
@@ -140,6 +168,7 @@ async function main(): Promise<void> {
       parsed.push(started.parsed);
       ready.push(started.ready);
       rendered.push(started.rendered);
+      for (const [step, at] of started.host) host.set(step, [...(host.get(step) ?? []), at]);
     }
     console.log(`start to first painted frame, warm, ${runs} runs each:`);
     console.log(`  bare WebKitGTK window, empty page: ${ms(bare)}`);
@@ -150,6 +179,11 @@ async function main(): Promise<void> {
     console.log(`      document fetched and parsed:              ${ms(parsed)}`);
     console.log(`      start script fetched and run:             ${ms(ready)}`);
     console.log(`      first render made:                        ${ms(rendered)}`);
+    if (host.size > 0) console.log('    the host, from its process start:');
+    for (const [step, values] of host) {
+      const figures = step === framesWhileLoading ? `median ${median(values)} (${values.join(', ')})` : ms(values);
+      console.log(`      ${`${step}:`.padEnd(44)} ${figures}`);
+    }
     console.log(`  player / bare: ${(median(player) / median(bare)).toFixed(2)} (load ${loadAverage()})`);
     if (startOnly) return;
 

@@ -182,7 +182,8 @@ describe("the start's marks", () => {
     const program = startPlain(display, home, quitOnLoad, { G_MESSAGES_DEBUG: 'velmora-player' });
     expect(await program.exited).toBe(0);
     const marks = [...program.stderr().matchAll(mark)].map((found) => ({ step: found[1]!, at: Number(found[2]) }));
-    const steps = marks.map((m) => m.step).filter((step) => !step.startsWith('serving '));
+    const frame = (step: string) => step.startsWith('window frame drawn');
+    const steps = marks.map((m) => m.step).filter((step) => !step.startsWith('serving ') && !frame(step));
     expect(steps).toEqual([
       'context built',
       'GTK started',
@@ -197,6 +198,12 @@ describe("the start's marks", () => {
       'page loaded',
     ]);
     expect(marks.map((m) => m.step)).toContain('serving /index.html');
+    // The window's frames are marked, with their drawing time, up to the first one after the page has loaded.
+    const frames = marks.filter((m) => frame(m.step));
+    expect(frames.length).toBeGreaterThan(0);
+    for (const { step } of frames) expect(step).toMatch(/^window frame drawn in \d+\.\d ms$/);
+    const loaded = marks.findIndex((m) => m.step === 'page loaded');
+    expect(marks.slice(loaded + 1).filter((m) => frame(m.step)).length).toBeLessThanOrEqual(1);
     const times = marks.map((m) => m.at);
     expect(times).toEqual([...times].sort((a, b) => a - b));
 
