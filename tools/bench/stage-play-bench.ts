@@ -5,12 +5,14 @@
 // canvases and, right after under the same load, drawn whole on one canvas as the stage did
 // before it kept its parts apart. Prints display frames a second,
 // the loop's script ms a frame, the longest gap between two frames, the most staff tiles drawn
-// on one frame and how many tiles frames drew only because they showed them (late).
+// on one frame and how many tiles frames drew only because they showed them (late), and under
+// each line the share of a core each process took (the window's, the page's, the X server).
 // `--shown NAME` and `--screen NAME` keep one of each, for back-to-back runs of one case.
 // Needs the test build. Run: npx tsx tools/bench/stage-play-bench.ts [seconds] [--shown everything] [--screen layers]
 import { cpus, loadavg } from 'node:os';
 import { x11 } from '../../host/tests/e2e/harness';
 import { inProgram, viewsProbe } from './bench-start';
+import { cpuSample, cpuShares, sharesLine } from './process-cpu';
 
 const seconds = Number(process.argv[2] ?? 12);
 const option = (name: string): string | undefined => {
@@ -64,6 +66,8 @@ await inProgram({ probe: viewsProbe }, async ({ program, player }) => {
     // The two ways take turns at going first, so that a change of load falls on both alike.
     for (const [index, [name, layers]] of variants.entries())
       for (const screen of index % 2 === 0 ? screens : [...screens].reverse()) {
+        const before = cpuSample(process.pid);
+        const started = performance.now();
         const got = await program.session.run<Figures>(
           'return await velmoraViews.stage.playCost(...args);',
           w,
@@ -77,6 +81,8 @@ await inProgram({ probe: viewsProbe }, async ({ program, player }) => {
         console.log(
           `${`${w}×${h}`.padEnd(12)} ${name.padEnd(11)} ${screen.padEnd(10)} ${got.fps.toFixed(1).padStart(6)} ${`${got.scriptMedian.toFixed(1)} ms`.padStart(14)} ${got.scriptP95.toFixed(1).padStart(6)} ${`${got.longest.toFixed(0)} ms`.padStart(12)} ${String(got.tilesMost).padStart(11)} ${String(got.tilesShownMissing).padStart(10)}  ${loadavg()[0]!.toFixed(1)} on ${cpus().length} cores`,
         );
+        const spent = (performance.now() - started) / 1000;
+        console.log(`${''.padEnd(12)} cpu: ${sharesLine(cpuShares(before, cpuSample(process.pid), spent))}`);
       }
   }
 });
