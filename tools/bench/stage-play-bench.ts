@@ -7,8 +7,9 @@
 // the loop's script ms a frame, the longest gap between two frames, the most staff tiles drawn
 // on one frame and how many tiles frames drew only because they showed them (late), and under
 // each line the share of a core each process took (the window's, the page's, the X server).
-// `--shown NAME` and `--screen NAME` keep one of each, for back-to-back runs of one case.
-// Needs the test build. Run: npx tsx tools/bench/stage-play-bench.ts [seconds] [--shown everything] [--screen layers]
+// `--shown NAME` and `--screen NAME` keep one of each, for back-to-back runs of one case;
+// `--compositing` runs the web view with WebKit's accelerated compositing, which the program turns off.
+// Needs the test build. Run: npx tsx tools/bench/stage-play-bench.ts [seconds] [--shown everything] [--screen layers] [--compositing]
 import { cpus, loadavg } from 'node:os';
 import { x11 } from '../../host/tests/e2e/harness';
 import { inProgram, viewsProbe } from './bench-start';
@@ -47,9 +48,12 @@ const screens = (['layers', 'one canvas'] as const).filter((name) =>
   [undefined, name as string].includes(option('--screen')),
 );
 
-await inProgram({ probe: viewsProbe }, async ({ program, player }) => {
+const compositing = process.argv.includes('--compositing');
+
+const start = { probe: viewsProbe, env: () => (compositing ? { WEBKIT_DISABLE_COMPOSITING_MODE: '0' } : {}) };
+await inProgram(start, async ({ program, player }) => {
   console.log(
-    `the stage's loop in the WebKitGTK web view, ${seconds} s of the densest part at 200 % (the first second left out)`,
+    `the stage's loop in the WebKitGTK web view${compositing ? ' with accelerated compositing' : ''}, ${seconds} s of the densest part at 200 % (the first second left out)`,
   );
   console.log(
     `${'window'.padEnd(12)} ${'shown'.padEnd(11)} ${'screen'.padEnd(10)} ${'fps'.padStart(6)} ${'script median'.padStart(14)} ${'p95'.padStart(6)} ${'longest gap'.padStart(12)} ${'tiles/frame'.padStart(11)} ${'shown late'.padStart(10)}  load`,
