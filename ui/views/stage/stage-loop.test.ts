@@ -251,6 +251,30 @@ describe('the stage frame loop', () => {
     expect(video.map((c) => c.leftMode)).toEqual(['stradella', 'stradella', 'free', 'free', 'free']);
   });
 
+  it('composes the steps of a longer stall afterwards, a few with each display frame, until it has caught up', () => {
+    const stage = setUp();
+    stage.record('landscape');
+    stage.loop.start();
+    // A display at 60 a second that stalls for 600 ms after its second frame, playing at 100 %.
+    const times = [0, 17, ...Array.from({ length: 30 }, (_, i) => 617 + (i * 1000) / 60)];
+    const perFrame: number[] = [];
+    for (const now of times) {
+      stage.seek(now / 1000);
+      const before = stage.pushed();
+      stage.clock.frame(now);
+      perFrame.push(stage.pushed() - before);
+    }
+    const step = 1000 / 30;
+    const last = Math.floor(times.at(-1)! / step);
+    // Every step has its frame, in order, each at the position played at its time.
+    expect(stage.pushedAt).toEqual(Array.from({ length: last + 1 }, (_, k) => k * step));
+    const video = stage.composed.filter((c) => c.video);
+    for (const [k, c] of video.entries()) expect(c.position).toBeCloseTo(stage.pushedAt[k]! / 1000, 9);
+    // Never more than three with one display frame; the last ones take their own step's only.
+    expect(Math.max(...perFrame)).toBe(3);
+    expect(perFrame.slice(-6).every((n) => n <= 1)).toBe(true);
+  });
+
   it('composes video frames in half the canvas size with the record look, changed or not', () => {
     const stage = setUp();
     stage.record('portrait');
