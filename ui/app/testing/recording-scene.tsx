@@ -155,7 +155,7 @@ function drawFlat(engine: PlaybackEngine, presses: readonly Press[]): Drawing {
     [before, earlier] = [reading, before];
     const target = activeVideoFrame();
     if (!target) return;
-    const { frames: due, backlog: owed } = videoFramesDue(readings, target.start, backlog);
+    const { frames: due, backlog: owed } = videoFramesDue(readings, target.start, backlog, target.room());
     backlog = owed;
     filled += Math.max(0, due.length - 1);
     for (const { at, position } of due) {

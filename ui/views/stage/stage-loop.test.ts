@@ -52,6 +52,7 @@ function setUp(over: Partial<LoopProps> = {}) {
   let ratio = 1;
   let target: VideoFrameTarget | undefined;
   let pushed = 0;
+  let room = 4;
   const pushedAt: number[] = [];
   const screen = {
     ratios: [] as number[],
@@ -132,9 +133,11 @@ function setUp(over: Partial<LoopProps> = {}) {
         height: format === 'landscape' ? 540 : 960,
         scale: 2,
         start: 0,
+        room: () => room,
       };
     },
     stopRecording: () => (target = undefined),
+    setRoom: (frames: number) => (room = frames),
     pushed: () => pushed,
     pushedAt,
   };
@@ -273,6 +276,27 @@ describe('the stage frame loop', () => {
     // Never more than three with one display frame; the last ones take their own step's only.
     expect(Math.max(...perFrame)).toBe(3);
     expect(perFrame.slice(-6).every((n) => n <= 1)).toBe(true);
+  });
+
+  it('composes no more frames than the recording has room for, and the rest later', () => {
+    const stage = setUp();
+    stage.record('landscape');
+    stage.loop.start();
+    const step = 1000 / 30;
+    // A stall to 140 ms owes steps 1 to 4; the encoder takes one, then none, then four.
+    stage.clock.frame(0);
+    stage.setRoom(1);
+    stage.clock.frame(140);
+    expect(stage.pushedAt).toEqual([0, step]);
+    stage.setRoom(0);
+    stage.clock.frame(157);
+    expect(stage.pushed()).toBe(2);
+    stage.setRoom(4);
+    // Step 5 has begun: three of the four owed now, the fourth with the next display frame.
+    stage.clock.frame(174);
+    expect(stage.pushedAt).toEqual([0, 1, 2, 3, 4].map((k) => k * step));
+    stage.clock.frame(191);
+    expect(stage.pushedAt).toEqual([0, 1, 2, 3, 4, 5].map((k) => k * step));
   });
 
   it('composes video frames in half the canvas size with the record look, changed or not', () => {

@@ -147,7 +147,12 @@ export class StageLoop {
   ): void {
     const backlog = this.lastVideo?.target === target ? this.lastVideo.backlog : noVideoBacklog;
     const [before, earlier] = this.lastReadings;
-    const { frames: due, backlog: owed } = videoFramesDue({ reading, before, earlier }, target.start, backlog);
+    const { frames: due, backlog: owed } = videoFramesDue(
+      { reading, before, earlier },
+      target.start,
+      backlog,
+      target.room(),
+    );
     this.lastVideo = { target, backlog: owed };
     if (due.length === 0) return;
     const { doc, plan } = props;

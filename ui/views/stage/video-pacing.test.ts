@@ -237,6 +237,26 @@ describe('video frame pacing', () => {
     expect(took[0]).toEqual({ at: 0, position: expect.closeTo(4, 9) });
   });
 
+  it.each([
+    // room the recording has, frames composed
+    [0, []],
+    [1, [0]],
+    [2, [0, 1]],
+    [3, [0, 1, 2]],
+    [9, [0, 1, 2]],
+  ])('with room for %s frames composes %j and keeps the rest owed', (room, slots) => {
+    const reading = { at: 110, position: 0.11 };
+    const { frames, backlog } = videoFramesDue(
+      { reading, before: undefined, earlier: undefined },
+      0,
+      noVideoBacklog,
+      room,
+    );
+    expect(frames.map((f) => videoSlot(f.at, 0))).toEqual(slots);
+    expect(backlog.owed.map((f) => videoSlot(f.at, 0))).toEqual([0, 1, 2, 3].slice(slots.length));
+    expect(backlog.lastSlot).toBe(3);
+  });
+
   it('composes no frame for a step that has its frame already', () => {
     const before = { at: 290, position: 3.99 };
     expect(

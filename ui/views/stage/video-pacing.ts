@@ -79,12 +79,14 @@ export const noVideoBacklog: VideoBacklog = { owed: [], lastSlot: undefined };
  * are missed when the display was not keeping up before them (its two frames before came a
  * step or more apart): a page that is behind would only fall further behind; beyond
  * `VIDEO_OWED_LIMIT` owed, the oldest are missed. The recording's first step is never missed.
- * Of those owed, the oldest `1 + VIDEO_FILL_LIMIT` are composed now.
+ * Of those owed, the oldest `1 + VIDEO_FILL_LIMIT` are composed now, or fewer when the
+ * recording has `room` for fewer.
  */
 export function videoFramesDue(
   { reading, before, earlier }: DisplayReadings,
   start: number,
   backlog: VideoBacklog,
+  room = 1 + VIDEO_FILL_LIMIT,
 ): { readonly frames: PositionReading[]; readonly backlog: VideoBacklog } {
   const slot = videoSlot(reading.at, start);
   const lastSlot = backlog.lastSlot ?? -1;
@@ -108,6 +110,6 @@ export function videoFramesDue(
       owed = [{ at, position: positionBetween(at, before ?? reading, reading) }, ...owed.slice(1 - VIDEO_OWED_LIMIT)];
     }
   }
-  const frames = owed.splice(0, 1 + VIDEO_FILL_LIMIT);
+  const frames = owed.splice(0, Math.max(0, Math.min(room, 1 + VIDEO_FILL_LIMIT)));
   return { frames, backlog: { owed, lastSlot: Math.max(slot, lastSlot) } };
 }
