@@ -82,21 +82,25 @@ function slope(points: Array<[number, number]>): number {
   return den === 0 ? 0 : num / den;
 }
 
-/** The runs of grid steps that no frame in the file stands in, by length: "3 × 1, 1 × 4 steps". */
+/**
+ * The runs of grid steps that no frame in the file stands in, by length ("3 × 1, 1 × 4 steps"),
+ * and where the runs of more than two steps begin (s into the file).
+ */
 function holes(times: readonly number[]): string {
   const slots = [...new Set(times.map((t) => Math.floor(t * 30 + 1e-3)))].sort((a, b) => a - b);
   const runs = new Map<number, number>();
+  const long: string[] = [];
   for (let i = 1; i < slots.length; i++) {
     const run = slots[i]! - slots[i - 1]! - 1;
     if (run > 0) runs.set(run, (runs.get(run) ?? 0) + 1);
+    if (run > 2) long.push(`${run} at ${((slots[i - 1]! + 1) / 30).toFixed(2)} s`);
   }
   if (runs.size === 0) return 'none';
-  return (
-    [...runs]
-      .sort(([a], [b]) => a - b)
-      .map(([run, n]) => `${n} × ${run}`)
-      .join(', ') + ' steps'
-  );
+  const counts = [...runs]
+    .sort(([a], [b]) => a - b)
+    .map(([run, n]) => `${n} × ${run}`)
+    .join(', ');
+  return `${counts} steps${long.length > 0 ? ` (${long.slice(0, 12).join(', ')}${long.length > 12 ? ', …' : ''})` : ''}`;
 }
 
 const loadAtStart = loadavg();

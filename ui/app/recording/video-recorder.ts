@@ -156,6 +156,7 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
       height: height / FRAME_SCALE,
       scale: FRAME_SCALE,
       start: this.start,
+      room: () => (this.takingFrames ? Math.max(0, MAX_QUEUED_FRAMES - this.video.encodeQueueSize) : 0),
     };
 
     const writable = new WritableStream<StreamTargetChunk>(

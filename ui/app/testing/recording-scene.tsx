@@ -17,8 +17,10 @@ import {
   Stage,
   notationFor,
   stageLayout,
+  noVideoBacklog,
   videoFramesDue,
   type PositionReading,
+  type VideoBacklog,
   type VideoFrames,
 } from '../../views/stage';
 import { plainLook as look } from '../../views/testing/looks';
@@ -140,7 +142,7 @@ interface Drawing {
 function drawFlat(engine: PlaybackEngine, presses: readonly Press[]): Drawing {
   let displayFrames = 0;
   let filled = 0;
-  let lastFrameAt: number | undefined;
+  let backlog: VideoBacklog = noVideoBacklog;
   let before: PositionReading | undefined;
   let earlier: PositionReading | undefined;
   let running = true;
@@ -153,7 +155,8 @@ function drawFlat(engine: PlaybackEngine, presses: readonly Press[]): Drawing {
     [before, earlier] = [reading, before];
     const target = activeVideoFrame();
     if (!target) return;
-    const due = videoFramesDue(readings, target.start, lastFrameAt);
+    const { frames: due, backlog: owed } = videoFramesDue(readings, target.start, backlog, target.room());
+    backlog = owed;
     filled += Math.max(0, due.length - 1);
     for (const { at, position } of due) {
       const sounding = presses.some((p) => position >= p.start && position < p.end);
@@ -164,7 +167,6 @@ function drawFlat(engine: PlaybackEngine, presses: readonly Press[]): Drawing {
       ctx.fillStyle = '#c04020';
       ctx.fillRect(((position * 200) % width) - 20, height * 0.8, 40, height * 0.2);
       pushVideoFrame(canvas, at);
-      lastFrameAt = at;
     }
   };
   requestAnimationFrame(frame);

@@ -6,7 +6,14 @@ export type { Look } from './stage-layout';
 export { StageLoop } from './stage-loop';
 export type { LoopHost, LoopProps } from './stage-loop';
 export { Stage } from './stage';
-export { VIDEO_FILL_LIMIT, videoFrameRate, videoFramesDue, videoSlot, videoStepTime } from './video-pacing';
-export type { PositionReading } from './video-pacing';
+export {
+  VIDEO_FILL_LIMIT,
+  noVideoBacklog,
+  videoFrameRate,
+  videoFramesDue,
+  videoSlot,
+  videoStepTime,
+} from './video-pacing';
+export type { PositionReading, VideoBacklog } from './video-pacing';
 export type { RecordFormat, VideoFrames, VideoFrameTarget } from './video-target';
 export type { ZoomArea } from './zoom-area';

@@ -52,6 +52,7 @@ function setUp(over: Partial<LoopProps> = {}) {
   let ratio = 1;
   let target: VideoFrameTarget | undefined;
   let pushed = 0;
+  let room = 4;
   const pushedAt: number[] = [];
   const screen = {
     ratios: [] as number[],
@@ -132,9 +133,11 @@ function setUp(over: Partial<LoopProps> = {}) {
         height: format === 'landscape' ? 540 : 960,
         scale: 2,
         start: 0,
+        room: () => room,
       };
     },
     stopRecording: () => (target = undefined),
+    setRoom: (frames: number) => (room = frames),
     pushed: () => pushed,
     pushedAt,
   };
@@ -249,6 +252,51 @@ describe('the stage frame loop', () => {
       ...stage.pushedAt.slice(1).map((at) => expect.closeTo(1.95 + at / 1000, 9)),
     ]);
     expect(video.map((c) => c.leftMode)).toEqual(['stradella', 'stradella', 'free', 'free', 'free']);
+  });
+
+  it('composes the steps of a longer stall afterwards, a few with each display frame, until it has caught up', () => {
+    const stage = setUp();
+    stage.record('landscape');
+    stage.loop.start();
+    // A display at 60 a second that stalls for 600 ms after its second frame, playing at 100 %.
+    const times = [0, 17, ...Array.from({ length: 30 }, (_, i) => 617 + (i * 1000) / 60)];
+    const perFrame: number[] = [];
+    for (const now of times) {
+      stage.seek(now / 1000);
+      const before = stage.pushed();
+      stage.clock.frame(now);
+      perFrame.push(stage.pushed() - before);
+    }
+    const step = 1000 / 30;
+    const last = Math.floor(times.at(-1)! / step);
+    // Every step has its frame, in order, each at the position played at its time.
+    expect(stage.pushedAt).toEqual(Array.from({ length: last + 1 }, (_, k) => k * step));
+    const video = stage.composed.filter((c) => c.video);
+    for (const [k, c] of video.entries()) expect(c.position).toBeCloseTo(stage.pushedAt[k]! / 1000, 9);
+    // Never more than three with one display frame; the last ones take their own step's only.
+    expect(Math.max(...perFrame)).toBe(3);
+    expect(perFrame.slice(-6).every((n) => n <= 1)).toBe(true);
+  });
+
+  it('composes no more frames than the recording has room for, and the rest later', () => {
+    const stage = setUp();
+    stage.record('landscape');
+    stage.loop.start();
+    const step = 1000 / 30;
+    // A stall to 140 ms owes steps 1 to 4; the encoder takes one, then none, then four.
+    stage.clock.frame(0);
+    stage.setRoom(1);
+    stage.clock.frame(140);
+    expect(stage.pushedAt).toEqual([0, step]);
+    stage.setRoom(0);
+    stage.clock.frame(157);
+    expect(stage.pushed()).toBe(2);
+    stage.setRoom(4);
+    // Step 5 has begun: three of the four owed now, the fourth with the next display frame.
+    stage.clock.frame(174);
+    expect(stage.pushedAt).toEqual([0, 1, 2, 3, 4].map((k) => k * step));
+    stage.clock.frame(191);
+    expect(stage.pushedAt).toEqual([0, 1, 2, 3, 4, 5].map((k) => k * step));
   });
 
   it('composes video frames in half the canvas size with the record look, changed or not', () => {

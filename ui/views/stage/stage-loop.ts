@@ -7,7 +7,7 @@ import type { ScreenLayers } from './screen-layers';
 import type { FramePart } from './stage-frame';
 import { frameDrawable, type FrameInput, type Look, type StageLayout } from './stage-layout';
 import type { Rect } from '../theme';
-import { videoFramesDue, type PositionReading } from './video-pacing';
+import { noVideoBacklog, videoFramesDue, type PositionReading, type VideoBacklog } from './video-pacing';
 import type { VideoFrames, VideoFrameTarget } from './video-target';
 
 /** What the loop reads afresh on every frame: the look and the rest of the stage's props. */
@@ -83,8 +83,8 @@ export class StageLoop {
   /** The last screen frame's layout for the picker; none when it had no instrument. */
   lastLayout: PickerLayout | undefined = undefined;
   private lastKey = '';
-  /** The recording's target and the time of the last video frame it took. */
-  private lastVideo: { readonly target: VideoFrameTarget; readonly at: number } | undefined;
+  /** The recording's target and the steps due whose frames are not yet composed. */
+  private lastVideo: { readonly target: VideoFrameTarget; readonly backlog: VideoBacklog } | undefined;
   /** The last two display frames' positions, for video frames of the steps until the next one. */
   private lastReadings: readonly [PositionReading | undefined, PositionReading | undefined] = [undefined, undefined];
   private handle: number | undefined;
@@ -145,9 +145,15 @@ export class StageLoop {
     props: LoopProps,
     notation: FrameInput['notation'],
   ): void {
-    const last = this.lastVideo?.target === target ? this.lastVideo.at : undefined;
+    const backlog = this.lastVideo?.target === target ? this.lastVideo.backlog : noVideoBacklog;
     const [before, earlier] = this.lastReadings;
-    const due = videoFramesDue({ reading, before, earlier }, target.start, last);
+    const { frames: due, backlog: owed } = videoFramesDue(
+      { reading, before, earlier },
+      target.start,
+      backlog,
+      target.room(),
+    );
+    this.lastVideo = { target, backlog: owed };
     if (due.length === 0) return;
     const { doc, plan } = props;
     const look: Look = { ...props, staff: props.recordStaff };
@@ -163,7 +169,6 @@ export class StageLoop {
         input,
       );
       this.host.pushVideoFrame(target.canvas, at);
-      this.lastVideo = { target, at };
     }
   }
 

@@ -1,12 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import {
   VIDEO_FILL_LIMIT,
+  VIDEO_OWED_LIMIT,
+  noVideoBacklog,
   positionBetween,
   videoFramePeriodMs,
   videoFramesDue,
   videoSlot,
   videoStepTime,
   type PositionReading,
+  type VideoBacklog,
 } from './video-pacing';
 
 const step = videoFramePeriodMs;
@@ -21,16 +24,16 @@ function taken(
   start: number,
   position: (t: number) => number = (t) => t / 1000,
 ): Array<PositionReading & { by: number }> {
-  let last: number | undefined;
+  let backlog: VideoBacklog = noVideoBacklog;
   let before: PositionReading | undefined;
   let earlier: PositionReading | undefined;
   const took: Array<PositionReading & { by: number }> = [];
   for (const [by, at] of times.entries()) {
     const reading = { at, position: position(at) };
-    const due = videoFramesDue({ reading, before, earlier }, start, last);
+    const due = videoFramesDue({ reading, before, earlier }, start, backlog);
     [before, earlier] = [reading, before];
-    if (due.length > 0) last = due.at(-1)!.at;
-    took.push(...due.map((frame) => ({ ...frame, by })));
+    backlog = due.backlog;
+    took.push(...due.frames.map((frame) => ({ ...frame, by })));
   }
   return took;
 }
@@ -126,23 +129,60 @@ describe('video frame pacing', () => {
   });
 
   it.each([
-    // stall after the frame at 17 ms (ms), steps passed over, of them composed afterwards, missed
+    // stall after the frame at 17 ms (ms), steps passed over, display frames from the stall's
+    // end on that compose more than one frame, steps missed
     [40, 0, 0, 0],
     [60, 1, 1, 0],
-    [90, 2, 2, 0],
-    [125, 3, 0, 3],
-    [1000, 29, 0, 29],
-  ])('after a stall of %s ms, of %s steps passed over composes %s and misses %s', (stall, passed, composed, missed) => {
-    expect(VIDEO_FILL_LIMIT).toBe(2);
-    const times = [0, 17, 17 + stall, 17 + stall + 17];
-    const took = taken(times, 0);
-    const fills = took.filter((f) => f.by === 2).slice(0, -1);
-    expect(composedAfterwards(took)).toBe(composed);
-    expect(steps(took, 0).missing).toBe(missed);
-    // Each step composed at its start.
-    const after = videoSlot(17 + stall, 0);
-    expect(fills.map((f) => f.at)).toEqual(Array.from({ length: composed }, (_, i) => videoStepTime(1 + i, 0)));
-    expect(passed).toBe(after - 1);
+    [90, 2, 1, 0],
+    [125, 3, 1, 0],
+    [600, 17, 7, 0],
+    [1000, 29, 12, 0],
+    // Beyond a second's steps owed the oldest are missed.
+    [1500, 44, 12, 44 - (VIDEO_OWED_LIMIT - 1)],
+  ])(
+    'after a stall of %s ms, composes the %s steps passed over with %s display frames, missing %s',
+    (stall, passed, spread, missed) => {
+      expect([VIDEO_FILL_LIMIT, VIDEO_OWED_LIMIT]).toEqual([2, 30]);
+      // A display at 60 a second, stalled once.
+      const times = [0, 17, ...display(60, 2, 17 + stall)];
+      const took = taken(times, 0);
+      const { slots, missing } = steps(took, 0);
+      expect(missing).toBe(missed);
+      expect(videoSlot(17 + stall, 0) - 1).toBe(passed);
+      // Each step composed once, in order, at its start, and at most three with one display frame.
+      expect(slots).toEqual([...slots].sort((a, b) => a - b));
+      expect(new Set(slots).size).toBe(slots.length);
+      expect(took.map((f) => f.at)).toEqual(slots.map((slot) => videoStepTime(slot, 0)));
+      const perFrame = new Map<number, number>();
+      for (const f of took) perFrame.set(f.by, (perFrame.get(f.by) ?? 0) + 1);
+      expect(Math.max(...perFrame.values())).toBeLessThanOrEqual(1 + VIDEO_FILL_LIMIT);
+      expect([...perFrame].filter(([by, n]) => by >= 2 && n > 1).length).toBe(spread);
+      // Caught up: the last display frame's step has its frame.
+      expect(slots.at(-1)).toBe(videoSlot(times.at(-1)!, 0));
+      // Each frame shows the position played at its own time, composed after that time.
+      for (const f of took) {
+        expect(f.position).toBeCloseTo(f.at / 1000, 9);
+        expect(f.at).toBeLessThanOrEqual(times[f.by]! + 1e-9);
+      }
+    },
+  );
+
+  it('keeps the steps owed after a stall in order while the display comes on, a few with each frame', () => {
+    // Frames at 0 and 17 ms, then none until 617 ms: steps 1 to 18 are due then.
+    let backlog: VideoBacklog = noVideoBacklog;
+    const read = (at: number) => ({ at, position: at / 1000 });
+    const order: number[][] = [];
+    const frames = [0, 17, 617, 634, 651];
+    for (const [i, at] of frames.entries()) {
+      const before = i > 0 ? read(frames[i - 1]!) : undefined;
+      const earlier = i > 1 ? read(frames[i - 2]!) : undefined;
+      const due = videoFramesDue({ reading: read(at), before, earlier }, 0, backlog);
+      backlog = due.backlog;
+      order.push(due.frames.map((f) => videoSlot(f.at, 0)));
+    }
+    expect(order).toEqual([[0], [], [1, 2, 3], [4, 5, 6], [7, 8, 9]]);
+    expect(backlog.owed.map((f) => videoSlot(f.at, 0))).toEqual([10, 11, 12, 13, 14, 15, 16, 17, 18, 19]);
+    expect(backlog.lastSlot).toBe(19);
   });
 
   it('composes each step at the position played at its start, between the display frames either side', () => {
@@ -163,29 +203,65 @@ describe('video frame pacing', () => {
     // the two display frames before the recording began (ms), the display frames after it
     ['a display keeping pace, 50 ms late', [-27, -10], [50], [0, 1]],
     ['a display slower than the video, 50 ms late', [-90, -40], [50], [0, 1]],
-    ['a display stalled for 300 ms', [-27, -10], [310], [0, 9]],
-    ['a display stalled for a second, then keeping pace', [-27, -10], [1000, 1017, 1034], [0, 30, 31]],
+    ['a display slower than the video, 300 ms late', [-90, -40], [310], [0, 9]],
+    ['a display stalled for 300 ms', [-27, -10], [310, 327, 344, 361], [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10]],
+    [
+      'a display stalled for a second, then keeping pace',
+      [-27, -10],
+      [1000, ...Array.from({ length: 14 }, (_, i) => 1017 + 17 * i)],
+      // Step 0 and the last 29 steps of the stall's 30 owed: a second's.
+      [0, ...Array.from({ length: 36 }, (_, i) => 2 + i)],
+    ],
+    [
+      'a display stalled for two seconds, then keeping pace',
+      [-27, -10],
+      [2000, ...Array.from({ length: 14 }, (_, i) => 2017 + 17 * i)],
+      [0, ...Array.from({ length: 36 }, (_, i) => 32 + i)],
+    ],
   ] as const)("composes the recording's first frame for its start, after %s", (_, prior, times, expected) => {
     // Playing at 100 % from 4 s at the recording's start, its time 0, where its sound begins.
     const read = (at: number) => ({ at, position: 4 + at / 1000 });
     let [before, earlier] = [read(prior[1]), read(prior[0])];
-    let last: number | undefined;
+    let backlog: VideoBacklog = noVideoBacklog;
     const took: PositionReading[] = [];
     for (const at of times) {
-      const due = videoFramesDue({ reading: read(at), before, earlier }, 0, last);
+      const due = videoFramesDue({ reading: read(at), before, earlier }, 0, backlog);
       [before, earlier] = [read(at), before];
-      last = due.at(-1)?.at ?? last;
-      took.push(...due);
+      backlog = due.backlog;
+      took.push(...due.frames);
     }
     expect(took.map((f) => videoSlot(f.at, 0))).toEqual(expected);
+    expect(backlog.owed).toEqual([]);
     for (const f of took) expect(f).toEqual({ at: videoStepTime(videoSlot(f.at, 0), 0), position: expect.any(Number) });
     // The picture at 0 is the one played then, placed between the display frames either side.
     expect(took[0]).toEqual({ at: 0, position: expect.closeTo(4, 9) });
   });
 
+  it.each([
+    // room the recording has, frames composed
+    [0, []],
+    [1, [0]],
+    [2, [0, 1]],
+    [3, [0, 1, 2]],
+    [9, [0, 1, 2]],
+  ])('with room for %s frames composes %j and keeps the rest owed', (room, slots) => {
+    const reading = { at: 110, position: 0.11 };
+    const { frames, backlog } = videoFramesDue(
+      { reading, before: undefined, earlier: undefined },
+      0,
+      noVideoBacklog,
+      room,
+    );
+    expect(frames.map((f) => videoSlot(f.at, 0))).toEqual(slots);
+    expect(backlog.owed.map((f) => videoSlot(f.at, 0))).toEqual([0, 1, 2, 3].slice(slots.length));
+    expect(backlog.lastSlot).toBe(3);
+  });
+
   it('composes no frame for a step that has its frame already', () => {
     const before = { at: 290, position: 3.99 };
-    expect(videoFramesDue({ reading: { at: 30, position: 4 }, before, earlier: undefined }, 0, 5)).toEqual([]);
+    expect(
+      videoFramesDue({ reading: { at: 30, position: 4 }, before, earlier: undefined }, 0, { owed: [], lastSlot: 5 }),
+    ).toEqual({ frames: [], backlog: { owed: [], lastSlot: 5 } });
   });
 });
 

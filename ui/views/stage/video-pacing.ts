@@ -1,16 +1,19 @@
 // When a recording takes a video frame: frames stand on a grid of 1/30 s from the recording's
-// start, and the first display frame in a grid step composes the step's frame, for the step's
-// start, which the file's time scale of 1/30 s keeps exactly. A display a little faster than
-// 30 frames a second therefore gives every step its frame. The steps that a short stall of a
-// display that was keeping up passed over are composed afterwards, each for its own time; after
-// a longer stall, or while the display comes slower than the video, the page is behind,
-// composing would hold it back further, and those steps are missed.
+// start, and each display frame composes the frames of the steps due by then, each for its
+// step's start, which the file's time scale of 1/30 s keeps exactly. A display a little faster
+// than 30 frames a second therefore gives every step its frame. The steps that a stall of a
+// display that was keeping up passed over wait their turn and are composed afterwards, oldest
+// first and a few with each display frame, each for its own time, so the video catches up
+// without holding the page back much; while the display comes slower than the video, the page
+// is behind, composing would hold it back further, and those steps are missed.
 
 export const videoFrameRate = 30;
 /** The grid's step, ms. */
 export const videoFramePeriodMs = 1000 / videoFrameRate;
-/** The most passed-over steps composed with one display frame: more are all missed. */
+/** The most frames composed with one display frame beyond one: the rest wait for the next. */
 export const VIDEO_FILL_LIMIT = 2;
+/** The most steps waiting for their frames, a second's: the oldest beyond are missed. */
+export const VIDEO_OWED_LIMIT = 30;
 /**
  * The fastest the position moves while playing (piece seconds a second, the fastest tempo),
  * and the room left for the audio clock's uneven steps (s); a position that moved further
@@ -58,32 +61,55 @@ export interface DisplayReadings {
   readonly earlier: PositionReading | undefined;
 }
 
+/** The steps due whose frames are not yet composed. */
+export interface VideoBacklog {
+  /** Oldest first, each at its step's start with the position played then. */
+  readonly owed: readonly PositionReading[];
+  /** The latest step that was due, composed or owed; none before the first display frame. */
+  readonly lastSlot: number | undefined;
+}
+
+export const noVideoBacklog: VideoBacklog = { owed: [], lastSlot: undefined };
+
 /**
- * The video frames due with the display frame read as `reading`, oldest first: one for each
- * grid step that begins after the last frame taken, at `last` (none yet: from the first
- * step), up to the step `reading` falls in, each standing at its step's start with the
- * position played then, placed between `before` and `reading`. The steps before this one's
- * are missed when they are more than `VIDEO_FILL_LIMIT`, or when the display was not keeping
- * up before them (its two frames before came a step or more apart): a page that is behind
- * would only fall further behind; the first step is never missed. None when this step has
- * its frame already.
+ * The video frames to compose with the display frame read as `reading`, oldest first, and the
+ * steps still owed after them. The steps that begin after `backlog`'s last one, up to the step
+ * `reading` falls in, join those owed, each standing at its step's start with the position
+ * played then, placed between `before` and `reading`. The ones passed over before this one's
+ * are missed when the display was not keeping up before them (its two frames before came a
+ * step or more apart): a page that is behind would only fall further behind; beyond
+ * `VIDEO_OWED_LIMIT` owed, the oldest are missed. The recording's first step is never missed.
+ * Of those owed, the oldest `1 + VIDEO_FILL_LIMIT` are composed now, or fewer when the
+ * recording has `room` for fewer.
  */
 export function videoFramesDue(
   { reading, before, earlier }: DisplayReadings,
   start: number,
-  last: number | undefined,
-): PositionReading[] {
+  backlog: VideoBacklog,
+  room = 1 + VIDEO_FILL_LIMIT,
+): { readonly frames: PositionReading[]; readonly backlog: VideoBacklog } {
   const slot = videoSlot(reading.at, start);
-  const lastSlot = last === undefined ? -1 : videoSlot(last, start);
-  if (slot <= lastSlot) return [];
-  const keepingUp = !before || !earlier || before.at - earlier.at < videoFramePeriodMs;
-  const first = keepingUp && slot - lastSlot - 1 <= VIDEO_FILL_LIMIT ? lastSlot + 1 : slot;
-  // The recording's first frame stands at its time 0, where its sound begins, however late
-  // the first display frame comes: a picture of a later step there would run ahead of the sound.
-  const slots = last === undefined && first > 0 ? [0] : [];
-  for (let s = first; s <= slot; s++) slots.push(s);
-  return slots.map((s) => {
-    const at = videoStepTime(s, start);
-    return { at, position: positionBetween(at, before ?? reading, reading) };
-  });
+  const lastSlot = backlog.lastSlot ?? -1;
+  let owed = [...backlog.owed];
+  if (slot > lastSlot) {
+    const keepingUp = !before || !earlier || before.at - earlier.at < videoFramePeriodMs;
+    const first = keepingUp ? lastSlot + 1 : slot;
+    const slots: number[] = [];
+    for (let s = Math.max(first, slot - VIDEO_OWED_LIMIT + 1); s <= slot; s++) slots.push(s);
+    owed.push(
+      ...slots.map((s) => {
+        const at = videoStepTime(s, start);
+        return { at, position: positionBetween(at, before ?? reading, reading) };
+      }),
+    );
+    owed = owed.slice(-VIDEO_OWED_LIMIT);
+    // The recording's first frame stands at its time 0, where its sound begins, however late
+    // the first display frame comes: a file whose picture began later would show nothing there.
+    if (backlog.lastSlot === undefined && owed[0]!.at > start) {
+      const at = videoStepTime(0, start);
+      owed = [{ at, position: positionBetween(at, before ?? reading, reading) }, ...owed.slice(1 - VIDEO_OWED_LIMIT)];
+    }
+  }
+  const frames = owed.splice(0, Math.max(0, Math.min(room, 1 + VIDEO_FILL_LIMIT)));
+  return { frames, backlog: { owed, lastSlot: Math.max(slot, lastSlot) } };
 }

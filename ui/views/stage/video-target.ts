@@ -14,6 +14,8 @@ export interface VideoFrameTarget {
   readonly scale: number;
   /** The recording's time 0 on the page's clock (ms): video frames stand on a grid from it. */
   readonly start: number;
+  /** How many more frames the recording takes now: none while its encoder is behind. */
+  room(): number;
 }
 
 /** Where the stage finds the running recording's target and hands each frame over. */
