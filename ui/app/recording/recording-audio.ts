@@ -24,6 +24,16 @@ function loadTapModule(context: BaseAudioContext): Promise<void> {
   return loading;
 }
 
+/**
+ * Loads the tap's module into the output's audio graph ahead of a recording, so that the tap
+ * can start with the recording: loaded only then, it waits behind the recording's first frames,
+ * and the sound until it starts would be silence in the file. A failed load is told by the
+ * recording that needs it.
+ */
+export function readyRecordingTap(output: AudioNode): Promise<void> {
+  return loadTapModule(output.context).catch(() => undefined);
+}
+
 /** The clock time being heard now, as the engine works it out for its position. */
 export function heardClock(context: BaseAudioContext): number {
   const output = context as Partial<AudioContext> & BaseAudioContext;

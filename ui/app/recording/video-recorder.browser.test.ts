@@ -5,6 +5,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { useAudioPage } from '../../testing/browser';
 
 type Recorder = typeof import('./video-recorder');
+type Sound = typeof import('./recording-audio');
 type Frames = typeof import('./video-frames');
 type Support = typeof import('./video-support');
 type Files = typeof import('../testing/memory-video-file');
@@ -90,6 +91,42 @@ describe('a recording', () => {
     // The sound reaches the end of the last frame, give or take the wait for its last block.
     expect(got.stats.lastAudioUs).toBeGreaterThan(got.stats.lastVideoUs);
     expect(got.activeAfter).toBeNull();
+  });
+
+  it('hears the notes from its first moment when its tap was readied, though the page is busy as it starts', async () => {
+    const loudest = await page.run(async ({ load }) => {
+      const { RecordingAudio, readyRecordingTap } = await load<Sound>('/ui/app/recording/recording-audio.ts');
+      const audio = new AudioContext();
+      await audio.resume();
+      const tone = new OscillatorNode(audio, { frequency: 440 });
+      const level = new GainNode(audio, { gain: 0.3 });
+      tone.connect(level);
+      tone.start();
+      await readyRecordingTap(level);
+      const frames: { timestamp: number; data: Float32Array }[] = [];
+      const failures: string[] = [];
+      const start = performance.now();
+      const sound = new RecordingAudio({
+        source: level,
+        start,
+        frameSize: 1024,
+        frame: (frame) => frames.push(frame),
+        fail: (error) => failures.push(String(error)),
+      });
+      // Next, the recording's first video frame can hold the page's thread this long.
+      await Promise.resolve();
+      for (const until = performance.now() + 400; performance.now() < until;);
+      await new Promise((done) => setTimeout(done, 300));
+      await sound.stop((performance.now() - start) / 1000);
+      await audio.close();
+      // The loudest sample of the recording's first 0.2 s.
+      let most = 0;
+      for (const frame of frames.filter(({ timestamp }) => timestamp < 200_000)) {
+        for (const sample of frame.data) most = Math.max(most, Math.abs(sample));
+      }
+      return { most, failures };
+    });
+    expect(loudest).toEqual({ most: expect.closeTo(0.3, 1) as number, failures: [] });
   });
 
   it('keeps everything its own while a second one starts', async () => {

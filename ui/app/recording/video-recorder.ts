@@ -81,6 +81,8 @@ export interface VideoRecording<F extends VideoFile = VideoFile> {
   readonly stats: Readonly<RecordingStats>;
 }
 
+export { readyRecordingTap } from './recording-audio';
+
 /**
  * Starts recording in `format`, with the sound of `sound` (the engine's output) when given,
  * into a new file of the host's. The frame target becomes the active one, replacing any

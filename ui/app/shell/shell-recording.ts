@@ -15,6 +15,8 @@ export interface Recorder<E> {
   /** Finds out, once, how this platform records; asked once a piece or the settings panel is open. */
   findSupport(): Promise<unknown>;
   canRecordVideo(): boolean;
+  /** Readies what a recording needs of `engine` before it starts, so that it hears the first notes. */
+  prepare(engine: E): void;
   /** Starts a recording of what plays; `onLimit` is called once when it can take no more. */
   start(format: Settings['recordFormat'], engine: E, onLimit: () => void): RunningRecording;
 }
@@ -60,6 +62,8 @@ export class RecordingFollower<E> {
       const recording = this.recording;
       this.recording = undefined;
       this.saveRecording(recording);
+    } else if (!playing && record && recorder.canRecordVideo()) {
+      recorder.prepare(engine());
     }
   }
 

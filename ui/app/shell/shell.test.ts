@@ -594,10 +594,12 @@ describe('recording follows playing', () => {
   function recorder(outcome: () => Promise<string | undefined>) {
     const started: string[] = [];
     const limits: (() => void)[] = [];
+    const prepared: FakeEngine[] = [];
     let finished = 0;
     const fake: Recorder<FakeEngine> = {
       findSupport: async () => undefined,
       canRecordVideo: () => true,
+      prepare: (engine) => prepared.push(engine),
       start: (format, _engine, onLimit): RunningRecording => {
         started.push(format);
         limits.push(onLimit);
@@ -609,8 +611,28 @@ describe('recording follows playing', () => {
         };
       },
     };
-    return { fake, started, limits, finished: () => finished };
+    return { fake, started, limits, prepared, finished: () => finished };
   }
+
+  it('readies the recording on the engine while recording is on and nothing plays, before play is pressed', async () => {
+    const { fake, started, prepared } = recorder(async () => undefined);
+    const { shell, engine, store } = rig({ record: true }, { recorder: fake });
+    engine().finishLoading();
+    expect(prepared).toEqual([]);
+    // The formats are found once a piece opens, with recording already on.
+    await shell.openDemo('button-accordion-demo');
+    await settle();
+    expect(prepared).toEqual([engine()]);
+    shell.togglePlay();
+    await settle();
+    shell.togglePlay();
+    await settle();
+    expect([started.length, prepared.length]).toEqual([1, 1]);
+    store.patch({ record: false });
+    expect(prepared.length).toBe(1);
+    store.patch({ record: true });
+    expect(prepared).toEqual([engine(), engine()]);
+  });
 
   it.each<[string, () => Promise<string | undefined>, { text: string; error: boolean }]>([
     [
@@ -677,6 +699,7 @@ describe('recording follows playing', () => {
               found = true;
             },
             canRecordVideo: () => found,
+            prepare: () => undefined,
             start: () => ({ finish: async () => undefined }),
           },
         },
@@ -722,6 +745,7 @@ describe('recording follows playing', () => {
         recorder: {
           findSupport: async () => asked.push(true),
           canRecordVideo: () => asked.length > 0,
+          prepare: () => undefined,
           start: () => ({ finish: async () => undefined }),
         },
       },
@@ -741,6 +765,7 @@ describe('recording follows playing', () => {
     const fake: Recorder<FakeEngine> = {
       findSupport: async () => undefined,
       canRecordVideo: () => true,
+      prepare: () => undefined,
       start: (format) => {
         events.push(`start ${format}`);
         return {

@@ -541,7 +541,11 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
     if (this.supportAsked) return;
     this.supportAsked = true;
     this.services.recorder?.findSupport().then(
-      () => this.notify(),
+      () => {
+        // With recording already on, what a recording needs is readied before play is pressed.
+        if (!this.playing) this.recordingFollowsPlaying();
+        this.notify();
+      },
       () => undefined,
     );
   }

@@ -36,7 +36,7 @@ import {
   findVideoSupport,
   type RecordFormat,
 } from '../recording';
-import { startRecording, type RecordingStats, type Video } from '../recording/video-recorder';
+import { readyRecordingTap, startRecording, type RecordingStats, type Video } from '../recording/video-recorder';
 
 export interface SceneOptions {
   readonly seconds: number;
@@ -245,6 +245,8 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
   await findVideoSupport();
   if (!canRecordVideo()) throw new Error('no video format is supported here');
   const playing = engine;
+  // As the player readies it while recording is on and nothing plays.
+  await readyRecordingTap(playing.outputTap);
   let flat: Press[] = [];
   if (scene === 'flat') {
     flat = pulses(options.seconds + 1, options.length ?? 0.15);
