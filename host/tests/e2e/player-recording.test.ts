@@ -108,7 +108,11 @@ describe('recording while playing', () => {
       expect(info.audio).toEqual({ codec: 'MPEG-4 AAC', rate: 48_000, channels: 2 });
       expect(info.duration).toBeGreaterThan(0.7 * played);
       expect(info.duration).toBeLessThan(1.3 * played + 0.5);
-      expect(rms(decodeSound(path))).toBeGreaterThan(0.01);
+      const sound = decodeSound(path);
+      expect(rms(sound)).toBeGreaterThan(0.01);
+      // The waltz sounds from its first beat, and so does the file: the recording's sound was
+      // readied before play was pressed, not left waiting behind the recording's first frames.
+      expect(rms(sound.subarray(0, 12_000))).toBeGreaterThan(0.01);
       // The stage is in every picture (the recording's clear colour alone is 11 bright), and it moves.
       const brightness = decodeBrightness(path);
       expect(Math.min(...brightness)).toBeGreaterThan(15);
