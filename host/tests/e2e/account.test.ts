@@ -115,7 +115,7 @@ describe('in the window', () => {
     player.run<Record<string, unknown>>(`return JSON.parse(localStorage.getItem('velmora.account'));`);
 
   async function openSettings(): Promise<void> {
-    if (!(await present('.settings'))) await player.click('.topbar .icon-button');
+    if (!(await present('.settings'))) await player.openSettings();
     await until('the account group', () => present('.settings .account'));
   }
 

@@ -105,6 +105,18 @@ export class PlayerDriver {
     ]);
   }
 
+  /**
+   * Opens the settings panel and waits until it is whole. The Video group comes in once the
+   * formats are found, above the groups after it, and moves them: a click there before then
+   * can land where the pointed-at button no longer is.
+   */
+  async openSettings(): Promise<void> {
+    await this.click('.topbar .icon-button');
+    await waitFor('the settings panel with its Video group', async () =>
+      (await this.text('.settings .field.caption')) !== null ? true : undefined,
+    );
+  }
+
   /** Keys as xdotool names them ("space", "Left", "l"), pressed one after another. */
   async keys(...names: string[]): Promise<void> {
     await sendKeys(this.display, this.window, ['key', '--clearmodifiers', '--delay', '60', ...names]);

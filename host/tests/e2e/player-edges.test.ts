@@ -159,7 +159,7 @@ describe('a low window', () => {
 
 describe("the recordings' licence", () => {
   it('shows headings, a quote with its list and links as formatted text, and a link opens on the desktop', async () => {
-    await player.click('.topbar .icon-button');
+    await player.openSettings();
     await player.click('.settings-credits .credits:nth-child(1) .licence-link');
     await waitFor('the licence', async () =>
       (await player.text('.licence-text h2')) === 'Accordion sounds' ? true : undefined,

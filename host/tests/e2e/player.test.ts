@@ -540,7 +540,7 @@ describe('the credits', () => {
     [1, 'Fluid', 'licence-sound'],
     [2, 'SIL OPEN FONT LICENSE', 'licence-font'],
   ])('show licence %i in the program, and Escape closes it', async (line, wanted, name) => {
-    await player.click('.topbar .icon-button');
+    await player.openSettings();
     await player.click(`.settings-credits .credits:nth-child(${line}) .licence-link`);
     await waitFor('the licence text', async () =>
       (await player.text('.licence-text'))?.includes(wanted) ? true : undefined,
