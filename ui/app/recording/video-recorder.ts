@@ -33,6 +33,8 @@ import {
   type VideoFormat,
 } from './video-support';
 
+export { readyRecordingTap } from './recording-audio';
+
 /** The stage composes video frames in half the canvas size, at this scale. */
 export const FRAME_SCALE = 2;
 export const CLEAR_COLOUR = '#0d0b0a';
@@ -80,8 +82,6 @@ export interface VideoRecording<F extends VideoFile = VideoFile> {
   onLimit: (() => void) | undefined;
   readonly stats: Readonly<RecordingStats>;
 }
-
-export { readyRecordingTap } from './recording-audio';
 
 /**
  * Starts recording in `format`, with the sound of `sound` (the engine's output) when given,
