@@ -157,8 +157,9 @@ export function makeHome(): string {
 
 export function removeHome(home: string): void {
   // The web view's helper processes outlive the window's by a moment and may still be writing
-  // their storage there.
-  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
+  // their storage and caches there; on a busy machine that moment lasted over 10 s. The waits
+  // grow by 50 ms a try, about 40 s in all, which only a process that never ends runs out.
+  rmSync(home, { recursive: true, force: true, maxRetries: 40, retryDelay: 50 });
 }
 
 export function homeEnv(home: string): NodeJS.ProcessEnv {
