@@ -48,7 +48,7 @@ function pageServices(): ShellServices<PlaybackEngine> {
       // The recorder and its muxer load with the search for a format, once a piece or the settings are open.
       findSupport: () => Promise.all([findVideoSupport(), loadRecorder()]),
       canRecordVideo: () => recorderModule !== undefined && canRecordVideo(),
-      prepare: (engine) => void recorderModule?.readyRecordingTap(engine.outputTap),
+      prepare: async (engine) => recorderModule?.readyRecordingTap(engine.outputTap),
       start: (format, engine, onLimit) => {
         if (recorderModule === undefined) throw new Error('the recorder is not loaded');
         const recording = recorderModule.startRecording(format, engine.outputTap);

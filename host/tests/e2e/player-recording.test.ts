@@ -81,6 +81,9 @@ describe('recording while playing', () => {
         if (shown !== (window.__badge.length % 2 === 1)) window.__badge.push(performance.now());
       }).observe(document.body, { subtree: true, childList: true });
       return null;`);
+      // Play then makes a fresh engine, as it does when the output wakes late on a busy machine:
+      // the recording must hear its first notes on that one too.
+      await player.run(`navigator.mediaDevices.dispatchEvent(new Event('devicechange')); return null;`);
       await player.keys('space');
       await player.waitText('.rec', '● Recording');
       player.picture('recording-1280x800');
@@ -111,7 +114,7 @@ describe('recording while playing', () => {
       const sound = decodeSound(path);
       expect(rms(sound)).toBeGreaterThan(0.01);
       // The waltz sounds from its first beat, and so does the file: the recording's sound was
-      // readied before play was pressed, not left waiting behind the recording's first frames.
+      // readied before playing started, not left waiting behind the recording's first frames.
       expect(rms(sound.subarray(0, 12_000))).toBeGreaterThan(0.01);
       // The stage is in every picture (the recording's clear colour alone is 11 bright), and it moves.
       const brightness = decodeBrightness(path);

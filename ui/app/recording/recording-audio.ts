@@ -12,6 +12,8 @@ import { AUDIO_CHANNELS, AUDIO_RATE } from './video-support';
 const LAST_BLOCK_WAIT_MS = 3000;
 /** How long a stop waits for the clock to reach the end of the picture (a stalled output). */
 const CATCH_UP_WAIT_MS = 3000;
+/** How long a start waits for the tap's module before playing goes on; the recording then waits for it. */
+const READY_WAIT_MS = 2000;
 
 const loadedModules = new WeakMap<BaseAudioContext, Promise<void>>();
 
@@ -28,10 +30,13 @@ function loadTapModule(context: BaseAudioContext): Promise<void> {
  * Loads the tap's module into the output's audio graph ahead of a recording, so that the tap
  * can start with the recording: loaded only then, it waits behind the recording's first frames,
  * and the sound until it starts would be silence in the file. A failed load is told by the
- * recording that needs it.
+ * recording that needs it; a slow one is waited for a while at most.
  */
 export function readyRecordingTap(output: AudioNode): Promise<void> {
-  return loadTapModule(output.context).catch(() => undefined);
+  return Promise.race([
+    loadTapModule(output.context).catch(() => undefined),
+    new Promise<void>((done) => setTimeout(done, READY_WAIT_MS)),
+  ]);
 }
 
 /** The clock time being heard now, as the engine works it out for its position. */

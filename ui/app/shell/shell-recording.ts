@@ -15,8 +15,11 @@ export interface Recorder<E> {
   /** Finds out, once, how this platform records; asked once a piece or the settings panel is open. */
   findSupport(): Promise<unknown>;
   canRecordVideo(): boolean;
-  /** Readies what a recording needs of `engine` before it starts, so that it hears the first notes. */
-  prepare(engine: E): void;
+  /**
+   * Readies what a recording needs of `engine` before it starts, so that it hears the first
+   * notes; settles when ready, or when it has waited long enough for playing to go on.
+   */
+  prepare(engine: E): Promise<void>;
   /** Starts a recording of what plays; `onLimit` is called once when it can take no more. */
   start(format: Settings['recordFormat'], engine: E, onLimit: () => void): RunningRecording;
 }
@@ -62,9 +65,19 @@ export class RecordingFollower<E> {
       const recording = this.recording;
       this.recording = undefined;
       this.saveRecording(recording);
-    } else if (!playing && record && recorder.canRecordVideo()) {
-      recorder.prepare(engine());
+    } else if (!playing && record) {
+      void this.prepare(engine(), record);
     }
+  }
+
+  /**
+   * Readies a recording on `engine` while recording is on. Playing starts only after this, or
+   * the recording would miss the first notes, as it would on an engine made afresh at play.
+   */
+  prepare(engine: E, record: boolean): Promise<void> {
+    const recorder = this.recorder;
+    if (recorder === undefined || !record || !recorder.canRecordVideo()) return Promise.resolve();
+    return recorder.prepare(engine);
   }
 
   /** A recording that can take no more is saved at once; playing goes on without one. */

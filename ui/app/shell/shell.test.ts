@@ -591,17 +591,22 @@ describe('toasts', () => {
 });
 
 describe('recording follows playing', () => {
-  function recorder(outcome: () => Promise<string | undefined>) {
+  function recorder(outcome: () => Promise<string | undefined>, readying: () => Promise<void> = async () => undefined) {
     const started: string[] = [];
+    const startedOn: FakeEngine[] = [];
     const limits: (() => void)[] = [];
     const prepared: FakeEngine[] = [];
     let finished = 0;
     const fake: Recorder<FakeEngine> = {
       findSupport: async () => undefined,
       canRecordVideo: () => true,
-      prepare: (engine) => prepared.push(engine),
-      start: (format, _engine, onLimit): RunningRecording => {
+      prepare: (engine) => {
+        prepared.push(engine);
+        return readying();
+      },
+      start: (format, engine, onLimit): RunningRecording => {
         started.push(format);
+        startedOn.push(engine);
         limits.push(onLimit);
         return {
           finish: () => {
@@ -611,7 +616,7 @@ describe('recording follows playing', () => {
         };
       },
     };
-    return { fake, started, limits, prepared, finished: () => finished };
+    return { fake, started, startedOn, limits, prepared, finished: () => finished };
   }
 
   it('readies the recording on the engine while recording is on and nothing plays, before play is pressed', async () => {
@@ -627,11 +632,44 @@ describe('recording follows playing', () => {
     await settle();
     shell.togglePlay();
     await settle();
-    expect([started.length, prepared.length]).toEqual([1, 1]);
+    // Play asks again, and waits for the readying under way, which is done by then.
+    expect([started.length, prepared.length]).toEqual([1, 2]);
     store.patch({ record: false });
-    expect(prepared.length).toBe(1);
+    expect(prepared.length).toBe(2);
     store.patch({ record: true });
-    expect(prepared).toEqual([engine(), engine()]);
+    expect(prepared).toEqual([engine(), engine(), engine()]);
+  });
+
+  it.each([
+    ['an engine made afresh at play', true],
+    ['the engine whose readying is still under way when play is pressed', false],
+  ])('plays %s only once the recording is readied on it', async (_, deviceChange) => {
+    const readyings: (() => void)[] = [];
+    const { fake, startedOn, prepared } = recorder(
+      async () => undefined,
+      () => new Promise((done) => readyings.push(done)),
+    );
+    const { shell, engines, devices } = rig({ record: true }, { recorder: fake });
+    engines[0]!.finishLoading();
+    await shell.openDemo('button-accordion-demo');
+    await settle();
+    if (deviceChange) {
+      readyings.shift()!();
+      devices.dispatchEvent(new Event('devicechange'));
+    }
+    shell.togglePlay();
+    await settle();
+    const player = engines.at(-1)!;
+    expect(engines).toHaveLength(deviceChange ? 2 : 1);
+    expect(prepared.at(-1)).toBe(player);
+    // Played before it was readied, the recording would miss the first notes.
+    expect(player.calls).not.toContain('play');
+    expect(startedOn).toEqual([]);
+    for (const readied of readyings) readied();
+    await settle();
+    expect(player.calls).toContain('play');
+    expect(startedOn).toEqual([player]);
+    expect(shell.recordingShown).toBe(true);
   });
 
   it.each<[string, () => Promise<string | undefined>, { text: string; error: boolean }]>([
@@ -699,7 +737,7 @@ describe('recording follows playing', () => {
               found = true;
             },
             canRecordVideo: () => found,
-            prepare: () => undefined,
+            prepare: async () => undefined,
             start: () => ({ finish: async () => undefined }),
           },
         },
@@ -745,7 +783,7 @@ describe('recording follows playing', () => {
         recorder: {
           findSupport: async () => asked.push(true),
           canRecordVideo: () => asked.length > 0,
-          prepare: () => undefined,
+          prepare: async () => undefined,
           start: () => ({ finish: async () => undefined }),
         },
       },
@@ -765,7 +803,7 @@ describe('recording follows playing', () => {
     const fake: Recorder<FakeEngine> = {
       findSupport: async () => undefined,
       canRecordVideo: () => true,
-      prepare: () => undefined,
+      prepare: async () => undefined,
       start: (format) => {
         events.push(`start ${format}`);
         return {

@@ -271,13 +271,18 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
     }
   }
 
-  /** Wakes or replaces the engine, then plays from its position, after a bar of clicks when asked. */
+  /**
+   * Wakes or replaces the engine, readies a recording on it, then plays from its position,
+   * after a bar of clicks when asked.
+   */
   private async startPlaying(): Promise<void> {
     // A start that is still waiting for the engine covers a further one.
     if (this.startUnderway) return;
     this.startUnderway = true;
     try {
       const engine = await this.ensureEngine();
+      // A recording that starts with playing must hear its first notes, on a fresh engine too.
+      await this.recording.prepare(engine, this.settings.record);
       const plan = this.view.plan;
       const countIn = this.settings.countIn && plan !== undefined ? plan.countIn(engine.position) : undefined;
       await engine.play(countIn);
