@@ -1,7 +1,7 @@
 // Runs the real program under a private X server with a window manager and drives its web
 // view through WebKitWebDriver attached to the program's automation server.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -155,11 +155,33 @@ export function makeHome(): string {
   return mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
 }
 
+/** The processes started with `home` as their home folder, all of them a test's own. */
+function processesAt(home: string): number[] {
+  const entry = `\0HOME=${home}\0`;
+  return readdirSync('/proc')
+    .filter((name) => /^\d+$/.test(name))
+    .filter((pid) => {
+      try {
+        return `\0${readFileSync(`/proc/${pid}/environ`, 'latin1')}`.includes(entry);
+      } catch {
+        return false; // ended meanwhile, or not ours to read
+      }
+    })
+    .map(Number);
+}
+
 export function removeHome(home: string): void {
-  // The web view's helper processes outlive the window's by a moment and may still be writing
-  // their storage and caches there; on a busy machine that moment lasted over 10 s. The waits
-  // grow by 50 ms a try, about 40 s in all, which only a process that never ends runs out.
-  rmSync(home, { recursive: true, force: true, maxRetries: 40, retryDelay: 50 });
+  // The web view's helper processes outlive the window's and may go on writing their storage
+  // and caches there; on a busy machine they did for over 40 s. The run is over, so they end.
+  for (const pid of processesAt(home)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // ended meanwhile
+    }
+  }
+  // A killed process lets go of its files as it is reaped, a moment later.
+  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
 }
 
 export function homeEnv(home: string): NodeJS.ProcessEnv {

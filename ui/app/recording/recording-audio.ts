@@ -12,8 +12,11 @@ import { AUDIO_CHANNELS, AUDIO_RATE } from './video-support';
 const LAST_BLOCK_WAIT_MS = 3000;
 /** How long a stop waits for the clock to reach the end of the picture (a stalled output). */
 const CATCH_UP_WAIT_MS = 3000;
-/** How long a start waits for the tap's module before playing goes on; the recording then waits for it. */
-const READY_WAIT_MS = 2000;
+/**
+ * How long a start waits for the tap's module before playing goes on without it; the load took
+ * 3 s on a busy machine, so only a load that hangs reaches this.
+ */
+const READY_WAIT_MS = 15_000;
 
 const loadedModules = new WeakMap<BaseAudioContext, Promise<void>>();
 

@@ -215,6 +215,8 @@ export class Shell<E extends ShellEngine = ShellEngine> implements KeyActions {
     void old.close();
     const engine = this.services.makeEngine();
     engine.onEnded = () => this.engineEnded(engine);
+    // A recording's readying on it starts now, beside the decoding of its samples.
+    void this.recording.prepare(engine, this.settings.record);
     const { rate, loop } = this.current;
     carryOver(engine, { position, rate, settings: this.settings, plan: this.view.plan, loop });
     this.update({ engine });
