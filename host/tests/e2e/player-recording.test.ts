@@ -109,8 +109,11 @@ describe('recording while playing', () => {
       expect(info.container).toBe('Quicktime');
       expect(info.video).toEqual({ codec: 'H.264', width: 1920, height: 1080 });
       expect(info.audio).toEqual({ codec: 'MPEG-4 AAC', rate: 48_000, channels: 2 });
-      expect(info.duration).toBeGreaterThan(0.7 * played);
-      expect(info.duration).toBeLessThan(1.3 * played + 0.5);
+      // The picture lasts as long as playing did, as the muxer's own reader finds it: the length
+      // GStreamer states for a file in fragments is where its last fragment starts.
+      const { video } = await videoPackets(path);
+      expect(video.end).toBeGreaterThan(0.7 * played);
+      expect(video.end).toBeLessThan(1.3 * played + 0.5);
       const sound = decodeSound(path);
       expect(rms(sound)).toBeGreaterThan(0.01);
       // The waltz sounds from its first beat, and so does the file: the recording's sound was
@@ -213,6 +216,14 @@ describe.each(diskFullRows)('recording $container onto a disk that fills up', (r
     async () => {
       const { player, program } = running!;
       await recordTheWaltz(player);
+      // Bars 1–4 in a loop: the waltz would end, and its recording be saved whole, before a
+      // busy machine has recorded enough to fill the disk.
+      await player.keys('l');
+      await player.waitText('.loop-dialog .loop-handle', 'Loop start');
+      await player.keys('l');
+      await player.waitText('.loop-dialog .loop-handle', 'Loop end');
+      await player.keys('l');
+      await player.waitText('.status .loop', 'Loop: bars 1–4');
       await awaitSavedToast(player);
       await player.keys('space');
       await player.waitText('.rec', '● Recording');

@@ -8,15 +8,19 @@ import type { TapBlock } from './recording-tap.worklet';
 import tapModule from './recording-tap.worklet.ts?worker&url';
 import { AUDIO_CHANNELS, AUDIO_RATE } from './video-support';
 
-/** How long a stop waits for the worklet's last block, which a busy page may take a while to receive. */
-const LAST_BLOCK_WAIT_MS = 3000;
-/** How long a stop waits for the clock to reach the end of the picture (a stalled output). */
-const CATCH_UP_WAIT_MS = 3000;
 /**
- * How long a start waits for the tap's module before playing goes on without it; the load took
- * 3 s on a busy machine, so only a load that hangs reaches this.
+ * How long a stop waits for the sound up to the end of the picture: the output's clock falls
+ * behind the wall clock while a busy machine holds it back, and a busy page receives what it
+ * rendered late.
+ */
+const SOUND_WAIT_MS = 6000;
+/**
+ * How long a start waits for the tap to run before playing goes on without it; its load, and
+ * then its start, each took 3 s on a busy machine, so only a tap that hangs reaches this.
  */
 const READY_WAIT_MS = 15_000;
+/** The sound a tap holds for the next recording to start with, in seconds of its clock. */
+const HELD_SECONDS = 2;
 
 const loadedModules = new WeakMap<BaseAudioContext, Promise<void>>();
 
@@ -29,17 +33,85 @@ function loadTapModule(context: BaseAudioContext): Promise<void> {
   return loading;
 }
 
+type Taker = (block: TapBlock) => void;
+
 /**
- * Loads the tap's module into the output's audio graph ahead of a recording, so that the tap
- * can start with the recording: loaded only then, it waits behind the recording's first frames,
- * and the sound until it starts would be silence in the file. A failed load is told by the
- * recording that needs it; a slow one is waited for a while at most.
+ * The tap on one output, kept from its readying on: it hands each block to the recording
+ * taking them, and holds the last seconds, so that a recording whose start keeps a busy page
+ * for a while after playing started still has the first notes.
+ */
+class OutputTap {
+  /** Settles with the first block: the tap runs, which a busy machine may take seconds to start. */
+  readonly running: Promise<void>;
+  private readonly held: TapBlock[] = [];
+  private taker: Taker | undefined;
+
+  constructor(node: AudioWorkletNode) {
+    let runs = () => {};
+    this.running = new Promise((done) => (runs = done));
+    node.port.onmessage = ({ data }: MessageEvent<TapBlock>) => {
+      runs();
+      this.taker?.(data);
+      this.hold(data);
+    };
+  }
+
+  /** Hands `taker` the blocks held, then each one as it comes, until it is let go. */
+  take(taker: Taker): void {
+    this.taker = taker;
+    for (const block of this.held) taker(block);
+  }
+
+  letGo(taker: Taker): void {
+    if (this.taker === taker) this.taker = undefined;
+  }
+
+  private hold(block: TapBlock): void {
+    const oldest = block.frame - HELD_SECONDS * block.sampleRate;
+    while (this.held.length > 0 && this.held[0]!.frame < oldest) this.held.shift();
+    this.held.push(block);
+  }
+}
+
+const taps = new WeakMap<AudioNode, Promise<OutputTap>>();
+
+function tapOn(output: AudioNode): Promise<OutputTap> {
+  let tap = taps.get(output);
+  if (!tap) {
+    const context = output.context;
+    tap = loadTapModule(context).then(() => {
+      const node = new AudioWorkletNode(context, 'recording-tap', {
+        numberOfInputs: 1,
+        numberOfOutputs: 1,
+        outputChannelCount: [1],
+        channelCount: AUDIO_CHANNELS,
+        channelCountMode: 'explicit',
+        channelInterpretation: 'speakers',
+      });
+      output.connect(node);
+      // The graph renders only what reaches its output; the node itself writes silence.
+      node.connect(context.destination);
+      return new OutputTap(node);
+    });
+    taps.set(output, tap);
+  }
+  return tap;
+}
+
+/**
+ * Puts the tap on the output ahead of a recording and waits until it runs, so that the
+ * recording hears the first notes. A failed load is told by the recording that needs it;
+ * a slow one is waited for a while at most.
  */
 export function readyRecordingTap(output: AudioNode): Promise<void> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
   return Promise.race([
-    loadTapModule(output.context).catch(() => undefined),
-    new Promise<void>((done) => setTimeout(done, READY_WAIT_MS)),
-  ]);
+    tapOn(output).then(
+      (tap) => tap.running,
+      () => undefined,
+    ),
+    new Promise<void>((done) => (timer = setTimeout(done, READY_WAIT_MS))),
+  ]).finally(() => clearTimeout(timer));
 }
 
 /** The clock time being heard now, as the engine works it out for its position. */
@@ -68,67 +140,53 @@ export interface RecordingAudioOptions {
   readonly fail: (error: unknown) => void;
 }
 
-/** One recording's tap: its own worklet node, resampler and framer. */
+/** One recording's sound: what it takes of the output's tap, its resampler and framer. */
 export class RecordingAudio {
-  private node: AudioWorkletNode | undefined;
+  private tap: OutputTap | undefined;
+  private readonly taker: Taker = (block) => this.receive(block);
   private resampler: StreamResampler | undefined;
   private readonly framer: AudioFramer;
   private readonly ready: Promise<void>;
-  private lastBlock: (() => void) | undefined;
   private taking = true;
   /** The recording's time minus the clock's, in seconds, once the first block has placed the sound. */
   private clockToRecording: number | undefined;
-  /** The clock frame with which the next block follows on without a gap. */
+  /** The clock frame with which the next block follows on without a gap, and the clock's rate. */
   private nextFrame = 0;
+  private clockRate = 0;
+  /** A stop waiting for the sound up to a time on the recording's time line. */
+  private awaited: { readonly until: number; readonly done: () => void } | undefined;
 
   constructor(private readonly options: RecordingAudioOptions) {
     this.framer = new AudioFramer(options.frameSize, AUDIO_RATE, AUDIO_CHANNELS);
-    const context = options.source.context;
-    this.ready = loadTapModule(context).then(() => {
+    this.ready = tapOn(options.source).then((tap) => {
       if (!this.taking) return;
-      const node = new AudioWorkletNode(context, 'recording-tap', {
-        numberOfInputs: 1,
-        numberOfOutputs: 1,
-        outputChannelCount: [1],
-        channelCount: AUDIO_CHANNELS,
-        channelCountMode: 'explicit',
-        channelInterpretation: 'speakers',
-      });
-      node.port.onmessage = (event: MessageEvent<TapBlock>) => this.receive(event.data);
-      options.source.connect(node);
-      // The graph renders only what reaches its output; the node itself writes silence.
-      node.connect(context.destination);
-      this.node = node;
+      this.tap = tap;
+      tap.take(this.taker);
     });
     this.ready.catch(options.fail);
   }
 
   /**
    * Takes the sound up to `until` (seconds on the recording's time line: the end of the
-   * picture) and the worklet's last block, hands over the last frame and disconnects.
-   * The picture is placed by the wall clock and the sound by the audio clock, which falls
-   * behind it while a busy machine holds the output back: the sound runs on until its clock
-   * has caught up, so it never ends before the picture.
+   * picture), hands over the last frame and lets the tap go. The picture is placed by the
+   * wall clock and the sound by the audio clock, which falls behind it while a busy machine
+   * holds the output back: the sound runs on until its clock has caught up, so it never ends
+   * before the picture.
    */
   async stop(until = 0): Promise<void> {
     await this.ready.catch(() => undefined);
-    const node = this.node;
-    if (node && this.taking) {
-      const context = this.options.source.context;
-      for (
-        const deadline = performance.now() + CATCH_UP_WAIT_MS;
-        this.clockToRecording !== undefined && performance.now() < deadline;
-      ) {
-        const behind = until - this.clockToRecording - context.currentTime;
-        if (behind < 0) break;
-        await new Promise((done) => setTimeout(done, Math.max(5, behind * 1000)));
-      }
-      const last = new Promise<void>((done) => {
-        this.lastBlock = done;
-        setTimeout(done, LAST_BLOCK_WAIT_MS);
+    if (this.tap && this.taking) {
+      await new Promise<void>((done) => {
+        const timer = setTimeout(done, SOUND_WAIT_MS);
+        this.awaited = {
+          until,
+          done: () => {
+            clearTimeout(timer);
+            done();
+          },
+        };
+        this.checkAwaited();
       });
-      node.port.postMessage('stop');
-      await last;
     }
     if (this.taking) {
       const rest = this.framer.flush();
@@ -137,26 +195,35 @@ export class RecordingAudio {
     this.drop();
   }
 
-  /** Stops taking samples at once and disconnects, without a last frame. */
+  /** Stops taking samples at once, without a last frame. */
   drop(): void {
     this.taking = false;
-    const node = this.node;
-    this.node = undefined;
-    if (!node) return;
-    node.port.postMessage('stop');
-    node.port.onmessage = null;
-    this.options.source.disconnect(node);
-    node.disconnect();
+    this.tap?.letGo(this.taker);
+    this.tap = undefined;
+    const awaited = this.awaited;
+    this.awaited = undefined;
+    awaited?.done();
   }
 
   private receive(block: TapBlock): void {
-    if (this.taking && block.channels[0].length > 0) this.add(block);
-    if (block.last) this.lastBlock?.();
+    if (!this.taking || block.channels[0].length === 0) return;
+    this.add(block);
+    this.checkAwaited();
+  }
+
+  /** Ends a stop's wait once the sound reaches the time it waits for. */
+  private checkAwaited(): void {
+    const awaited = this.awaited;
+    if (awaited === undefined || this.clockToRecording === undefined) return;
+    if (this.nextFrame / this.clockRate + this.clockToRecording < awaited.until) return;
+    this.awaited = undefined;
+    awaited.done();
   }
 
   private add(block: TapBlock): void {
     if (this.resampler === undefined) {
       this.resampler = new StreamResampler(block.sampleRate, AUDIO_RATE, AUDIO_CHANNELS);
+      this.clockRate = block.sampleRate;
       // The first sample's place on the recording's time line: read from the clock now,
       // not when the recording started, since a freshly resumed output's clock may stand
       // still for a while before it runs.

@@ -1,5 +1,7 @@
-// Runs on the audio rendering thread: copies what reaches its input, two channels,
-// into blocks that it posts to the page with the clock frame of their first sample.
+// Runs on the audio rendering thread: copies what reaches its input, two channels, into
+// blocks that it posts to the page with the clock frame of their first sample, from the
+// moment it is made on. It asks nothing of the page: messages to a worklet reach it late on
+// a busy machine, and the page picks the blocks a recording needs by their frames.
 // It must be a module of the program's own origin: the page's policy refuses a worklet
 // made from a blob address.
 
@@ -15,36 +17,27 @@ export interface TapBlock {
   readonly frame: number;
   readonly sampleRate: number;
   readonly channels: [Float32Array, Float32Array];
-  /** The block that answers a stop request: nothing follows it. */
-  readonly last: boolean;
 }
 
 /** Frames per posted block: about 46 ms at 44.1 kHz, so the page wakes some 20 times a second. */
 const BLOCK_FRAMES = 2048;
 
 class RecordingTap extends AudioWorkletProcessor {
-  private block: [Float32Array, Float32Array] = [new Float32Array(BLOCK_FRAMES), new Float32Array(BLOCK_FRAMES)];
+  private readonly block: [Float32Array, Float32Array] = [
+    new Float32Array(BLOCK_FRAMES),
+    new Float32Array(BLOCK_FRAMES),
+  ];
   private filled = 0;
   private first = 0;
-  private stopped = false;
-
-  constructor() {
-    super();
-    this.port.onmessage = () => {
-      this.flush(true);
-      this.stopped = true;
-    };
-  }
 
   process(inputs: Float32Array[][]): boolean {
-    if (this.stopped) return false;
     const input = inputs[0] ?? [];
     // An input with nothing connected, or nothing playing, may come with no channels: silence.
     const left = input[0];
     const right = input[1] ?? left;
     const frames = left?.length ?? 128;
     // A block holds only frames that follow on without a gap in the clock.
-    if (this.filled > 0 && this.first + this.filled !== currentFrame) this.flush(false);
+    if (this.filled > 0 && this.first + this.filled !== currentFrame) this.flush();
     for (let i = 0; i < frames;) {
       if (this.filled === 0) this.first = currentFrame + i;
       const n = Math.min(frames - i, BLOCK_FRAMES - this.filled);
@@ -57,17 +50,17 @@ class RecordingTap extends AudioWorkletProcessor {
       }
       this.filled += n;
       i += n;
-      if (this.filled === BLOCK_FRAMES) this.flush(false);
+      if (this.filled === BLOCK_FRAMES) this.flush();
     }
     return true;
   }
 
-  private flush(last: boolean): void {
+  private flush(): void {
     const channels: [Float32Array, Float32Array] = [
       this.block[0].slice(0, this.filled),
       this.block[1].slice(0, this.filled),
     ];
-    const message: TapBlock = { frame: this.filled > 0 ? this.first : currentFrame, sampleRate, channels, last };
+    const message: TapBlock = { frame: this.first, sampleRate, channels };
     this.port.postMessage(message, [channels[0].buffer, channels[1].buffer]);
     this.filled = 0;
   }

@@ -93,8 +93,13 @@ describe('a recording', () => {
     expect(got.activeAfter).toBeNull();
   });
 
-  it('hears the notes from its first moment when its tap was readied, though the page is busy as it starts', async () => {
-    const loudest = await page.run(async ({ load }) => {
+  it.each([
+    { when: 'the page is busy as it starts', before: 0, after: 400, second: false },
+    // The recording's first steps (its canvas, its encoders) can hold the page this long before the tap is taken.
+    { when: 'its start kept the page busy before it took the tap', before: 300, after: 0, second: false },
+    { when: 'another recording had the tap just before', before: 0, after: 0, second: true },
+  ])('hears the notes from its first moment when its tap was readied, though $when', async (row) => {
+    const loudest = await page.run(async ({ load }, { before, after, second }) => {
       const { RecordingAudio, readyRecordingTap } = await load<Sound>('/ui/app/recording/recording-audio.ts');
       const audio = new AudioContext();
       await audio.resume();
@@ -105,17 +110,30 @@ describe('a recording', () => {
       await readyRecordingTap(level);
       const frames: { timestamp: number; data: Float32Array }[] = [];
       const failures: string[] = [];
+      const fail = (error: unknown) => failures.push(String(error));
+      if (second) {
+        const first = new RecordingAudio({
+          source: level,
+          start: performance.now(),
+          frameSize: 1024,
+          frame: () => {},
+          fail,
+        });
+        await new Promise((done) => setTimeout(done, 300));
+        await first.stop(0.3);
+      }
       const start = performance.now();
+      for (const until = start + before; performance.now() < until;);
       const sound = new RecordingAudio({
         source: level,
         start,
         frameSize: 1024,
         frame: (frame) => frames.push(frame),
-        fail: (error) => failures.push(String(error)),
+        fail,
       });
       // Next, the recording's first video frame can hold the page's thread this long.
       await Promise.resolve();
-      for (const until = performance.now() + 400; performance.now() < until;);
+      for (const until = performance.now() + after; performance.now() < until;);
       await new Promise((done) => setTimeout(done, 300));
       await sound.stop((performance.now() - start) / 1000);
       await audio.close();
@@ -125,7 +143,7 @@ describe('a recording', () => {
         for (const sample of frame.data) most = Math.max(most, Math.abs(sample));
       }
       return { most, failures };
-    });
+    }, row);
     expect(loudest).toEqual({ most: expect.closeTo(0.3, 1) as number, failures: [] });
   });
 
