@@ -167,19 +167,20 @@ export class RecordingAudio {
   }
 
   /**
-   * Takes the sound up to `until` (seconds on the recording's time line: the end of the
-   * picture), hands over the last frame and lets the tap go. The picture is placed by the
-   * wall clock and the sound by the audio clock, which falls behind it while a busy machine
-   * holds the output back: the sound runs on until its clock has caught up, so it never ends
-   * before the picture.
+   * Takes the sound up to the stop, or up to `until` (seconds on the recording's time line:
+   * the end of the picture) if that is later, hands over the last frame and lets the tap go.
+   * The picture is placed by the wall clock and the sound by the audio clock, which falls
+   * behind it while a busy machine holds the output back: the sound runs on until its clock
+   * has caught up, so it never ends before the picture.
    */
   async stop(until = 0): Promise<void> {
     await this.ready.catch(() => undefined);
     if (this.tap && this.taking) {
+      const stoppedAt = (performance.now() - this.options.start) / 1000;
       await new Promise<void>((done) => {
         const timer = setTimeout(done, SOUND_WAIT_MS);
         this.awaited = {
-          until,
+          until: Math.max(until, stoppedAt),
           done: () => {
             clearTimeout(timer);
             done();

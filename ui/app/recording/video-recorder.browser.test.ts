@@ -135,16 +135,21 @@ describe('a recording', () => {
       await Promise.resolve();
       for (const until = performance.now() + after; performance.now() < until;);
       await new Promise((done) => setTimeout(done, 300));
-      await sound.stop((performance.now() - start) / 1000);
+      // No picture was taken, and the page was busy just before the stop, so that the sound up
+      // to it has yet to come: the sound still runs to the stop.
+      for (const until = performance.now() + 200; performance.now() < until;);
+      const stopped = (performance.now() - start) / 1000;
+      await sound.stop(0);
       await audio.close();
       // The loudest sample of the recording's first 0.2 s.
       let most = 0;
       for (const frame of frames.filter(({ timestamp }) => timestamp < 200_000)) {
         for (const sample of frame.data) most = Math.max(most, Math.abs(sample));
       }
-      return { most, failures };
+      const seconds = (frames.length * 1024) / 48_000;
+      return { most, failures, toTheStop: seconds >= stopped - 0.05 || `${seconds} s of ${stopped} s` };
     }, row);
-    expect(loudest).toEqual({ most: expect.closeTo(0.3, 1) as number, failures: [] });
+    expect(loudest).toEqual({ most: expect.closeTo(0.3, 1) as number, failures: [], toTheStop: true });
   });
 
   it('keeps everything its own while a second one starts', async () => {
