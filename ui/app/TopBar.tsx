@@ -1,5 +1,7 @@
 // The top bar: the piece's title and instrument, the Open and Library chips, the demo menu
 // and the settings button.
+import { useState } from 'preact/hooks';
+
 import { type MessageKey, translate } from './i18n';
 import { Icon } from './icons';
 import { demoIds } from './shell';
@@ -26,6 +28,10 @@ export interface TopBarProps {
 
 export function TopBar(props: TopBarProps) {
   const { heading, subtitle, library, demos, settingsOpen } = props;
+  // WebKit tells a menu's change only when the entry differs from the one last chosen there,
+  // whatever the page set in between: each choice gets a fresh menu, so that choosing the
+  // same demo again (to start over, or after another piece) opens it.
+  const [demoChoices, setDemoChoices] = useState(0);
   return (
     <header class="topbar">
       <div class="title">
@@ -46,14 +52,13 @@ export function TopBar(props: TopBarProps) {
           )}
           {demos && (
             <select
+              key={demoChoices}
               class="chip demo"
               aria-label={translate('demo')}
               value=""
               onChange={(event) => {
-                const menu = event.currentTarget;
-                const id = menu.value;
-                // The menu always shows its first entry again.
-                menu.value = '';
+                const id = event.currentTarget.value;
+                setDemoChoices((choices) => choices + 1);
                 if (id !== '') props.onDemo(id);
               }}
             >

@@ -116,6 +116,33 @@ describe('the demo menu', () => {
     expect(stage.drawn).toBeGreaterThan(0.02);
   });
 
+  // The web view tells a menu's change only when the entry differs from the one last chosen,
+  // whatever the page set in between.
+  it.each([
+    [
+      'after another piece was opened in between',
+      async () => {
+        await player.shell('shell.openDemo("piano-accordion-demo").then(() => null)');
+        await player.waitText(
+          '.topbar h1',
+          localizedName(demoPiece('piano-accordion-demo').manifest.meta?.title, 'en'),
+        );
+      },
+    ],
+    [
+      'from its start, when it is the piece shown',
+      async () => {
+        await player.keys('Right', 'Right');
+        await player.waitText('.status .pill', 'Bar 3, beat 1');
+      },
+    ],
+  ])('opens the demo chosen last again %s', async (_case, between) => {
+    await openDemo('ode-to-joy');
+    await between();
+    await openDemo('ode-to-joy');
+    await player.waitText('.status .pill', 'Bar 1, beat 1');
+  });
+
   it('titles the piece in the language chosen, and follows a change of language', async () => {
     const piece = await openDemo('ode-to-joy');
     await player.run(`await velmoraApp.i18n.setLanguage('uk'); return null;`);
