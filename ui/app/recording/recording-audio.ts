@@ -21,6 +21,14 @@ const SOUND_WAIT_MS = 6000;
 const READY_WAIT_MS = 15_000;
 /** The sound a tap holds for the next recording to start with, in seconds of its clock. */
 const HELD_SECONDS = 2;
+/**
+ * Readings of the output's clock against the recording's time that place the sound. One
+ * reading may be off by as much as the output renders ahead in one go, over 0.1 s on a busy
+ * machine; their median is not. A message comes about every 46 ms, so about half a second.
+ */
+const PLACING_READINGS = 12;
+/** Readings closer together than this (ms) come from one task, as the held blocks do, and count once. */
+const READING_APART_MS = 10;
 
 const loadedModules = new WeakMap<BaseAudioContext, Promise<void>>();
 
@@ -148,8 +156,12 @@ export class RecordingAudio {
   private readonly framer: AudioFramer;
   private readonly ready: Promise<void>;
   private taking = true;
-  /** The recording's time minus the clock's, in seconds, once the first block has placed the sound. */
+  /** The recording's time minus the clock's, in seconds, once the readings have placed the sound. */
   private clockToRecording: number | undefined;
+  /** Until the sound is placed: the readings of that difference, and the blocks received. */
+  private readonly readings: number[] = [];
+  private lastReadingAt = -Infinity;
+  private pending: TapBlock[] = [];
   /** The clock frame with which the next block follows on without a gap, and the clock's rate. */
   private nextFrame = 0;
   private clockRate = 0;
@@ -177,6 +189,8 @@ export class RecordingAudio {
     await this.ready.catch(() => undefined);
     if (this.tap && this.taking) {
       const stoppedAt = (performance.now() - this.options.start) / 1000;
+      // No time is left to read the clock further.
+      if (this.pending.length > 0) this.place();
       await new Promise<void>((done) => {
         const timer = setTimeout(done, SOUND_WAIT_MS);
         this.awaited = {
@@ -199,6 +213,7 @@ export class RecordingAudio {
   /** Stops taking samples at once, without a last frame. */
   drop(): void {
     this.taking = false;
+    this.pending = [];
     this.tap?.letGo(this.taker);
     this.tap = undefined;
     const awaited = this.awaited;
@@ -208,8 +223,36 @@ export class RecordingAudio {
 
   private receive(block: TapBlock): void {
     if (!this.taking || block.channels[0].length === 0) return;
-    this.add(block);
+    if (this.clockToRecording === undefined) {
+      this.readClock();
+      this.pending.push(block);
+      // A stop that waits for the sound places it with the readings there are.
+      if (this.readings.length >= PLACING_READINGS || this.awaited !== undefined) this.place();
+    } else {
+      this.add(block);
+    }
     this.checkAwaited();
+  }
+
+  /**
+   * Reads the clock against the recording's time, from the clock time heard now rather than
+   * when the recording started, since a freshly resumed output's clock may stand still for a
+   * while before it runs.
+   */
+  private readClock(): void {
+    const now = performance.now();
+    if (now - this.lastReadingAt < READING_APART_MS) return;
+    this.lastReadingAt = now;
+    this.readings.push((now - this.options.start) / 1000 - heardClock(this.options.source.context));
+  }
+
+  /** Places the sound by the median reading and takes the blocks received meanwhile. */
+  private place(): void {
+    const sorted = [...this.readings].sort((a, b) => a - b);
+    this.clockToRecording = sorted[Math.floor(sorted.length / 2)] ?? 0;
+    const pending = this.pending;
+    this.pending = [];
+    for (const block of pending) this.add(block);
   }
 
   /** Ends a stop's wait once the sound reaches the time it waits for. */
@@ -225,12 +268,8 @@ export class RecordingAudio {
     if (this.resampler === undefined) {
       this.resampler = new StreamResampler(block.sampleRate, AUDIO_RATE, AUDIO_CHANNELS);
       this.clockRate = block.sampleRate;
-      // The first sample's place on the recording's time line: read from the clock now,
-      // not when the recording started, since a freshly resumed output's clock may stand
-      // still for a while before it runs.
-      const heardAt = (performance.now() - this.options.start) / 1000;
-      this.clockToRecording = heardAt - heardClock(this.options.source.context);
-      const offset = (block.frame / block.sampleRate + this.clockToRecording) * AUDIO_RATE;
+      // The first sample's place on the recording's time line.
+      const offset = (block.frame / block.sampleRate + (this.clockToRecording ?? 0)) * AUDIO_RATE;
       if (offset >= 0) this.emit(this.framer.padSilence(offset));
       else this.framer.skip(-offset);
     } else if (block.frame > this.nextFrame) {

@@ -152,6 +152,60 @@ describe('a recording', () => {
     expect(loudest).toEqual({ most: expect.closeTo(0.3, 1) as number, failures: [], toTheStop: true });
   });
 
+  it('places its sound by the clock as it usually reads, though one reading was 0.3 s off', async () => {
+    const got = await page.run(async ({ load }) => {
+      const { RecordingAudio, heardClock, readyRecordingTap } = await load<Sound>(
+        '/ui/app/recording/recording-audio.ts',
+      );
+      const audio = new AudioContext();
+      await audio.resume();
+      const tone = new OscillatorNode(audio, { frequency: 440 });
+      const level = new GainNode(audio, { gain: 0 });
+      tone.connect(level);
+      tone.start();
+      await readyRecordingTap(level);
+      // A reading 0.3 s behind must still lie after the clock's start.
+      while (audio.currentTime < 1) await new Promise((done) => setTimeout(done, 50));
+      const start = performance.now();
+      // Where a clock time falls on the recording's time line, by the median of ten readings.
+      const readings: number[] = [];
+      for (let i = 0; i < 10; i++) {
+        readings.push((performance.now() - start) / 1000 - heardClock(audio));
+        await new Promise((done) => setTimeout(done, 20));
+      }
+      const clockToRecording = readings.sort((a, b) => a - b)[5]!;
+      // The recording's first reading of the clock is 0.3 s behind, as a busy output's can be
+      // when it has just rendered far ahead.
+      const stamp = audio.getOutputTimestamp.bind(audio);
+      let read = 0;
+      audio.getOutputTimestamp = () =>
+        read++ === 0 ? { contextTime: audio.currentTime - 0.3, performanceTime: performance.now() } : stamp();
+      const frames: { timestamp: number; data: Float32Array }[] = [];
+      const failures: string[] = [];
+      const sound = new RecordingAudio({
+        source: level,
+        start,
+        frameSize: 1024,
+        frame: (frame) => frames.push(frame),
+        fail: (error) => failures.push(String(error)),
+      });
+      const onset = audio.currentTime + 0.8;
+      level.gain.setValueAtTime(0.3, onset);
+      await new Promise((done) => setTimeout(done, 1500));
+      await sound.stop(0);
+      await audio.close();
+      const heard = frames
+        .flatMap(({ timestamp, data }) => {
+          const at = data.subarray(0, 1024).findIndex((sample) => Math.abs(sample) > 0.05);
+          return at < 0 ? [] : [timestamp / 1e6 + at / 48_000];
+        })
+        .at(0);
+      return { failures, off: heard === undefined ? null : heard - (onset + clockToRecording) };
+    });
+    expect(got.failures).toEqual([]);
+    expect(Math.abs(got.off ?? Infinity)).toBeLessThan(0.05);
+  });
+
   it('keeps everything its own while a second one starts', async () => {
     const got = await page.run(async ({ load }) => {
       const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
