@@ -124,9 +124,7 @@ void RunningApp::build() {
   start_mark(settings_.package_name, "GTK started");
   const WindowRenderer renderer = choose_window_renderer(gdk_display_get_default());
   start_mark(settings_.package_name, "window renderer chosen");
-  // A debug line, shown where G_MESSAGES_DEBUG names the program (or "all").
-  if (!g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, settings_.package_name.c_str()))
-    log_.write("window renderer: " + renderer.name + " (" + renderer.reason + ")");
+  if (debug_wanted()) log_.write("window renderer: " + renderer.name + " (" + renderer.reason + ")");
   if (settings_.prefer_dark_theme)
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
 
@@ -217,6 +215,10 @@ void RunningApp::create_window(const WindowSettings& settings) {
                                    network_session_.get(), "user-content-manager", content.get(), "website-policies",
                                    policies_.get(), "is-controlled-by-automation", hooks_.automation, nullptr));
   record->view = view;
+  // A developer who asks for the program's debug lines gets the page's console too: the page
+  // says there what only a listener would otherwise notice (sounds a stalled page lost).
+  if (debug_wanted())
+    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view), TRUE);
   g_signal_connect_data(
       view, "decide-policy", G_CALLBACK(on_decide_policy),
       give_to_glib(std::make_unique<NavigationGuard>(NavigationGuard{origin_, settings_.open_externally})),

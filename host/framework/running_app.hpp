@@ -84,6 +84,10 @@ class RunningApp final : public App {
     return uri ? uri : "";
   }
   static std::string page_origin(const WebViewRecord& record) { return ipc::origin_of(page_url(record)); }
+  // Whether G_MESSAGES_DEBUG names the program (or "all"): its debug lines are wanted.
+  bool debug_wanted() const {
+    return !g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, settings_.package_name.c_str());
+  }
   void create_window(const WindowSettings& settings);
   void close_windows();
   void answer_channel_data(Invocation& invocation);
