@@ -7,11 +7,13 @@
 //   webview    the real program (test build), its stage drawing the piece on the B-griff
 //              button accordion;
 //   minimised  the same with the window minimised after the first seconds;
-//   covered    the same with another window over it after the first seconds.
+//   covered    the same with another window over it after the first seconds;
+//   stalls     the same, the page's thread held once for 0.5, 1.5, 3 and 5 s in turn (each
+//              from a start of its own), with what sounded twice, late or not at all.
 // A sound handed over at or after the clock's time starts late. Prints figures only.
 // Run: npx tsx tools/bench/audio-lateness.ts [scene ...] [seconds]
-// (default: every scene; 200 s of playing in the web view, 60 s minimised or covered, 20 s in Chromium;
-// a number given is the seconds of every scene chosen).
+// (default: every scene; 200 s of playing in the web view, 60 s minimised or covered, 20 s in Chromium,
+// 10 s before and after each stall; a number given is the seconds of every scene chosen).
 import { loadavg } from 'node:os';
 
 import {
@@ -24,6 +26,7 @@ import {
 } from '../../host/tests/e2e/dense-scene';
 import { waitFor } from '../../host/tests/e2e/harness';
 import { openAudioPage } from '../../ui/testing/browser';
+import type { Overdue } from '../../ui/audio/engine';
 import type { Lateness } from '../../ui/audio/testing/voice-watch';
 import { inProgram } from './bench-start';
 
@@ -32,7 +35,7 @@ type Plan = typeof import('../../ui/model/plan');
 type Pieces = typeof import('../../ui/model/testing/pieces');
 type Watch = typeof import('../../ui/audio/testing/voice-watch');
 
-const scenes = ['chromium', 'webview', 'minimised', 'covered'] as const;
+const scenes = ['chromium', 'webview', 'minimised', 'covered', 'stalls'] as const;
 type Scene = (typeof scenes)[number];
 const chosen = process.argv.slice(2).filter((a): a is Scene => (scenes as readonly string[]).includes(a));
 const given = process.argv
@@ -44,6 +47,7 @@ const secondsOf: Record<Scene, number> = {
   webview: given ?? 200,
   minimised: given ?? 60,
   covered: given ?? 60,
+  stalls: given ?? 10,
 };
 
 const ms = (s: number): string => `${(s * 1000).toFixed(1)} ms`;
@@ -56,6 +60,7 @@ function print(scene: string, seconds: number, f: Lateness, extra = ''): void {
   const when = f.lateAt.length > 0 ? ` (the first: ${f.lateAt.slice(0, 8).join('; ')})` : '';
   console.log(`  late (handed over at or after their time): ${f.late}${when}; least lead ${ms(f.leastLead)}`);
   console.log(`  presses due meanwhile: ${f.expected} voices, of which not started at their time: ${f.unstarted}`);
+  console.log(`  voices heard twice over: ${f.twice}`);
   if (f.overdue) console.log(`  the engine's own count: ${f.overdue.late} late, ${f.overdue.lost} lost`);
   const over = (gaps: Record<string, number>) =>
     Object.entries(gaps)
@@ -144,8 +149,35 @@ async function webview(seconds: number, shown: Window): Promise<void> {
   });
 }
 
+/** Each stall from a start of its own: `seconds` of piece time played before it and after it. */
+async function stalls(seconds: number): Promise<void> {
+  await inProgram({ probe: null }, async ({ program }) => {
+    const { session } = program;
+    await importVoiceWatch(session);
+    const position = () => session.run<number>('return velmoraShell.engineOf().position;');
+    const reach = async (at: number) =>
+      waitFor(`piece time ${at}`, async () => ((await position()) >= at ? true : undefined), at * 1000 + 60_000);
+    const overdue = () => session.run<Overdue>('return velmoraShell.engineOf().overdue;');
+    for (const hold of [0.5, 1.5, 3, 5]) {
+      const before = await overdue();
+      await startDenseScene(session);
+      await reach(seconds);
+      await session.run(
+        `const until = performance.now() + ${hold * 1000}; while (performance.now() < until); return null;`,
+      );
+      await reach((await position()) + seconds);
+      const f = await denseLateness(session);
+      // The engine counts over its life; each stall's own are what it added.
+      const after = f.overdue ?? before;
+      const own = { late: after.late - before.late, lost: after.lost - before.lost };
+      print(`WebKitGTK, the program, the page held ${hold} s once`, seconds, { ...f, overdue: own });
+    }
+  });
+}
+
 console.log('generated 20,000-press piece, B-griff button accordion, tempo 200 %, metronome on');
 for (const scene of chosen.length > 0 ? chosen : scenes) {
   if (scene === 'chromium') await chromium(secondsOf.chromium);
+  else if (scene === 'stalls') await stalls(secondsOf.stalls);
   else await webview(secondsOf[scene], scene === 'webview' ? 'shown' : scene);
 }

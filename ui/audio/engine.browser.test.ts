@@ -14,7 +14,9 @@ import {
   expectCountIn,
   expectCutAtLoopEnd,
   expectPauseAtRendered,
+  expectStalled,
   expectWake,
+  stallCases,
 } from './testing/engine-expect';
 
 type Scenes = typeof import('./testing/engine-scenes');
@@ -372,6 +374,7 @@ describe('PlaybackEngine handing sounds over early', () => {
   // Names only: the scenes are functions, defined where they run.
   const names = [
     'a loop shorter than the look-ahead',
+    'a loop that the early walk wraps while the last pass sounds',
     'a loop set while playing',
     'a hand muted and unmuted',
     'the metronome switched off and on',
@@ -496,4 +499,14 @@ describe('PlaybackEngine when ticks come late', () => {
       expect(got.overdue).toEqual({ late: c.late, lost: 0 });
     },
   );
+});
+
+describe('PlaybackEngine after the page took up no tick for a while', () => {
+  it('offers exactly the scenes named here', async () => {
+    expect(await check('stallSceneNames')).toEqual(stallCases.map(([name]) => name));
+  });
+
+  it.each(stallCases)('hands no press or click over twice, and says once what it lost: %s', async (name, lost) => {
+    expectStalled(await check('stalledPlaying', name), lost);
+  });
 });

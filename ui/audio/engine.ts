@@ -96,6 +96,12 @@ interface Cursor {
   nextClick: number;
 }
 
+/** Whether walk `a` has yet to reach where walk `b` is: an earlier pass, or a press or beat before b's in the same one. */
+function isBehind(a: Cursor, b: Cursor): boolean {
+  if (a.anchorCtx !== b.anchorCtx) return a.anchorCtx < b.anchorCtx;
+  return a.nextIndex < b.nextIndex || a.nextClick < b.nextClick;
+}
+
 /** What was handed over early for one press or beat, until the tick that would hand it over reaches it. */
 interface Early {
   readonly due: ClockSeconds;
@@ -396,10 +402,13 @@ export class PlaybackEngine {
   private tick(): void {
     if (!this.playing) return;
     const t = this.ctx.currentTime;
+    const since = this.lastTick;
+    const counted = { ...this.overdueCount };
     this.widenLookAhead(t);
     this.dropPastClicks(t);
     const cursor = this.cursor;
     this.walk(cursor, t, LOOK_AHEAD, false);
+    this.sayOverdue(counted, since === undefined ? undefined : t - since);
     if (this.previous !== undefined && t >= cursor.anchorCtx) this.previous = undefined;
     const v = curveValue(this.curve, Math.max(0, this.rawPosition()), DEFAULT_EXPRESSION);
     this.expression.gain.setTargetAtTime(v * v, t, EXPRESSION_TIME_CONSTANT);
@@ -411,7 +420,9 @@ export class PlaybackEngine {
     }
     // A start about to be made again hands over nothing early.
     if (this.lookAhead > LOOK_AHEAD && !this.startMissed) {
-      this.ahead ??= { ...cursor };
+      // After a stall the usual walk can pass the early one. It records nothing of what it
+      // hands over, so the early walk goes on from where the usual one stopped.
+      if (this.ahead === undefined || isBehind(this.ahead, cursor)) this.ahead = { ...cursor };
       this.walk(this.ahead, t, this.lookAhead, true);
     } else {
       // A walk left behind would hand over again what the usual walk has since handed over.
@@ -565,6 +576,18 @@ export class PlaybackEngine {
         voice.stop(now);
       }
     }
+  }
+
+  /**
+   * Says, once for the walk that found them, what came due while no tick came: a developer
+   * sees it on the console (and the program's debug messages), the listener only hears it.
+   */
+  private sayOverdue(before: Overdue, gap: ClockSeconds | undefined): void {
+    const late = this.overdueCount.late - before.late;
+    const lost = this.overdueCount.lost - before.lost;
+    if (late === 0 && lost === 0) return;
+    const when = gap === undefined ? 'as playing started' : `after ${gap.toFixed(3)} s without a scheduler tick`;
+    console.debug(`playback: ${late} sounds started late and ${lost} could no longer be heard, ${when}`);
   }
 
   /** Whether a sound due at `at` is too near to be made in time on the first tick of a start that can be made again. */

@@ -13,22 +13,35 @@ export function importVoiceWatch(session: Session): Promise<string[]> {
   return importProbe(session, './assets/webkit-probe.js', "typeof velmoraProbe?.voices?.watchVoices === 'function'");
 }
 
+// The page's part, as bodies of async functions: run through the driver, or by a page script
+// of a program started without one.
+
+/** Opens the dense piece, at 200 % with the metronome on, and lets the stage lay it out. */
+const openDense = `
+  const shell = velmoraShell;
+  await shell.openPiece(velmoraProbe.voices.denseArchive(), 'dense.velp');
+  shell.setTempo(2);
+  if (!shell.settings.metronome) shell.toggleMetronome();
+  // The piece is laid out for the stage on its first frames, before playing.
+  for (let i = 0; i < 10; i++) await new Promise((done) => requestAnimationFrame(done));
+  return null;`;
+
+/** Starts watching and presses play. */
+const playWatched = 'window.__stopWatch = velmoraProbe.voices.watchVoices(); velmoraShell.togglePlay(); return null;';
+
+/** Pauses and answers the figures of everything handed over since the watched start, by the mapping at the last start or seek. */
+const pauseWithFigures = `
+  const shell = velmoraShell;
+  const engine = shell.engineOf();
+  const mapping = velmoraProbe.voices.mappingOf(engine);
+  const overdue = engine.overdue;
+  shell.togglePlay();
+  return velmoraProbe.voices.lateness(window.__stopWatch(), shell.view.plan.presses, mapping, overdue);`;
+
 /** Opens the dense piece and plays it from its first start, watched. */
 export async function startDenseScene(session: Session): Promise<void> {
-  await session.run(`
-    const shell = velmoraShell;
-    await shell.openPiece(velmoraProbe.voices.denseArchive(), 'dense.velp');
-    shell.setTempo(2);
-    if (!shell.settings.metronome) shell.toggleMetronome();
-    // The piece is laid out for the stage on its first frames, before playing.
-    for (let i = 0; i < 10; i++) await new Promise((done) => requestAnimationFrame(done));
-    return null;`);
-  await playWatched(session);
-}
-
-/** Starts watching and presses play; answers once it plays. */
-async function playWatched(session: Session): Promise<void> {
-  await session.run('window.__stopWatch = velmoraProbe.voices.watchVoices(); velmoraShell.togglePlay(); return null;');
+  await session.run(openDense);
+  await session.run(playWatched);
   await waitFor(
     'playing',
     async () => ((await session.run<boolean>('return velmoraShell.playing;')) ? true : undefined),
@@ -38,13 +51,33 @@ async function playWatched(session: Session): Promise<void> {
 
 /** Pauses and answers the figures of everything handed over since the watched start, by the mapping at the last start or seek. */
 export function denseLateness(session: Session): Promise<Lateness> {
-  return session.run<Lateness>(`
-    const shell = velmoraShell;
-    const engine = shell.engineOf();
-    const mapping = velmoraProbe.voices.mappingOf(engine);
-    const overdue = engine.overdue;
-    shell.togglePlay();
-    return velmoraProbe.voices.lateness(window.__stopWatch(), shell.view.plan.presses, mapping, overdue);`);
+  return session.run<Lateness>(pauseWithFigures);
+}
+
+/**
+ * A page script for a program started without a driver: once the player is up, it plays the
+ * dense scene watched until piece time `from`, holds the page's thread for `holdMs`, plays on
+ * for `then` piece seconds and quits. Its figures go to the console, as a line that starts
+ * with `figures`; a failure as a line that starts with `failed`.
+ */
+export function denseStallScript(from: number, holdMs: number, then: number): string {
+  const step = (body: string) => `await (async () => { ${body} })();`;
+  return `
+    const until = (ok) => new Promise((done) => { const look = () => (ok() ? done() : setTimeout(look, 20)); look(); });
+    const position = () => velmoraShell.engineOf().position;
+    addEventListener('load', () => (async () => {
+      await until(() => globalThis.velmoraShell !== undefined);
+      // A page script has no address of its own to resolve a module's against.
+      await import(new URL('./assets/webkit-probe.js', location.href).href);
+      ${step(openDense)}
+      ${step(playWatched)}
+      await until(() => position() >= ${from});
+      const held = performance.now() + ${holdMs};
+      while (performance.now() < held);
+      const resumed = position();
+      await until(() => position() >= resumed + ${then});
+      console.info('figures ' + JSON.stringify(${step(pauseWithFigures).replace(/;$/, '')}));
+    })().catch((error) => console.error('failed ' + error)).finally(() => window.velmoraHost.invoke('quit', {})));`;
 }
 
 export const visibility = (session: Session): Promise<string> =>

@@ -16,7 +16,9 @@ import {
   expectCountIn,
   expectCutAtLoopEnd,
   expectPauseAtRendered,
+  expectStalled,
   expectWake,
+  stallCases,
 } from '../../../ui/audio/testing/engine-expect';
 import { midiToHz as hz } from '../../../ui/model/units';
 import { type OpenPlayer, openPlayer } from './player-driver';
@@ -155,6 +157,12 @@ describe('the engine in the web view', () => {
     expect(got.voice.fundamental).toBeGreaterThan(0.01);
     // A sawtooth carries its octave at about half the fundamental.
     expect(got.voice.second).toBeGreaterThan(0.25 * got.voice.fundamental);
+  });
+});
+
+describe('the engine in the web view after the page took up no tick for a while', () => {
+  it.each(stallCases)('hands no press or click over twice, and says once what it lost: %s', async (name, lost) => {
+    expectStalled(await check('stalledPlaying', name), lost);
   });
 });
 

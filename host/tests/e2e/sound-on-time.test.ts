@@ -3,11 +3,20 @@
 // for a second once, then on with the window minimised. Every sample player and click must
 // be handed to the audio clock before its time, and every press due meanwhile must start
 // at exactly its time: late ticks of the page would hand voices over late, and a press that
-// begins and ends between two ticks would never start.
+// begins and ends between two ticks would never start. Held back for longer than the engine
+// looks ahead, the page loses sounds, but none may sound twice, and the loss is said.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { denseLateness, importVoiceWatch, minimise, startDenseScene, visibility } from './dense-scene';
-import { type Program, type Workspace, waitFor, x11 } from './harness';
+import type { Lateness } from '../../../ui/audio/testing/voice-watch';
+import {
+  denseLateness,
+  denseStallScript,
+  importVoiceWatch,
+  minimise,
+  startDenseScene,
+  visibility,
+} from './dense-scene';
+import { type Program, type Workspace, openWorkspace, startPlain, waitFor, x11 } from './harness';
 import { type OpenPlayer, openPlayer } from './player-driver';
 
 let opened: OpenPlayer | undefined;
@@ -61,5 +70,31 @@ describe('the dense piece at 200 % in the program', () => {
     // The recordings played, and the clicks with them.
     expect(got.sample).toBeGreaterThanOrEqual(got.expected);
     expect(got.click).toBeGreaterThan(500);
+    expect(got.twice).toBe(0);
+  }, 300_000);
+
+  // The page's console reaches the error stream only in a program without a driver, whose
+  // web view keeps what it stores: its own start, with the program's debug lines on.
+  it('after the page took up no tick for 3 s, hands nothing over twice and says once on the error stream what was lost', async () => {
+    const own = await openWorkspace();
+    try {
+      const plain = startPlain(own.display, own.home, denseStallScript(10, 3000, 10), {
+        G_MESSAGES_DEBUG: 'velmora-player',
+      });
+      expect(await plain.exited).toBe(0);
+      const said = plain.stderr();
+      expect(said).not.toMatch(/CONSOLE ERROR failed/);
+      const figures = /CONSOLE INFO figures (.*)$/m.exec(said)?.[1];
+      expect(figures, said).toBeDefined();
+      const got = JSON.parse(figures!) as Lateness;
+      expect(got.twice).toBe(0);
+      expect(got.overdue!.lost).toBeGreaterThan(0);
+      const lines = [
+        ...said.matchAll(/CONSOLE DEBUG playback: (\d+) sounds started late and (\d+) could no longer be heard/g),
+      ];
+      expect(lines.map((line) => ({ late: Number(line[1]), lost: Number(line[2]) }))).toEqual([got.overdue]);
+    } finally {
+      await own.close();
+    }
   }, 300_000);
 });

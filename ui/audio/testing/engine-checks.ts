@@ -1,8 +1,9 @@
 // The engine's real-audio scenes and what is measured in each, shared by the Chromium
 // tests (recordings replaced by sines) and the end-to-end tests in the program's own web
 // view (the shipped recordings). Runs in the page; every result is plain JSON.
-import { autocorrelationPitch } from './analysis';
+import { autocorrelationPitch, renderInSteps } from './analysis';
 import {
+  ManualTimer,
   compressorDelay,
   onsetAfter,
   peakIn,
@@ -13,7 +14,9 @@ import {
   toneLevel,
 } from './engine-scenes';
 import type { Rendered } from './engine-scenes';
-import { PlaybackEngine } from '../engine';
+import { heardTwice, lateness, mappingOf, watchVoices } from './voice-watch';
+import type { Mapping, VoiceLog } from './voice-watch';
+import { PlaybackEngine, SCHEDULER_PERIOD_MS } from '../engine';
 import type { LoopRange } from '../engine';
 import { Sampler } from '../sampler';
 import { midiToHz as hz } from '../../model/units';
@@ -364,6 +367,15 @@ const earlyScenes: Record<string, { seconds: number; before?: (e: PlaybackEngine
     },
     changes: [],
   },
+  // Two passes take 1.9 s: the early walk wraps while the usual one's last pass still sounds.
+  'a loop that the early walk wraps while the last pass sounds': {
+    seconds: 4,
+    before: (e) => {
+      e.setLoop({ start: 0.5, end: 1.45 });
+      e.seek(0);
+    },
+    changes: [],
+  },
   'a loop set while playing': { seconds: 3, changes: [[0.6, (e) => e.setLoop({ start: 0.2, end: 1.05 })]] },
   'a hand muted and unmuted': {
     seconds: 2.5,
@@ -443,4 +455,88 @@ export async function earlyAgainstUsual(name: string) {
     peak = Math.max(peak, Math.abs(usual.samples[i]!));
   }
   return { difference, peak, usual: usual.positions, early: early.positions };
+}
+
+/** A stretch of the clock without a tick, and what the scene does around it. */
+interface StallScene {
+  stallFrom: number;
+  stallFor: number;
+  loop?: LoopRange;
+  /** A seek 25 ms after the first tick that follows the stall. */
+  seekAfter?: number;
+}
+
+/** Scenes in which the page's thread takes up no tick for a while, by name. */
+const stallScenes: Record<string, StallScene> = {
+  'a stall of 0.5 s': { stallFrom: 1, stallFor: 0.5 },
+  'a stall of 1.5 s': { stallFrom: 1, stallFor: 1.5 },
+  'a stall of 3 s': { stallFrom: 1, stallFor: 3 },
+  'a stall of 5 s': { stallFrom: 1, stallFor: 5 },
+  'a stall across a loop wrap': { stallFrom: 2, stallFor: 3, loop: { start: 0.5, end: 4 } },
+  'a stall across several loop wraps': { stallFrom: 1.8, stallFor: 3, loop: { start: 1, end: 2.2 } },
+  'a seek just after a stall': { stallFrom: 1, stallFor: 3, seekAfter: 0.5 },
+};
+
+/** The names of the scenes of `stalledPlaying`. */
+export function stallSceneNames(): string[] {
+  return Object.keys(stallScenes);
+}
+
+/**
+ * Plays a run of short presses in both hands with the metronome on, ticks held back as the
+ * page's own timer allows for, and no tick at all for a while. Answers, from the sources
+ * started on the audio graph, the sounds heard twice over, the sounds heard from the end of
+ * the stall on, the presses due after the stall that did not start at their time, what the
+ * engine counted as overdue, and what it said on the console.
+ */
+export async function stalledPlaying(name: string) {
+  const scene = stallScenes[name]!;
+  const stallEnd = scene.stallFrom + scene.stallFor;
+  const seconds = stallEnd + 1.5;
+  // Distinct pitches within any 2.4 s, so that no two presses sound alike.
+  const presses = [
+    ...Array.from({ length: 20 * seconds }, (_, i) => press('R', i / 20, i / 20 + 0.1, [60 + (i % 48)])),
+    ...Array.from({ length: 4 * seconds }, (_, i) => press('L', i / 4, i / 4 + 0.2, [36 + (i % 10), 48 + (i % 10)])),
+  ];
+  const beats = Array.from({ length: 4 * seconds }, (_, i) => ({ time: i / 4, accent: i % 4 === 0 }));
+  const ctx = new OfflineAudioContext(1, Math.round(seconds * 22050), 22050);
+  Object.defineProperty(ctx, 'state', { get: () => 'running' });
+  const timer = new ManualTimer(1);
+  const engine = new PlaybackEngine({ audio: ctx, timer });
+  await engine.ready;
+  engine.load(presses, [], seconds, beats);
+  engine.metronome = true;
+  if (scene.loop) engine.setLoop(scene.loop);
+  const said: string[] = [];
+  const debug = console.debug;
+  console.debug = (...args: unknown[]) => said.push(args.join(' '));
+  const stop = watchVoices();
+  let log: VoiceLog;
+  let mapping: Mapping;
+  try {
+    await engine.play();
+    mapping = mappingOf(engine);
+    const period = SCHEDULER_PERIOD_MS / 1000;
+    const steps = Array.from({ length: Math.floor(seconds / period) }, (_, i) => (i + 1) * period).filter(
+      (clock) => clock <= scene.stallFrom || clock >= stallEnd,
+    );
+    let ticksAfter = 0;
+    await renderInSteps(ctx, steps, (clock) => {
+      if (clock >= stallEnd && ++ticksAfter === 2 && scene.seekAfter !== undefined) engine.seek(scene.seekAfter);
+      timer.fire();
+    });
+  } finally {
+    log = stop();
+    console.debug = debug;
+    engine.pause();
+  }
+  const plain = scene.loop === undefined && scene.seekAfter === undefined;
+  return {
+    twice: heardTwice(log.voices).map((v) => `${v.kind} at ${v.when.toFixed(3)} s, pitch ${v.pitch.toFixed(3)}`),
+    heardAfter: log.voices.filter((v) => v.until > v.when && v.when >= stallEnd).length,
+    // Counted from the end of the stall and its look-ahead, where every press starts at its time again.
+    unstarted: plain ? lateness(log, presses, mapping, undefined, stallEnd + 0.2 - log.ticks[0]!).unstarted : 0,
+    overdue: engine.overdue,
+    said,
+  };
 }

@@ -9,6 +9,7 @@ import type {
   countIn,
   pauseWithLatency,
   pressAcrossLoopEnd,
+  stalledPlaying,
   wakeOutputs,
 } from './engine-checks';
 
@@ -141,4 +142,27 @@ export function expectClicksWhileMuted(got: Awaited<ReturnType<typeof clicksWhil
   });
   expect(got.rightAfter).toBeLessThan(0.01 * got.rightBefore);
   expect(got.leftAfter).toBeGreaterThan(0.01);
+}
+
+/** The scenes of `stalledPlaying`, and whether sounds came due beyond what was handed over early (2 s ahead). */
+export const stallCases: Array<[name: string, lost: boolean]> = [
+  ['a stall of 0.5 s', false],
+  ['a stall of 1.5 s', false],
+  ['a stall of 3 s', true],
+  ['a stall of 5 s', true],
+  ['a stall across a loop wrap', true],
+  ['a stall across several loop wraps', true],
+  ['a seek just after a stall', true],
+];
+
+/** Nothing heard twice, every press on time again after the stall, and what was lost said once with its counts. */
+export function expectStalled(got: Awaited<ReturnType<typeof stalledPlaying>>, lostAny: boolean): void {
+  expect(got.twice).toEqual([]);
+  expect(got.heardAfter).toBeGreaterThan(20);
+  expect(got.unstarted).toBe(0);
+  const { late, lost } = got.overdue;
+  expect(lost > 0).toBe(lostAny);
+  expect(got.said).toEqual(
+    lostAny ? [expect.stringContaining(`${late} sounds started late and ${lost} could no longer be heard`)] : [],
+  );
 }

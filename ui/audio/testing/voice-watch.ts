@@ -18,6 +18,10 @@ export interface HandedVoice {
   readonly when: number;
   /** `when` less the clock's time at the handover: at or below 0 the sound starts late. */
   readonly lead: number;
+  /** The sample player's playback rate, or the oscillator's frequency, at the handover. */
+  readonly pitch: number;
+  /** The clock time it was last asked to stop at; a sound stopped at or before `when` is never heard. */
+  until: number;
 }
 
 export interface VoiceLog {
@@ -50,17 +54,37 @@ export function watchVoices(): () => VoiceLog {
     Object.defineProperty(proto, name, { value: replacement(original), configurable: true, writable: true });
     restore.push(() => Object.defineProperty(proto, name, { value: original, configurable: true, writable: true }));
   };
+  const handed = new WeakMap<AudioScheduledSourceNode, HandedVoice>();
   const logStart = (original: Method): Method =>
     function (this: unknown, ...args: unknown[]) {
       const source = this as AudioScheduledSourceNode;
       const kind = kindOf(source);
       const when = typeof args[0] === 'number' ? args[0] : 0;
-      if (kind !== undefined) voices.push({ kind, when, lead: when - source.context.currentTime });
+      if (kind !== undefined) {
+        const pitch =
+          source instanceof AudioBufferSourceNode
+            ? source.playbackRate.value
+            : (source as OscillatorNode).frequency.value * 2 ** ((source as OscillatorNode).detune.value / 1200);
+        const voice = { kind, when, lead: when - source.context.currentTime, pitch, until: Infinity };
+        voices.push(voice);
+        handed.set(source, voice);
+      }
+      return original.apply(this, args);
+    };
+  const logStop = (original: Method): Method =>
+    function (this: unknown, ...args: unknown[]) {
+      const voice = handed.get(this as AudioScheduledSourceNode);
+      if (voice !== undefined) voice.until = typeof args[0] === 'number' ? args[0] : 0;
       return original.apply(this, args);
     };
   // Where the sample players' class has no `start` of its own, the shared one sees them.
-  if (Object.hasOwn(AudioBufferSourceNode.prototype, 'start')) wrap(AudioBufferSourceNode.prototype, 'start', logStart);
-  wrap(AudioScheduledSourceNode.prototype, 'start', logStart);
+  for (const [name, log] of [
+    ['start', logStart],
+    ['stop', logStop],
+  ] as const) {
+    if (Object.hasOwn(AudioBufferSourceNode.prototype, name)) wrap(AudioBufferSourceNode.prototype, name, log);
+    wrap(AudioScheduledSourceNode.prototype, name, log);
+  }
   wrap(
     AudioParam.prototype,
     'setTargetAtTime',
@@ -110,6 +134,8 @@ export interface Lateness {
   readonly lateAt: string[];
   /** Presses due between the first and the last tick that no voice started at their time. */
   readonly unstarted: number;
+  /** Voices heard beyond the presses due at their time: handed over twice. */
+  readonly twice: number;
   readonly expected: number;
   /** What the engine itself counted as overdue meanwhile, where it counts. */
   readonly overdue: Overdue | undefined;
@@ -122,6 +148,24 @@ export interface Lateness {
   readonly wallGaps: { readonly median: number; readonly longest: number; readonly over: Record<string, number> };
   /** Gaps of the page's time between ticks longer than the usual look-ahead, with the frames' script meanwhile. */
   readonly stalls: Stall[];
+}
+
+/**
+ * The sounds of `voices` that repeat one heard already: the same kind, start, stop and pitch.
+ * A press or beat handed over twice makes such a pair; two presses alike in all of that
+ * would too, which the plans here do not hold.
+ */
+export function heardTwice(voices: readonly HandedVoice[]): HandedVoice[] {
+  const seen = new Set<string>();
+  return voices.filter((v) => {
+    if (v.until <= v.when) return false;
+    const key = `${v.kind} ${v.when} ${v.until} ${v.pitch}`;
+    if (!seen.has(key)) {
+      seen.add(key);
+      return false;
+    }
+    return true;
+  });
 }
 
 /** A stretch in which the page's thread took up no tick. */
@@ -170,8 +214,9 @@ export function mappingOf(engine: PlaybackEngine): Mapping {
 /**
  * Figures for a log taken while `engine` played `presses` without a loop from one start:
  * every voice's lead, and every press due from `skip` clock seconds after the first tick
- * to the last tick matched to voices that start exactly at its time (a late voice starts
- * at its tick instead, so it counts as unstarted too).
+ * to the last tick matched to voices heard from exactly its time (a late voice starts at
+ * its tick instead, so it counts as unstarted too; voices beyond the press's own count as
+ * handed over twice).
  */
 export function lateness(
   log: VoiceLog,
@@ -181,11 +226,13 @@ export function lateness(
   skip = 0,
 ): Lateness {
   const count = (kind: VoiceKind) => log.voices.filter((v) => v.kind === kind).length;
-  const started = new Map<number, number>();
+  // Voices by their start; one taken back before it starts is never heard. A synthesized
+  // voice starts two oscillators.
+  const heard = new Map<number, number>();
   const key = (clock: number) => Math.round(clock * 1e6);
-  // A synthesized voice starts two oscillators.
   for (const v of log.voices)
-    if (v.kind !== 'click') started.set(key(v.when), (started.get(key(v.when)) ?? 0) + (v.kind === 'sample' ? 1 : 0.5));
+    if (v.kind !== 'click' && v.until > v.when)
+      heard.set(key(v.when), (heard.get(key(v.when)) ?? 0) + (v.kind === 'sample' ? 1 : 0.5));
   const due = new Map<number, number>();
   const from = (log.ticks[0] ?? Infinity) + skip;
   const to = log.ticks.at(-1) ?? -Infinity;
@@ -196,9 +243,11 @@ export function lateness(
   }
   let expected = 0;
   let unstarted = 0;
+  let twice = 0;
   for (const [at, n] of due) {
     expected += n;
-    unstarted += Math.max(0, n - (started.get(at) ?? 0));
+    unstarted += Math.max(0, n - (heard.get(at) ?? 0));
+    twice += Math.max(0, (heard.get(at) ?? 0) - n);
   }
   const gapsOf = (times: readonly number[], unit: number) => {
     const gaps = times
@@ -220,6 +269,7 @@ export function lateness(
       .map((v) => `${v.kind} at ${(v.when - (log.ticks[0] ?? 0)).toFixed(2)} s, ${(v.lead * 1000).toFixed(1)} ms`),
     leastLead: log.voices.reduce((least, v) => Math.min(least, v.lead), Infinity),
     unstarted,
+    twice,
     expected,
     overdue,
     ticks: log.ticks.length,
