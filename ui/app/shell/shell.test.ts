@@ -345,6 +345,28 @@ describe("the engine's replacement", () => {
     expect(fresh.metronome).toBe(false);
   });
 
+  it('does not call a start played when its engine was replaced meanwhile, though the old one says it plays', async () => {
+    const { shell, engines, devices } = rig();
+    engines[0]!.finishLoading();
+    await shell.openDemo('button-accordion-demo');
+    const old = engines[0]!;
+    let release: () => void = () => undefined;
+    old.play = async () => {
+      await new Promise<void>((done) => (release = done));
+      Object.defineProperty(old, 'isPlaying', { get: () => true });
+    };
+    shell.togglePlay();
+    await settle();
+    // A device change, and a replacement made while the start waits for the old engine.
+    devices.dispatchEvent(new Event('devicechange'));
+    await shell.ensureEngine();
+    expect(shell.engineOf()).toBe(engines[1]);
+    release();
+    await settle();
+    expect(shell.playing).toBe(false);
+    expect(engines[1]!.isPlaying).toBe(false);
+  });
+
   it('replaces an engine whose output does not wake, and waits for its samples', async () => {
     const { shell, engines } = rig();
     await shell.openDemo('button-accordion-demo');
