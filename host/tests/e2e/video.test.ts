@@ -102,6 +102,9 @@ async function expectPackets(path: string, played: SceneResult): Promise<void> {
   const stretches = [...keys, video.last].map((t, i, all) => (i === 0 ? 0 : t - all[i - 1]!));
   expect.soft(keys[0]).toBe(0);
   expect.soft(Math.max(...stretches)).toBeLessThanOrEqual(2 + longestFrame + 0.002);
+  // No more often than that, but where the H.264 encoder adds one of its own, which it does
+  // where the whole picture changes: as a pulse lights it up, or ends.
+  expect.soft(keys.length).toBeLessThanOrEqual(Math.floor(video.last / 2) + 1 + 2 * played.pulses.length);
   expect.soft(audio.end).toBeGreaterThanOrEqual(video.last);
   expect.soft(played.stats.lastAudioUs).toBeGreaterThanOrEqual(played.stats.lastVideoUs);
 }

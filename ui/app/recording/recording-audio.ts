@@ -4,6 +4,7 @@
 // so picture and sound stay together.
 import { heardTimeEstimate } from '../../audio/heard-time';
 import { AudioFramer, StreamResampler, type AudioFrameData } from './audio-frames';
+import { ClockReadings } from './clock-readings';
 import type { TapBlock } from './recording-tap.worklet';
 import tapModule from './recording-tap.worklet.ts?worker&url';
 import { AUDIO_CHANNELS, AUDIO_RATE } from './video-support';
@@ -21,14 +22,6 @@ const SOUND_WAIT_MS = 6000;
 const READY_WAIT_MS = 15_000;
 /** The sound a tap holds for the next recording to start with, in seconds of its clock. */
 const HELD_SECONDS = 2;
-/**
- * Readings of the output's clock against the recording's time that place the sound. One
- * reading may be off by as much as the output renders ahead in one go, over 0.1 s on a busy
- * machine; their median is not. A message comes about every 46 ms, so about half a second.
- */
-const PLACING_READINGS = 12;
-/** Readings closer together than this (ms) come from one task, as the held blocks do, and count once. */
-const READING_APART_MS = 10;
 
 const loadedModules = new WeakMap<BaseAudioContext, Promise<void>>();
 
@@ -159,8 +152,7 @@ export class RecordingAudio {
   /** The recording's time minus the clock's, in seconds, once the readings have placed the sound. */
   private clockToRecording: number | undefined;
   /** Until the sound is placed: the readings of that difference, and the blocks received. */
-  private readonly readings: number[] = [];
-  private lastReadingAt = -Infinity;
+  private readonly readings = new ClockReadings();
   private pending: TapBlock[] = [];
   /** The clock frame with which the next block follows on without a gap, and the clock's rate. */
   private nextFrame = 0;
@@ -227,7 +219,7 @@ export class RecordingAudio {
       this.readClock();
       this.pending.push(block);
       // A stop that waits for the sound places it with the readings there are.
-      if (this.readings.length >= PLACING_READINGS || this.awaited !== undefined) this.place();
+      if (this.readings.enough || this.awaited !== undefined) this.place();
     } else {
       this.add(block);
     }
@@ -241,15 +233,12 @@ export class RecordingAudio {
    */
   private readClock(): void {
     const now = performance.now();
-    if (now - this.lastReadingAt < READING_APART_MS) return;
-    this.lastReadingAt = now;
-    this.readings.push((now - this.options.start) / 1000 - heardClock(this.options.source.context));
+    this.readings.take(now, () => (now - this.options.start) / 1000 - heardClock(this.options.source.context));
   }
 
   /** Places the sound by the median reading and takes the blocks received meanwhile. */
   private place(): void {
-    const sorted = [...this.readings].sort((a, b) => a - b);
-    this.clockToRecording = sorted[Math.floor(sorted.length / 2)] ?? 0;
+    this.clockToRecording = this.readings.median();
     const pending = this.pending;
     this.pending = [];
     for (const block of pending) this.add(block);

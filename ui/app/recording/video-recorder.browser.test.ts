@@ -1,6 +1,7 @@
 // The recorder on the web platform's real encoders, in Chromium: what one recording keeps
 // to itself, what it drops, where it stops. The files themselves are checked in the
-// program's own web view (host/tests/e2e/video.test.ts).
+// program's own web view (host/tests/e2e/video.test.ts); here only where their sound ends.
+import { ALL_FORMATS, BufferSource, Input } from 'mediabunny';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { useAudioPage } from '../../testing/browser';
 
@@ -12,6 +13,16 @@ type Files = typeof import('../testing/memory-video-file');
 type Pacing = typeof import('../../views/stage/video-pacing');
 
 const page = useAudioPage();
+
+/** Where the sound of a video file ends (s), as the muxer's own reader finds it; 0 without sound. */
+async function soundEnd(base64: string): Promise<number> {
+  const input = new Input({ source: new BufferSource(Buffer.from(base64, 'base64')), formats: ALL_FORMATS });
+  try {
+    return (await (await input.getPrimaryAudioTrack())?.computeDuration()) ?? 0;
+  } finally {
+    input.dispose();
+  }
+}
 
 beforeAll(async () => {
   const found = await page.run(async ({ load }) => {
@@ -91,6 +102,31 @@ describe('a recording', () => {
     // The sound reaches the end of the last frame, give or take the wait for its last block.
     expect(got.stats.lastAudioUs).toBeGreaterThan(got.stats.lastVideoUs);
     expect(got.activeAfter).toBeNull();
+  });
+
+  it('saves its sound up to the stop, though the page was too busy just before it to take the last of it', async () => {
+    const got = await page.run(async ({ load }) => {
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/recording/video-frames.ts');
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      const audio = new AudioContext();
+      await audio.resume();
+      const tone = new OscillatorNode(audio, { frequency: 440 });
+      tone.start();
+      const file = new MemoryVideoFile();
+      const recording = recorder.startRecording('landscape', tone, file);
+      const target = handover.activeVideoFrame()!;
+      handover.pushVideoFrame(target.canvas, target.start);
+      await new Promise((done) => setTimeout(done, 300));
+      // The sound of the last 0.3 s reaches the page only after the stop.
+      for (const until = performance.now() + 300; performance.now() < until;);
+      const stopped = (performance.now() - target.start) / 1000;
+      const video = await recording.stop();
+      await audio.close();
+      const bytes = file.bytes.subarray(0, video.size);
+      return { stopped, file: btoa(Array.from(bytes, (byte) => String.fromCharCode(byte)).join('')) };
+    });
+    expect(await soundEnd(got.file)).toBeGreaterThanOrEqual(got.stopped - 0.05);
   });
 
   it.each([
