@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { TimeSignature } from './documents';
-import { TempoMap, barBeatAt, barStartTick, curveValue, lastAtOrBefore } from './tempo';
+import { TempoMap, barBeatAt, barStartTick, curveValue, lastAtOrBefore, reachedTick } from './tempo';
 import type { CurvePoint } from './tempo';
 
 describe('lastAtOrBefore', () => {
@@ -114,6 +114,22 @@ describe('bar arithmetic', () => {
     ['late first signature', lateStart, 2, 2880],
   ])('%s: bar %i starts at tick %i', (_name, list, bar, tick) => {
     expect(barStartTick(bar, ppq, list)).toBe(tick);
+  });
+
+  it('reaches every bar start turned into seconds and back, and no later tick, at any tempo and across changes', () => {
+    const missed: string[] = [];
+    for (let bpm = 40; bpm <= 240; bpm += 0.25) {
+      const map = new TempoMap(ppq, [
+        { tick: 0, bpm },
+        { tick: 100 * 3840 + 960, bpm: 300 - bpm },
+      ]);
+      for (let bar = 0; bar < 300; bar++) {
+        const tick = bar * 3840;
+        const back = reachedTick(map.secondsToTick(map.tickToSeconds(tick)), ppq);
+        if (!(back >= tick && back < tick + 1e-3)) missed.push(`${bpm} bpm, bar ${bar + 1}: ${back}`);
+      }
+    }
+    expect(missed).toEqual([]);
   });
 
   it('inverts: every tick lies between its bar start and the next bar start', () => {

@@ -106,12 +106,21 @@ function barLength(sig: TimeSignature, ppq: Ticks): Ticks {
 const START_TOLERANCE = 1e-9;
 
 /**
+ * The tick at which a position is judged against starts and ends: `START_TOLERANCE` above
+ * it, so that what starts at a position turned into seconds and back has started there and
+ * what ends there has ended.
+ */
+export function reachedTick(tick: Ticks, ppq: Ticks): Ticks {
+  return tick + START_TOLERANCE * ppq;
+}
+
+/**
  * Bar and beat of a tick. Bars are counted afresh from each signature's tick; an
  * incomplete last bar before a change still counts as one bar.
  */
 export function barBeatAt(tick: Ticks, ppq: Ticks, signatures: readonly TimeSignature[]): BarBeat {
   const list = signaturesOrDefault(signatures);
-  const at = tick + START_TOLERANCE * ppq;
+  const at = reachedTick(tick, ppq);
   let bar = 1;
   for (let i = 0; i < list.length; i++) {
     const sig = list[i]!;

@@ -1,10 +1,12 @@
 // The pieces of the model's tests, tools and benchmarks: a small piece to change case
 // by case, presses with their buttons' own pitches, a generated piece of any length
-// that loads without findings, and seeded random pieces on every built-in instrument.
+// that loads without findings, a piece of whole bars under any tempo and metre, and
+// seeded random pieces on every built-in instrument.
 import { builtInInstruments } from '../builtins';
 import type { BuiltInId } from '../builtins';
-import type { Manifest, Piece, Score, ScoreEvent } from '../documents';
+import type { Manifest, Piece, Score, ScoreEvent, TempoPoint, TimeSignature } from '../documents';
 import { buttonSound, registersOf } from '../instrument';
+import { barStartTick } from '../tempo';
 import type { Hand, HandLetter, Instrument, Mode } from '../types';
 import type { Ticks } from '../units';
 
@@ -124,6 +126,29 @@ export function samplePiece(eventCount = 16): Piece {
     signature: null,
   };
   return { manifest, instrument, score };
+}
+
+/**
+ * `bars` whole bars under these tempo and metre lists, the first bar as long as its metre
+ * makes it (a pickup before a later signature): a right-hand note on every beat along row 3,
+ * fingers 1 to 5 in turn, and a left-hand bass held through each bar, so that at every bar
+ * line notes of both hands end and others start.
+ */
+export function barsPiece(tempo: TempoPoint[], timeSignatures: TimeSignature[], bars: number): Piece {
+  const start = (bar: number): Ticks => barStartTick(bar, PPQ, timeSignatures);
+  const events: ScoreEvent[] = [];
+  for (let bar = 1; bar <= bars; bar++) {
+    const from = start(bar);
+    const to = start(bar + 1);
+    const metre = timeSignatures.filter((m) => m.tick <= from).at(-1) ?? timeSignatures[0]!;
+    const beat = (PPQ * 4) / metre.den;
+    for (let tick = from; tick < to; tick += beat) {
+      const n = events.length;
+      events.push(press(`R-r3-c${1 + (n % 21)}`, tick, { dur: Math.min(beat, to - tick), finger: 1 + (n % 5) }));
+    }
+    events.push(press('L-r2-c11', from, { dur: to - from, finger: 3 }));
+  }
+  return pieceOf({ tempo, timeSignatures, events }, { lengthTicks: start(bars + 1) });
 }
 
 /** Small deterministic generator (mulberry32). */

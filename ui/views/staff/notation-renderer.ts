@@ -3,6 +3,7 @@
 // clefs, key and time signature, and the playhead. Only the bars, segments and marks in
 // view are visited, found by binary search; the scrolling music comes from a kept picture
 // (./staff-tiles), drawn afresh only where its look changed since the last frame.
+import { reachedTick } from '../../model/tempo';
 import type { HandLetter } from '../../model/types';
 import type { Context2D } from '../canvas';
 import { keyChangeAt, signAdvance } from './key-change';
@@ -57,7 +58,8 @@ function drawStaff(
   options: NotationOptions,
   kept: boolean,
 ): void {
-  const ticks = notation.tempo.secondsToTick(seconds);
+  // As the bar arithmetic judges it: what starts at the position's time in seconds has started.
+  const ticks = reachedTick(notation.tempo.secondsToTick(seconds), notation.ppq);
   const exact = staffFrame(notation, staffExtents(notation), rect, Number.isFinite(ticks) ? ticks : 0);
   if (exact === undefined) return;
   const hidden = { R: options.hidden?.R === true, L: options.hidden?.L === true };

@@ -35,7 +35,10 @@ export interface StaffFrame {
   origin: number;
   scale: number;
   scroll: number;
-  /** The playing position in ticks. */
+  /**
+   * The playing position in ticks, as starts and ends are judged against it (`reachedTick`):
+   * every look the position gives the music (lit, faded, the header's bar) compares it alone.
+   */
   tick: number;
   ppq: number;
   /** Ticks at the music's left edge and at the right edge. */

@@ -2,8 +2,9 @@
 // Chromium tests and the end-to-end tests in the program's own web view. Runs in the
 // page; every result is plain JSON, pictures as PNG data URLs. Where a check reads a
 // pixel it finds the place with the staff's own geometry.
+import { buildPlan } from '../../model/plan';
 import { readPiece } from '../../model/reader';
-import type { Piece } from '../../model/documents';
+import type { Piece, TempoPoint, TimeSignature } from '../../model/documents';
 import {
   keyChangeAt,
   loadMusicFont,
@@ -20,8 +21,9 @@ import {
   xOfTick,
   yOfStep,
 } from '../staff';
+import { headShifts, headWidth } from '../staff/note-geometry';
 import type { Rect } from '../theme';
-import { randomPiece, samplePiece } from '../../model/testing/pieces';
+import { barsPiece, randomPiece, samplePiece } from '../../model/testing/pieces';
 
 export type RGBA = [number, number, number, number];
 
@@ -176,6 +178,118 @@ export async function demoPictures(
     bars: notation.bars.length,
     keyChanges,
   };
+}
+
+/** Whole bars under a tempo and metre list, as `barsPiece` writes them. */
+export interface BarsFixture {
+  tempo: TempoPoint[];
+  timeSignatures: TimeSignature[];
+  bars: number;
+}
+
+/** A head whose look at a bar's start differs from what its event's sounding there makes it. */
+export interface WrongHead {
+  bar: number;
+  /** How the picture was drawn: from the kept pictures (stepping bar by bar) or afresh. */
+  drawn: 'kept' | 'afresh';
+  hand: string;
+  step: number;
+  /** The head's event. */
+  tick: number;
+  end: number;
+  lit: boolean;
+}
+
+/** Pixels in a box of a picture's data whose colour is far from grey, as a lit head's is. */
+function colouredIn(data: Uint8ClampedArray, width: number, box: Rect, skip: (x: number) => boolean): number {
+  let count = 0;
+  for (let y = Math.ceil(box.y); y < box.y + box.h; y++) {
+    for (let x = Math.ceil(box.x); x < box.x + box.w; x++) {
+      if (skip(x)) continue;
+      const i = 4 * (y * width + x);
+      const r = data[i]!;
+      const g = data[i + 1]!;
+      const b = data[i + 2]!;
+      if (Math.max(r, g, b) - Math.min(r, g, b) > 30) count++;
+    }
+  }
+  return count;
+}
+
+/**
+ * The staff at the start of every bar, where a step to the bar puts the playing position (the
+ * plan's bar time): each head in the music area, drawn from the kept pictures as the bars are
+ * stepped through and drawn afresh, must be lit exactly when its event sounds at the bar's
+ * tick. Answers the heads that are not, and how many heads of notes that start and of notes
+ * that end at a bar line were looked at.
+ */
+export async function barStartLights(
+  piece: string | BarsFixture,
+): Promise<{ bars: number; starting: number; ended: number; wrong: WrongHead[] }> {
+  const doc = typeof piece === 'string' ? await demo(piece) : barsPiece(piece.tempo, piece.timeSignatures, piece.bars);
+  const notation = layoutNotation(doc);
+  const plan = buildPlan(doc);
+  await loadMusicFont(musicFontUrl);
+  const extents = staffExtents(notation);
+  const kept = picture(band.w, band.h);
+  const afresh = picture(band.w, band.h);
+  const result = { bars: notation.bars.length, starting: 0, ended: 0, wrong: [] as WrongHead[] };
+  notation.bars.forEach((bar, index) => {
+    const seconds = plan.barTime(index + 1);
+    for (const p of [kept, afresh]) {
+      p.context.fillStyle = background;
+      p.context.fillRect(0, 0, band.w, band.h);
+    }
+    drawNotation(kept.context, notation, seconds, band);
+    drawNotationAfresh(afresh.context, notation, seconds, band);
+    const pictures = [
+      { drawn: 'kept' as const, data: kept.context.getImageData(0, 0, band.w, band.h).data },
+      { drawn: 'afresh' as const, data: afresh.context.getImageData(0, 0, band.w, band.h).data },
+    ];
+    const frame = staffFrame(notation, extents, band, bar.tick)!;
+    const s = frame.space;
+    // The playhead's colour is not a head's.
+    const nearPlayhead = (x: number): boolean => Math.abs(x + 0.5 - frame.playheadX) < 0.1 * s + 1.5;
+    for (const hand of ['R', 'L'] as const) {
+      for (const segment of notation.segments[hand]) {
+        const x = xOfTick(frame, segment.tick);
+        if (segment.rest || x < frame.musicLeft + s || x > frame.right - s) continue;
+        const w = headWidth(segment.value);
+        const shifts = headShifts(
+          segment.heads.map((h) => h.step),
+          segment.stemUp,
+          w,
+        );
+        segment.heads.forEach((head, i) => {
+          const event = notation.events[head.event]!;
+          const sounding = event.tick <= bar.tick && bar.tick < event.end;
+          if (event.tick === bar.tick) result.starting++;
+          if (event.end === bar.tick) result.ended++;
+          const left = x + (shifts[i]! - w / 2) * s;
+          const box = {
+            x: left + 0.15 * w * s,
+            y: yOfStep(frame, hand, head.step) - 0.3 * s,
+            w: 0.7 * w * s,
+            h: 0.6 * s,
+          };
+          for (const { drawn, data } of pictures) {
+            const lit = colouredIn(data, band.w, box, nearPlayhead) >= 3;
+            if (lit !== sounding)
+              result.wrong.push({
+                bar: index + 1,
+                drawn,
+                hand,
+                step: head.step,
+                tick: event.tick,
+                end: event.end,
+                lit,
+              });
+          }
+        });
+      }
+    }
+  });
+  return result;
 }
 
 /**

@@ -4,9 +4,13 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { expect, it } from 'vitest';
+import type { TempoPoint, TimeSignature } from '../../model/documents';
 import type { CheckRunner } from '../../testing/page-checks';
 
 export const demoNames = ['button-accordion-demo', 'piano-accordion-demo', 'ode-to-joy'] as const;
+
+const bpm = (tick: number, value: number): TempoPoint => ({ tick, bpm: value });
+const metre = (tick: number, num: number, den: number): TimeSignature => ({ tick, num, den });
 
 const resultsDir = resolve(import.meta.dirname, '../../../build/test-results/staff');
 
@@ -67,6 +71,43 @@ export function staffTests(engine: string, check: CheckRunner<'staff'>, demo: (n
       // Smoothing of thin lines differs where a picture's edge cuts them (up to 25 here);
       // a wrongly faded or lit note, a missing dot or a line one pixel off gives 60 or more.
       expect(got.maxBlurDiff, JSON.stringify(got.worst)).toBeLessThanOrEqual(32);
+    },
+  );
+
+  // A step to a bar puts the position at the bar's start in seconds, which turned back into
+  // ticks may fall a rounding error short of the bar: Ode to Joy's bar 16, and in the pieces
+  // below bars 7 and 8, bars 2, 3 and 7, and bars 2, 3, 5 and 9.
+  it.each([
+    ...demoNames.map((name) => ({ piece: name, fixture: undefined })),
+    {
+      piece: 'tempo changes (80, 100, 80)',
+      fixture: {
+        tempo: [bpm(0, 80), bpm(3 * 3840, 100), bpm(5 * 3840 + 960, 80)],
+        timeSignatures: [metre(0, 4, 4)],
+        bars: 8,
+      },
+    },
+    {
+      piece: 'a pickup of one beat',
+      fixture: { tempo: [bpm(0, 84)], timeSignatures: [metre(0, 1, 4), metre(960, 3, 4)], bars: 12 },
+    },
+    {
+      piece: 'odd metres (7/8, 5/8, 11/16)',
+      fixture: {
+        tempo: [bpm(0, 83)],
+        timeSignatures: [metre(0, 7, 8), metre(4 * 3360, 5, 8), metre(4 * 3360 + 3 * 2400, 11, 16)],
+        bars: 10,
+      },
+    },
+  ])(
+    'lights at the start of every bar of $piece the notes that sound there and no other',
+    async ({ piece, fixture }) => {
+      const got = await check('barStartLights', fixture ?? demo(piece));
+      expect(got.wrong).toEqual([]);
+      expect(got.bars).toBeGreaterThanOrEqual(8);
+      // Every bar line but the first has notes that end and notes that start there.
+      expect(got.starting).toBeGreaterThanOrEqual(got.bars);
+      expect(got.ended).toBeGreaterThanOrEqual(got.bars - 1);
     },
   );
 
