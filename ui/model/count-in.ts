@@ -2,7 +2,7 @@
 // or, at the very start of a piece that opens with a short pickup bar, a full bar
 // of the following metre plus the beats the pickup lacks.
 import type { TimeSignature } from './documents';
-import { lastAtOrBefore } from './tempo';
+import { lastAtOrBefore, reachedTick } from './tempo';
 import type { PieceSeconds, Ticks } from './units';
 
 export interface CountIn {
@@ -22,9 +22,10 @@ export function countInAt(
   sec: (tick: Ticks) => PieceSeconds,
 ): CountIn {
   const barLength = (m: TimeSignature): Ticks => (m.num * 4 * ppq) / m.den;
+  // A metre that starts at the position is in force there, as the bar arithmetic judges it.
   const index = Math.max(
     0,
-    lastAtOrBefore(signatures, tick, (m) => m.tick),
+    lastAtOrBefore(signatures, reachedTick(tick, ppq), (m) => m.tick),
   );
   const current = signatures[index]!;
   const next = signatures[index + 1];

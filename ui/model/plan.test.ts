@@ -713,6 +713,32 @@ describe('plans of the demonstration pieces', () => {
     }
   });
 
+  it('answers the register and count-in of a bar that changes them at its very start, in every bar of Ode to Joy', () => {
+    // At 108 bpm some bar starts, turned into seconds and back, fall a rounding short of the
+    // bar (bar 16 does); each bar here changes the right hand's register and the metre.
+    const ode = readPiece(archives.get('ode-to-joy')!).doc;
+    const { ppq } = ode.score;
+    const bars = Array.from({ length: 16 }, (_, i) => i + 1);
+    const metre = (bar: number) => 2 + ((bar + 1) % 3);
+    const registers = registersOf(ode.instrument).right;
+    const register = (bar: number) => registers[bar % registers.length]!;
+    const starts: number[] = [];
+    for (let tick = 0, bar = 1; bar <= 16; tick += metre(bar) * ppq, bar++) starts.push(tick);
+    const plan = buildPlan({
+      ...ode,
+      score: {
+        ...ode.score,
+        timeSignatures: bars.map((bar) => ({ tick: starts[bar - 1]!, num: metre(bar), den: 4 })),
+        registers: { right: bars.map((bar) => ({ tick: starts[bar - 1]!, register: register(bar).id })) },
+      },
+    });
+    const got = bars.map((bar) => {
+      const t = plan.barTime(bar);
+      return { bar: plan.barBeat(t).bar, register: plan.registerAt('R', t)?.id, clicks: plan.countIn(t).beats };
+    });
+    expect(got).toEqual(bars.map((bar) => ({ bar, register: register(bar).id, clicks: metre(bar) })));
+  });
+
   it('times the button accordion demo across its tempo change', () => {
     // 3/4, 100 bpm for eight bars (14.4 s), then 88 bpm; twelve bars in all.
     const plan = buildPlan(readPiece(archives.get('button-accordion-demo')!).doc);

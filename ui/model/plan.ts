@@ -7,7 +7,7 @@ import { duplicateMap } from './duplicates';
 import { buttonSound, findRegister, isNonDefaultFinger, registersOf } from './instrument';
 import { leftModeAt } from './piece';
 import type { Beat, ModePoint, PlaybackPlan, Press } from './plan-types';
-import { TempoMap, barBeatAt, barStartTick, lastAtOrBefore } from './tempo';
+import { TempoMap, barBeatAt, barStartTick, lastAtOrBefore, reachedTick } from './tempo';
 import type { CurvePoint } from './tempo';
 import type { HandLetter, Register } from './types';
 import type { PieceSeconds, Ticks } from './units';
@@ -107,7 +107,7 @@ export function buildPlan(piece: Piece): PlaybackPlan {
     maxPress,
     barBeat: (seconds) => barBeatAt(tempo.secondsToTick(seconds), ppq, score.timeSignatures),
     barTime: (bar) => sec(barStartTick(bar, ppq, score.timeSignatures)),
-    registerAt: (hand, seconds) => registerAtTick(hand, tempo.secondsToTick(seconds)),
+    registerAt: (hand, seconds) => registerAtTick(hand, reachedTick(tempo.secondsToTick(seconds), ppq)),
     duplicatesOf: (hand, modeId, button) => duplicateMap(handRecords[hand], modeId).get(button) ?? NO_DUPLICATES,
     countIn: (seconds) => countInAt(tempo.secondsToTick(seconds), ppq, signatures, sec),
   };
