@@ -1,7 +1,8 @@
 // The player at its edges, in the real program: the last bar of a piece reached by the keys,
-// a loop made at the very end, a tooltip that follows the button it belongs to while the
-// pointer rests, the transport of a low window in one row, and the recordings' licence as
-// formatted text whose links go to the desktop's opener, and names made to stall a layout.
+// a loop made at the very end or typed in, a tooltip that follows the button it belongs to
+// while the pointer rests, the transport of a low window in one row, and the recordings'
+// licence as formatted text whose links go to the desktop's opener, and names made to stall
+// a layout.
 import { existsSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -65,6 +66,35 @@ describe('the end of a piece', () => {
     await player.waitText('.status .loop', 'Loop: bars 16–16');
     expect(await player.shell('shell.engineOf().loop')).toEqual({ start: ode.barTime(16), end: ode.duration });
     player.picture('edges-loop-last-bar');
+    await player.keys('l');
+    await waitFor('the loop removed', async () => ((await player.text('.status .loop')) === null ? true : undefined));
+  });
+
+  it('takes the last bar, 16, typed into the loop dialog from bar 1, and not 17', async () => {
+    await player.keys('Home');
+    await player.waitText('.status .pill', 'Bar 1, beat 1');
+    await player.keys('l');
+    await player.waitText('.loop-dialog .loop-handle', 'Loop start');
+    /** Types over the field; answers its text and the slider's bar once the text is in. */
+    const typed = async (text: string) => {
+      await player.keys('ctrl+a', ...text);
+      return waitFor(`${text} in the field`, async () => {
+        const shown = await player.run<{ text: string; bar: string }>(
+          'return { text: document.querySelector(".loop-bar").value, bar: document.querySelector(".loop-pick input[type=range]").value };',
+        );
+        return shown.text === text ? shown : undefined;
+      });
+    };
+    await player.click('.loop-bar');
+    expect(await typed('17')).toEqual({ text: '17', bar: '1' });
+    await typed('16');
+    await player.waitText('.status .pill', 'Bar 16, beat 1');
+    await player.keys('Return');
+    await player.waitText('.loop-dialog .loop-handle', 'Loop end');
+    expect(await typed('17')).toEqual({ text: '17', bar: '16' });
+    await player.keys('Return');
+    await player.waitText('.status .loop', 'Loop: bars 16–16');
+    expect(await player.shell('shell.engineOf().loop')).toEqual({ start: ode.barTime(16), end: ode.duration });
     await player.keys('l');
     await waitFor('the loop removed', async () => ((await player.text('.status .loop')) === null ? true : undefined));
   });
