@@ -62,13 +62,15 @@ export function LicenceOverlay({ text, markdown, onClose }: LicenceOverlayProps)
   return (
     <section class="licence" role="dialog" aria-modal="true" aria-label={translate('license')}>
       <CloseButton extra="licence-close" onClose={onClose} />
-      {!markdown ? (
-        <pre class="licence-text">{shown}</pre>
-      ) : reader === undefined ? (
-        <div class="licence-text markdown" />
-      ) : (
-        <reader.Markdown class="licence-text markdown" text={shown} onLink={openLink} />
-      )}
+      <div class="licence-body">
+        {!markdown ? (
+          <pre class="licence-text">{shown}</pre>
+        ) : reader === undefined ? (
+          <div class="licence-text markdown" />
+        ) : (
+          <reader.Markdown class="licence-text markdown" text={shown} onLink={openLink} />
+        )}
+      </div>
     </section>
   );
 }

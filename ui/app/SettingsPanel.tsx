@@ -173,162 +173,164 @@ export function SettingsPanel(props: SettingsPanelProps) {
         <h2>{translate('settings')}</h2>
         <CloseButton onClose={() => shell.closeSettings()} />
       </div>
-      <div class="settings-grid">
-        <Group heading="groupInstrument">
-          {versions.length > 1 && (
-            <Field label={translate('instrument')}>
-              <select
-                value={String(versionIndex)}
-                onChange={(event) => shell.setVersion(Number(event.currentTarget.value))}
-              >
-                {versions.map((version, index) => (
-                  <option key={index} value={String(index)}>
-                    {cutText(localizedName(version.instrument.name, language))}
+      <div class="settings-body">
+        <div class="settings-grid">
+          <Group heading="groupInstrument">
+            {versions.length > 1 && (
+              <Field label={translate('instrument')}>
+                <select
+                  value={String(versionIndex)}
+                  onChange={(event) => shell.setVersion(Number(event.currentTarget.value))}
+                >
+                  {versions.map((version, index) => (
+                    <option key={index} value={String(index)}>
+                      {cutText(localizedName(version.instrument.name, language))}
+                    </option>
+                  ))}
+                </select>
+              </Field>
+            )}
+            <Select label="view" value={settings.view} choices={viewChoices} onChange={(view) => patch({ view })} />
+            <Select
+              label="labels"
+              value={settings.labels}
+              choices={labelChoices}
+              onChange={(labels) => patch({ labels })}
+            />
+            <Select label="names" value={settings.names} choices={nameChoices} onChange={(names) => patch({ names })} />
+            <Select
+              label="chords"
+              value={settings.chords}
+              choices={chordChoices}
+              onChange={(chords) => patch({ chords })}
+            />
+            <Select
+              label="chordNotes"
+              value={settings.chordNotes}
+              choices={chordNoteChoices}
+              onChange={(chordNotes) => patch({ chordNotes })}
+            />
+            <Select
+              label="octaves"
+              value={settings.octaves}
+              choices={octaveChoices}
+              onChange={(octaves) => patch({ octaves })}
+            />
+            <Check
+              text={translate('duplicates')}
+              checked={settings.duplicates}
+              onChange={(duplicates) => patch({ duplicates })}
+            />
+          </Group>
+          <Group heading="groupShow">
+            <Check text={`${translate('lanes')} (N)`} checked={settings.lanes} onChange={(lanes) => patch({ lanes })} />
+            <Check
+              text={translate(largeScreen ? 'staff' : 'staffPhone')}
+              checked={settings.staff}
+              onChange={(staff) => patch({ staff })}
+            />
+            <div class="field hands">
+              {handRow('L', 'leftHand')}
+              {handRow('R', 'rightHand')}
+            </div>
+          </Group>
+          <Group heading="groupFullscreen">
+            <Check text={translate('immersive')} checked={immersive} onChange={(on) => patch({ immersive: on })} />
+            <Field label={translate('immersiveDelay', { count: settings.immersiveDelay })} off={!immersive}>
+              <input
+                type="range"
+                min={0}
+                max={10}
+                step={1}
+                value={settings.immersiveDelay}
+                disabled={!immersive}
+                onInput={(event) => patch({ immersiveDelay: Number(event.currentTarget.value) })}
+              />
+            </Field>
+            <div class={zoomOn ? 'field zoom' : 'field zoom off'}>
+              <span class="field-label">{translate('zoomArea')}</span>
+              <p class="zoom-hint">{translate('zoomHint')}</p>
+              <div class="zoom-chips">
+                <button type="button" class="chip" disabled={!zoomOn} onClick={() => shell.startZoomChoice()}>
+                  {translate('zoomChoose')}
+                </button>
+                <button
+                  type="button"
+                  class="chip"
+                  disabled={!(immersive && zoomChosen)}
+                  onClick={() => shell.setZoomArea(undefined)}
+                >
+                  {translate('zoomReset')}
+                </button>
+              </div>
+            </div>
+          </Group>
+          {canRecord && (
+            <Group heading="groupVideo">
+              <Check text={translate('record')} checked={record} onChange={(on) => patch({ record: on })} />
+              <Select
+                label="recordFormat"
+                value={settings.recordFormat}
+                choices={formatChoices}
+                disabled={!record}
+                onChange={(recordFormat) => patch({ recordFormat })}
+              />
+              <div class={record ? 'field caption' : 'field caption off'}>
+                <Check
+                  text={translate('caption')}
+                  checked={settings.caption}
+                  disabled={!record}
+                  onChange={(caption) => patch({ caption })}
+                />
+                <Field label={translate('captionTitle')}>
+                  <input
+                    type="text"
+                    value={captionText}
+                    disabled={!record || !settings.caption}
+                    onInput={(event) => shell.setCaptionText(event.currentTarget.value)}
+                  />
+                </Field>
+                <Field label={translate('siteName')}>
+                  <input
+                    type="text"
+                    placeholder="example.com"
+                    value={settings.siteName}
+                    disabled={!record || !settings.caption}
+                    onInput={(event) => patch({ siteName: event.currentTarget.value })}
+                  />
+                </Field>
+              </div>
+            </Group>
+          )}
+          <Group>
+            <Check text={translate('demoMenu')} checked={settings.demos} onChange={(demos) => patch({ demos })} />
+            <Field label={translate('language')}>
+              <select value={language} onChange={(event) => void setLanguage(event.currentTarget.value)}>
+                {languages.map(({ code, name }) => (
+                  <option key={code} value={code}>
+                    {name}
                   </option>
                 ))}
               </select>
             </Field>
-          )}
-          <Select label="view" value={settings.view} choices={viewChoices} onChange={(view) => patch({ view })} />
-          <Select
-            label="labels"
-            value={settings.labels}
-            choices={labelChoices}
-            onChange={(labels) => patch({ labels })}
-          />
-          <Select label="names" value={settings.names} choices={nameChoices} onChange={(names) => patch({ names })} />
-          <Select
-            label="chords"
-            value={settings.chords}
-            choices={chordChoices}
-            onChange={(chords) => patch({ chords })}
-          />
-          <Select
-            label="chordNotes"
-            value={settings.chordNotes}
-            choices={chordNoteChoices}
-            onChange={(chordNotes) => patch({ chordNotes })}
-          />
-          <Select
-            label="octaves"
-            value={settings.octaves}
-            choices={octaveChoices}
-            onChange={(octaves) => patch({ octaves })}
-          />
-          <Check
-            text={translate('duplicates')}
-            checked={settings.duplicates}
-            onChange={(duplicates) => patch({ duplicates })}
-          />
-        </Group>
-        <Group heading="groupShow">
-          <Check text={`${translate('lanes')} (N)`} checked={settings.lanes} onChange={(lanes) => patch({ lanes })} />
-          <Check
-            text={translate(largeScreen ? 'staff' : 'staffPhone')}
-            checked={settings.staff}
-            onChange={(staff) => patch({ staff })}
-          />
-          <div class="field hands">
-            {handRow('L', 'leftHand')}
-            {handRow('R', 'rightHand')}
-          </div>
-        </Group>
-        <Group heading="groupFullscreen">
-          <Check text={translate('immersive')} checked={immersive} onChange={(on) => patch({ immersive: on })} />
-          <Field label={translate('immersiveDelay', { count: settings.immersiveDelay })} off={!immersive}>
-            <input
-              type="range"
-              min={0}
-              max={10}
-              step={1}
-              value={settings.immersiveDelay}
-              disabled={!immersive}
-              onInput={(event) => patch({ immersiveDelay: Number(event.currentTarget.value) })}
-            />
-          </Field>
-          <div class={zoomOn ? 'field zoom' : 'field zoom off'}>
-            <span class="field-label">{translate('zoomArea')}</span>
-            <p class="zoom-hint">{translate('zoomHint')}</p>
-            <div class="zoom-chips">
-              <button type="button" class="chip" disabled={!zoomOn} onClick={() => shell.startZoomChoice()}>
-                {translate('zoomChoose')}
-              </button>
-              <button
-                type="button"
-                class="chip"
-                disabled={!(immersive && zoomChosen)}
-                onClick={() => shell.setZoomArea(undefined)}
-              >
-                {translate('zoomReset')}
-              </button>
-            </div>
-          </div>
-        </Group>
-        {canRecord && (
-          <Group heading="groupVideo">
-            <Check text={translate('record')} checked={record} onChange={(on) => patch({ record: on })} />
-            <Select
-              label="recordFormat"
-              value={settings.recordFormat}
-              choices={formatChoices}
-              disabled={!record}
-              onChange={(recordFormat) => patch({ recordFormat })}
-            />
-            <div class={record ? 'field caption' : 'field caption off'}>
-              <Check
-                text={translate('caption')}
-                checked={settings.caption}
-                disabled={!record}
-                onChange={(caption) => patch({ caption })}
-              />
-              <Field label={translate('captionTitle')}>
-                <input
-                  type="text"
-                  value={captionText}
-                  disabled={!record || !settings.caption}
-                  onInput={(event) => shell.setCaptionText(event.currentTarget.value)}
-                />
-              </Field>
-              <Field label={translate('siteName')}>
-                <input
-                  type="text"
-                  placeholder="example.com"
-                  value={settings.siteName}
-                  disabled={!record || !settings.caption}
-                  onInput={(event) => patch({ siteName: event.currentTarget.value })}
-                />
-              </Field>
-            </div>
           </Group>
-        )}
-        <Group>
-          <Check text={translate('demoMenu')} checked={settings.demos} onChange={(demos) => patch({ demos })} />
-          <Field label={translate('language')}>
-            <select value={language} onChange={(event) => void setLanguage(event.currentTarget.value)}>
-              {languages.map(({ code, name }) => (
-                <option key={code} value={code}>
-                  {name}
-                </option>
-              ))}
-            </select>
-          </Field>
-        </Group>
-        {props.account}
+          {props.account}
+        </div>
+        <footer class="settings-credits">
+          <p class="credits">
+            {translate('soundCredits')}{' '}
+            <button type="button" class="licence-link" onClick={() => shell.showLicence('sound')}>
+              {translate('license')}
+            </button>
+          </p>
+          <p class="credits">
+            {translate('musicFontCredits')}{' '}
+            <button type="button" class="licence-link" onClick={() => shell.showLicence('font')}>
+              {translate('license')}
+            </button>
+          </p>
+        </footer>
       </div>
-      <footer class="settings-credits">
-        <p class="credits">
-          {translate('soundCredits')}{' '}
-          <button type="button" class="licence-link" onClick={() => shell.showLicence('sound')}>
-            {translate('license')}
-          </button>
-        </p>
-        <p class="credits">
-          {translate('musicFontCredits')}{' '}
-          <button type="button" class="licence-link" onClick={() => shell.showLicence('font')}>
-            {translate('license')}
-          </button>
-        </p>
-      </footer>
     </section>
   );
 }

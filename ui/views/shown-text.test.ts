@@ -12,10 +12,16 @@ describe('shown texts of a piece', () => {
     expect(cutText(text)).toBe(shown);
   });
 
-  it('never splits a surrogate pair', () => {
-    const text = `${'x'.repeat(SHOWN_TEXT_LIMIT - 2)}𝄞𝄞`;
-    const cut = cutText(text);
-    expect(cut).toBe(`${'x'.repeat(SHOWN_TEXT_LIMIT - 2)}…`);
+  // The cut keeps LIMIT - 1 units before the ellipsis; a pair of two units (𝄞) stands
+  // just before it, across it or just after it.
+  const kept = SHOWN_TEXT_LIMIT - 1;
+  it.each([
+    ['ending exactly at the cut, kept whole', kept - 2, `${'x'.repeat(kept - 2)}𝄞…`],
+    ['across the cut, left out whole', kept - 1, `${'x'.repeat(kept - 1)}…`],
+    ['starting exactly at the cut, left out whole', kept, `${'x'.repeat(kept)}…`],
+  ])('never splits a surrogate pair %s', (_name, before, shown) => {
+    const cut = cutText(`${'x'.repeat(before)}𝄞${'x'.repeat(10)}`);
+    expect(cut).toBe(shown);
     expect(cut.length).toBeLessThanOrEqual(SHOWN_TEXT_LIMIT);
   });
 

@@ -1,7 +1,8 @@
 // The player at its edges, in the real program: the last bar of a piece reached by the keys,
-// a loop made at the very end, a tooltip that follows the button it belongs to while the
-// pointer rests, the transport of a low window in one row, and the recordings' licence as
-// formatted text whose links go to the desktop's opener, and names made to stall a layout.
+// a loop made at the very end or typed in, a tooltip that follows the button it belongs to
+// while the pointer rests, the transport of a low window in one row, the recordings' licence
+// as formatted text whose links go to the desktop's opener, the close buttons of panels
+// scrolled to their end, and names made to stall a layout.
 import { existsSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -65,6 +66,35 @@ describe('the end of a piece', () => {
     await player.waitText('.status .loop', 'Loop: bars 16–16');
     expect(await player.shell('shell.engineOf().loop')).toEqual({ start: ode.barTime(16), end: ode.duration });
     player.picture('edges-loop-last-bar');
+    await player.keys('l');
+    await waitFor('the loop removed', async () => ((await player.text('.status .loop')) === null ? true : undefined));
+  });
+
+  it('takes the last bar, 16, typed into the loop dialog from bar 1, and not 17', async () => {
+    await player.keys('Home');
+    await player.waitText('.status .pill', 'Bar 1, beat 1');
+    await player.keys('l');
+    await player.waitText('.loop-dialog .loop-handle', 'Loop start');
+    /** Types over the field; answers its text and the slider's bar once the text is in. */
+    const typed = async (text: string) => {
+      await player.keys('ctrl+a', ...text);
+      return waitFor(`${text} in the field`, async () => {
+        const shown = await player.run<{ text: string; bar: string }>(
+          'return { text: document.querySelector(".loop-bar").value, bar: document.querySelector(".loop-pick input[type=range]").value };',
+        );
+        return shown.text === text ? shown : undefined;
+      });
+    };
+    await player.click('.loop-bar');
+    expect(await typed('17')).toEqual({ text: '17', bar: '1' });
+    await typed('16');
+    await player.waitText('.status .pill', 'Bar 16, beat 1');
+    await player.keys('Return');
+    await player.waitText('.loop-dialog .loop-handle', 'Loop end');
+    expect(await typed('17')).toEqual({ text: '17', bar: '16' });
+    await player.keys('Return');
+    await player.waitText('.status .loop', 'Loop: bars 16–16');
+    expect(await player.shell('shell.engineOf().loop')).toEqual({ start: ode.barTime(16), end: ode.duration });
     await player.keys('l');
     await waitFor('the loop removed', async () => ((await player.text('.status .loop')) === null ? true : undefined));
   });
@@ -181,6 +211,100 @@ describe("the recordings' licence", () => {
     await player.keys('Escape');
     await waitFor('the licence to close', async () => ((await player.text('.licence')) === null ? true : undefined));
     await player.click('.settings-head .icon-button');
+  });
+});
+
+describe('the close buttons of a window of the least size, 720 × 480, scrolled to the bottom', () => {
+  beforeAll(() => player.resize(720, 480));
+  afterAll(() => player.resize(1280, 800));
+
+  const storedSettings = () => player.run<string>('return localStorage.getItem("velmora-player.settings");');
+  /** The middle of the element's box, in the page. */
+  const centreOf = (selector: string) =>
+    player.run<{ x: number; y: number }>(
+      'const b = document.querySelector(args[0]).getBoundingClientRect(); return { x: b.x + b.width / 2, y: b.y + b.height / 2 };',
+      selector,
+    );
+  /** Moves the pointer to the point of the page, and clicks there when asked. */
+  const pointAt = async ({ x, y }: { x: number; y: number }, ...then: string[]) => {
+    const inside = geometryOf(player.display, player.window);
+    await sendKeys(player.display, player.window, [
+      'mousemove',
+      String(Math.round(inside.x + x)),
+      String(Math.round(inside.y + y)),
+      ...then,
+    ]);
+  };
+  /**
+   * Turns the wheel over the panel's left margin, where no control is, until the element at
+   * its end moves no more.
+   */
+  const wheelToBottom = async (end: string) => {
+    const settled = () =>
+      waitFor('the scrolling to settle', () =>
+        player
+          .run<number | null>(
+            `const top = () => document.querySelector(args[0]).getBoundingClientRect().top;
+             const before = top();
+             await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(done))));
+             return top() === before ? before : null;`,
+            end,
+          )
+          .then((top) => top ?? undefined),
+      );
+    let top = await settled();
+    for (;;) {
+      await pointAt({ x: 6, y: 240 }, 'click', '--repeat', '10', '5');
+      const moved = await settled();
+      if (moved === top) break;
+      top = moved;
+    }
+    expect(
+      await player.run<number>('return document.querySelector(args[0]).getBoundingClientRect().bottom;', end),
+    ).toBeLessThanOrEqual(480);
+  };
+  /** What a click at the point would reach: a button's name, else the start of a text. */
+  const reached = ({ x, y }: { x: number; y: number }) =>
+    player.run<string | null>(
+      `const e = document.elementFromPoint(args[0], args[1]);
+       return e?.closest('button')?.getAttribute('aria-label') ?? e?.textContent?.slice(0, 40) ?? null;`,
+      x,
+      y,
+    );
+
+  /**
+   * Scrolls the panel to its end and clicks where its ✕ stood before: the ✕ is still there,
+   * the panel closes and no setting changes.
+   */
+  const closeAtBottom = async (panel: string, close: string, end: string, shot: string) => {
+    const place = await centreOf(close);
+    const settings = await storedSettings();
+    await wheelToBottom(end);
+    player.picture(shot);
+    expect(await reached(place)).toBe('Close');
+    await pointAt(place, 'click', '1');
+    await waitFor(`${panel} to close`, async () => ((await player.text(panel)) === null ? true : undefined));
+    expect(await storedSettings()).toBe(settings);
+  };
+
+  it('closes the settings with the ✕ at its place, and changes no setting', async () => {
+    await player.openSettings();
+    await closeAtBottom(
+      '.settings',
+      '.settings-head .icon-button',
+      '.settings-credits',
+      'edges-settings-bottom-720x480',
+    );
+  });
+
+  it("closes the recordings' licence with the ✕ at its place, back to the settings", async () => {
+    await player.openSettings();
+    await player.click('.settings-credits .credits:nth-child(1) .licence-link');
+    await player.waitText('.licence-text h2', 'Accordion sounds');
+    await closeAtBottom('.licence', '.licence-close', '.licence-text', 'edges-licence-bottom-720x480');
+    expect(await player.text('.settings-head h2')).toBe('Settings');
+    await player.click('.settings-head .icon-button');
+    await waitFor('the settings to close', async () => ((await player.text('.settings')) === null ? true : undefined));
   });
 });
 

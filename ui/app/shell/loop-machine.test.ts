@@ -132,6 +132,16 @@ describe('the bar field', () => {
     expect(settleLoopText({ dialog: { step: 'from', bar: 4, text: '2.' } })).toEqual(open);
   });
 
+  it.each<[string, LoopState, LoopState]>([
+    ['start', open, { loop: { from: 12 }, dialog: dialog('to', 12) }],
+    ['end', { loop: { from: 5 }, dialog: dialog('to', 8) }, { loop: { from: 5, to: 12 }, last: { from: 5, to: 12 } }],
+  ])('takes the last bar, 12, as the %s, and none past it; Enter goes on from it', (_name, state, confirmed) => {
+    expect(editLoopText(state, '13', 12).effects).toEqual([]);
+    const typed = editLoopText(state, '12', 12);
+    expect(typed.effects).toEqual([{ kind: 'seekBar', bar: 12 }]);
+    expect(loopAction(typed.state, paused(12)).state).toEqual(confirmed);
+  });
+
   it('takes no bar under the pending start at the end step', () => {
     const end: LoopState = { loop: { from: 5 }, dialog: dialog('to', 8) };
     expect(editLoopText(end, '4', 12).effects).toEqual([]);
