@@ -113,6 +113,16 @@ describe("the play button's tooltip", () => {
   };
   /** The tooltip as the screen shows it. */
   const tip = (name: string): Buffer => readFileSync(picture(player.display, tooltip()!, name));
+  /**
+   * The tooltip's picture once two of them a quarter second apart agree: a tooltip window just
+   * mapped may show what lay under it until it is first drawn.
+   */
+  const drawnTip = async (name: string): Promise<Buffer | undefined> => {
+    if (tooltip() === undefined) return undefined;
+    const first = tip(name);
+    await new Promise((done) => setTimeout(done, 250));
+    return tooltip() !== undefined && tip(name).equals(first) ? first : undefined;
+  };
 
   it('names what a click does now while the pointer rests on it, also when the piece ends by itself', async () => {
     // From the start at a quarter of the pace, so that the piece plays on until the pause
@@ -132,13 +142,13 @@ describe("the play button's tooltip", () => {
       String(Math.round(inside.x + centre.x)),
       String(Math.round(inside.y + centre.y)),
     ]);
-    await waitFor('a tooltip', () => tooltip());
-    const play = tip('edges-tooltip-play');
+    const play = await waitFor('a tooltip', () => drawnTip('edges-tooltip-play'));
     await player.keys('space');
     await player.waitPlaying();
-    await waitFor('the pause tooltip', () =>
-      tooltip() !== undefined && !tip('edges-tooltip-pause').equals(play) ? true : undefined,
-    );
+    await waitFor('the pause tooltip', async () => {
+      const pause = await drawnTip('edges-tooltip-pause');
+      return pause !== undefined && !pause.equals(play) ? true : undefined;
+    });
     expect(await player.shell<boolean>('shell.playing')).toBe(true);
     // The piece ends by itself, a moment after the last bar's end; the pointer has not moved.
     await player.shell(`shell.seekTo(shell.view.plan.duration - 0.5)`);
