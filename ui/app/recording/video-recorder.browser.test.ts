@@ -335,6 +335,8 @@ describe('a recording', () => {
         await new Promise((done) => setTimeout(done, 50));
       }
       const stats = { ...recording.stats };
+      // The stop comes after step 7 at the earliest, however fast the frames were taken.
+      await new Promise((done) => setTimeout(done, Math.max(0, target.start + 8 * step - performance.now())));
       await recording.stop();
       return { stats, after: { ...recording.stats }, stoppedAt: performance.now() - target.start };
     });
