@@ -34,6 +34,9 @@ function(velmora_fuzzers prefix source_dir)
     INSTALL_COMMAND ""
     EXCLUDE_FROM_ALL ${out_of_all})
   add_dependencies(velmora_fuzzers ${prefix}_fuzzers)
+  # A fuzzer that hangs outside its fixed run (its start, reading the seeds) fails a minute after
+  # that run would have ended; a run takes about a second beyond it, on two busy cores too.
+  math(EXPR timeout "${VELMORA_FUZZ_SECONDS} + 60")
   foreach(fuzzer ${ARGN})
     string(REPLACE ":" ";" fuzzer ${fuzzer})
     list(GET fuzzer 0 name)
@@ -41,5 +44,6 @@ function(velmora_fuzzers prefix source_dir)
     add_test(NAME ${prefix}_fuzz_${name}
              COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-fuzzer.sh ${fuzz_build}/${prefix}_${name}_fuzz
                      ${fuzz_build}/corpus/${name} ${source_dir}/seeds/${name} ${VELMORA_FUZZ_SECONDS} ${max_len})
+    set_tests_properties(${prefix}_fuzz_${name} PROPERTIES TIMEOUT ${timeout})
   endforeach()
 endfunction()

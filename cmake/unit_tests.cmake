@@ -3,6 +3,10 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# A hung test fails at this limit and names itself instead of holding the run. The slowest honest
+# test takes about 2 s, on two busy cores too; the limit is far above that.
+set(VELMORA_TEST_TIMEOUT 60 CACHE STRING "Seconds a unit test may run before CTest fails it")
+
 # velmora_unit_tests(<binary> MODULES <module>... LIBRARIES <library>... [SOURCES <source>...]
 #                    [DEFINITIONS <definition>...] [OWN_MAIN] [GTK] [SESSIONS <group> <mode>:<suite>...])
 # builds <binary> from the tests of each module (its path without ".cpp", from the calling
@@ -10,6 +14,7 @@ include(GoogleTest)
 # OWN_MAIN) and adds each test to CTest as <Suite>.<Test>. GTK adds GTK's and WebKit's headers to
 # the ones a binary of several files precompiles. With SESSIONS each suite runs instead
 # as one CTest test <group>.<suite>, inside a secret-store session of the mode in_test_session.sh names.
+# Every test gets the time limit VELMORA_TEST_TIMEOUT.
 function(velmora_unit_tests binary)
   cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;GTK" "" "MODULES;LIBRARIES;SOURCES;DEFINITIONS;SESSIONS")
   set(sources)
@@ -35,7 +40,7 @@ function(velmora_unit_tests binary)
     target_link_libraries(${binary} PRIVATE ${arg_LIBRARIES} GTest::gtest_main)
   endif()
   if(NOT arg_SESSIONS)
-    gtest_discover_tests(${binary})
+    gtest_discover_tests(${binary} PROPERTIES TIMEOUT ${VELMORA_TEST_TIMEOUT})
     return()
   endif()
   list(POP_FRONT arg_SESSIONS group)
@@ -46,5 +51,6 @@ function(velmora_unit_tests binary)
     add_test(NAME ${group}.${suite}
              COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/in_test_session.sh ${mode} $<TARGET_FILE:${binary}>
                      --gtest_filter=${suite}.*)
+    set_tests_properties(${group}.${suite} PROPERTIES TIMEOUT ${VELMORA_TEST_TIMEOUT})
   endforeach()
 endfunction()

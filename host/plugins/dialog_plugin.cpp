@@ -73,18 +73,25 @@ void hand_over_recording(App& app, const PendingSave& pending, const char* chose
       });
 }
 
+// The desktop's folder for the user's videos; the home folder where there is none.
+std::filesystem::path videos_folder() {
+  std::error_code error;
+  const char* videos = g_get_user_special_dir(G_USER_DIRECTORY_VIDEOS);
+  if (videos && std::filesystem::is_directory(videos, error)) return videos;
+  return g_get_home_dir();
+}
+
 // The proposed folder and name. The page's text may name anything (too long, a loop of links,
-// an unreadable folder): a folder that cannot be used is left to the dialog's own choice.
+// an unreadable folder): where it names no folder that can be used (a recording proposes a name
+// only), the dialog starts in the videos folder, not in the program's working directory.
 void apply_options(GtkFileChooser* chooser, const SaveOptions& options) {
-  if (options.default_path) {
-    const std::filesystem::path proposed(*options.default_path);
-    std::error_code error;
-    if (proposed.is_absolute() && std::filesystem::is_directory(proposed.parent_path(), error)) {
-      const auto folder = GRef<GFile>::adopt(g_file_new_for_path(proposed.parent_path().c_str()));
-      gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
-    }
-    if (proposed.has_filename()) gtk_file_chooser_set_current_name(chooser, proposed.filename().c_str());
-  }
+  const std::filesystem::path proposed(options.default_path.value_or(""));
+  std::error_code error;
+  const bool own_folder = proposed.is_absolute() && std::filesystem::is_directory(proposed.parent_path(), error);
+  const auto folder =
+      GRef<GFile>::adopt(g_file_new_for_path((own_folder ? proposed.parent_path() : videos_folder()).c_str()));
+  gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
+  if (proposed.has_filename()) gtk_file_chooser_set_current_name(chooser, proposed.filename().c_str());
   for (const SaveFilter& item : options.filters) {
     const auto filter = GRef<GtkFileFilter>::adopt(gtk_file_filter_new());
     if (item.name) gtk_file_filter_set_name(filter.get(), item.name->c_str());

@@ -36,5 +36,16 @@ TEST(EventQueue, RefusesEventsPastItsSize) {
   EXPECT_TRUE(queue.push(event(6, large)));
 }
 
+TEST(EventQueue, HoldsEventsUpToExactlyItsSize) {
+  const std::size_t bare = event(0).dump().size();
+  const auto sized = [&](std::size_t bytes) { return event(0, std::string(bytes - bare, 'x')); };
+  EventQueue queue;
+  EXPECT_FALSE(queue.push(sized(EventQueue::max_bytes + 1)));
+  EXPECT_TRUE(queue.push(sized(EventQueue::max_bytes - 1000)));
+  EXPECT_FALSE(queue.push(sized(1001)));
+  EXPECT_TRUE(queue.push(sized(1000)));
+  EXPECT_EQ(queue.size(), 2u);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,42 @@ void unlock_default_as_the_user() {
   g_variant_unref(reply);
 }
 
+std::optional<std::string> stored_key() {
+  const auto found = GCharPtr::adopt(secret_password_lookup_sync(&SecretKeyStore::schema(), nullptr, nullptr, "purpose",
+                                                                 SecretKeyStore::kPurpose.data(), nullptr));
+  return found ? std::optional<std::string>(found.get()) : std::nullopt;
+}
+
+// While it lives, the bus answers every search of the store with an error, as a failing store
+// answers a look-up: through the policy file that in_test_session.sh has the bus read.
+class SearchesRefused {
+ public:
+  SearchesRefused() {
+    std::ofstream(policy_file()) << R"(<busconfig><policy context="default">
+      <deny send_interface="org.freedesktop.Secret.Service" send_member="SearchItems"/>
+    </policy></busconfig>)";
+    reload_bus_policy();
+    EXPECT_FALSE(stored_key()) << "the bus still lets searches through";
+  }
+  ~SearchesRefused() {
+    std::filesystem::remove(policy_file());
+    reload_bus_policy();
+  }
+
+ private:
+  static std::filesystem::path policy_file() { return std::filesystem::path(g_getenv("HOME")) / "bus-policy.conf"; }
+  static void reload_bus_policy() {
+    GErrorPtr error;
+    auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    ASSERT_TRUE(bus) << error->message;
+    GVariant* reply = g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "ReloadConfig", nullptr, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, error.out());
+    ASSERT_TRUE(reply) << error->message;
+    g_variant_unref(reply);
+  }
+};
+
 // Every case starts from a keyring without our key.
 class WithKeyring : public ::testing::Test {
  protected:
@@ -136,6 +174,23 @@ TEST_F(WithKeyring, ALockedStoreGetsNoNewKeyAndKeepsTheUsersOne) {
   EXPECT_EQ(load(*locked_run).key, made.key) << "a failed load is tried afresh";
 }
 
+TEST_F(WithKeyring, ALookUpThatFailsFailsAndLeavesTheUsersKeyAlone) {
+  auto first_run = SecretKeyStore::create();
+  const Answer made = load(*first_run);
+  ASSERT_TRUE(made.key) << made.failure;
+
+  auto next_run = SecretKeyStore::create();
+  {
+    SearchesRefused refused;
+    const Answer failed = load(*next_run);
+    EXPECT_FALSE(failed.key) << "a key made in place of the one the store could not find";
+    EXPECT_NE(failed.failure.find("SearchItems"), std::string::npos) << failed.failure;
+  }
+  EXPECT_EQ(stored_key(), made.key);
+  EXPECT_EQ(stored_keys(), 1);
+  EXPECT_EQ(load(*next_run).key, made.key) << "a failed load is tried afresh";
+}
+
 TEST_F(WithKeyring, ADamagedStoredKeyIsNeverReplaced) {
   ASSERT_TRUE(secret_password_store_sync(&SecretKeyStore::schema(), SECRET_COLLECTION_DEFAULT, "damaged", "not a key",
                                          nullptr, nullptr, "purpose", SecretKeyStore::kPurpose.data(), nullptr));
@@ -148,9 +203,7 @@ TEST_F(WithKeyring, ADamagedStoredKeyIsNeverReplaced) {
   EXPECT_EQ(load(*store).failure, answer.failure);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("damaged"), std::string::npos);
-  const auto kept = GCharPtr::adopt(secret_password_lookup_sync(&SecretKeyStore::schema(), nullptr, nullptr, "purpose",
-                                                                SecretKeyStore::kPurpose.data(), nullptr));
-  EXPECT_STREQ(kept.get(), "not a key");
+  EXPECT_EQ(stored_key(), "not a key");
 }
 
 // A process that owns the store's name on the bus and then never answers (it stops itself).

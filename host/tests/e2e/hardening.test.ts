@@ -205,13 +205,6 @@ describe('requests', () => {
     expect(program.child.exitCode).toBeNull();
   });
 
-  it('over the size limit are refused before their body is read', async () => {
-    const refusal = await program.session.run(`
-      try { await window.velmoraHost.invoke('plugin:window|set_fullscreen', new Uint8Array(64 * 1024 * 1024 + 1)); return null; }
-      catch (error) { return error; }`);
-    expect(refusal).toBe('the request body is larger than the limit of 67108864 bytes');
-  });
-
   it('with a header that is not Latin-1 are refused in the page, and later calls still use the IPC scheme', async () => {
     const outcome = await program.session.run(`
       const handlers = window.webkit.messageHandlers;
@@ -303,6 +296,63 @@ describe('the message channel bounds', () => {
     expect(await postEnvelope(fullscreen, contentType, payload, headers)).toEqual(outcome);
     expect(program.child.exitCode).toBeNull();
   });
+});
+
+// Sends set_fullscreen (leaving full screen) a body of exactly `size` bytes by the IPC scheme or
+// the message channel, `way` naming the route and the part of the request measured, and answers
+// how the host took it: { ok, value } as the page gets it, or { refused } for a message the
+// channel refused as a whole.
+async function sendSized(way: string, size: number): Promise<Json> {
+  return program.session.run(
+    `const [way, size, key] = args;
+     const command = 'plugin:window|set_fullscreen';
+     // The command's own arguments, padded to the size as JSON text.
+     const padded = (used) => 'x'.repeat(size - used);
+     const base = { label: 'main', value: false, padding: '' };
+     const own = { ...base, padding: padded(JSON.stringify(base).length) };
+     // The bridge posts a byte array as it is and arguments as their JSON text.
+     if (way.startsWith('scheme')) {
+       try { return { ok: true, value: await window.velmoraHost.invoke(command, way === 'scheme raw' ? new Uint8Array(size) : own) }; }
+       catch (error) { return { ok: false, value: error }; }
+     }
+     const message = { cmd: command, key, options: { headers: { 'Content-Type': 'application/json' } }, payload: own };
+     if (way === 'channel envelope') {
+       message.payload = { label: 'main', value: false };
+       const { payload, ...envelope } = message;
+       envelope.options.headers.padding = '';
+       envelope.options.headers.padding = padded(JSON.stringify(envelope).length);
+     }
+     return window.webkit.messageHandlers.velmoraIpc.postMessage(message)
+       .then((reply) => reply, (error) => ({ refused: String(error?.message ?? error) }));`,
+    way,
+    size,
+    await inspectedKey(),
+  );
+}
+
+describe('request bodies', () => {
+  const MiB = 1024 * 1024;
+  const over = (limit: number) => `the request body is larger than the limit of ${limit} bytes`;
+  const leftFullScreen = { ok: true, value: null };
+  it.each([
+    ['scheme JSON', MiB, leftFullScreen, { ok: false, value: over(MiB) }],
+    [
+      // One of the limit is read whole, then refused by the command.
+      'scheme raw',
+      64 * MiB,
+      { ok: false, value: 'set_fullscreen takes a window label and a boolean value' },
+      { ok: false, value: over(64 * MiB) },
+    ],
+    ['channel JSON', MiB, leftFullScreen, { ok: false, value: over(MiB) }],
+    ['channel envelope', MiB, leftFullScreen, { refused: over(MiB) }],
+  ])(
+    'by the %s route are taken at exactly their limit of %d bytes and refused one byte over',
+    async (way, limit, taken, refused) => {
+      expect(await sendSized(way, limit)).toEqual(taken);
+      expect(await sendSized(way, limit + 1)).toEqual(refused);
+      expect(program.child.exitCode).toBeNull();
+    },
+  );
 });
 
 // The resident memory of the program's own process (the web view's helpers run apart), in

@@ -1,7 +1,7 @@
 // The desktop's own parts of the program as a user meets them: the file chooser of the open
-// dialog and the menu of a drop-down list. They run without a WebDriver session, because a web
-// view under automation answers its file choosers itself; the test's page script reports
-// through the link opener.
+// dialog, the folder the save dialog starts in and the menu of a drop-down list. They run
+// without a WebDriver session, because a web view under automation answers its file choosers
+// itself; the test's page script reports through the link opener.
 import { spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -210,6 +210,55 @@ describe('the open dialog file chooser', { timeout: 240_000 }, () => {
     const chosenAt = after.findIndex((e) => e.startsWith('chosen'));
     expect(after.filter((e) => e.startsWith('chosen'))).toEqual(['chosen b-piece.velp']);
     expect(after.slice(0, chosenAt).filter((e) => e.startsWith('choose at'))).toHaveLength(1);
+  });
+});
+
+// Asks for the save dialog as a finished recording does, with a proposed name only, and reports
+// the path chosen.
+const proposedName = 'Velmora Player 2026-03-05 14-07-09.mp4';
+const saveScript = `${reporting}
+const asking = setInterval(() => {
+  if (!window.velmoraHost) return;
+  clearInterval(asking);
+  window.velmoraHost
+    .invoke('plugin:dialog|save', { options: { defaultPath: ${JSON.stringify(proposedName)}, filters: [{ name: 'Video', extensions: ['mp4'] }] } })
+    .then((path) => report('saved ' + path), (error) => report('failed ' + error));
+}, 200);
+`;
+
+describe('the save dialog of a recording', { timeout: 240_000 }, () => {
+  // The desktop's user folders as the test's home names them: videos in a folder of their own.
+  const userDirs = (videos: string) =>
+    writeFileSync(join(workspace!.home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="$HOME/${videos}"\n`);
+
+  // Accepts the proposed name in the dialog, once it shows its folder: the path it gives.
+  async function acceptProposed(shown: string): Promise<string> {
+    await start(saveScript);
+    const display = workspace!.display;
+    const dialog = await waitForWindow(display, 'Save File', 120_000);
+    // Until it is painted, the dialog's area shows the page under it, in the player's brown; the
+    // desktop's dialog is drawn in plain greys.
+    const box = geometryOf(display, dialog);
+    await waitFor('the dialog to be painted', () => {
+      const [red, green, blue] = pixel(box.x + 10, box.y + box.height - 10);
+      return red === green && green === blue && red! > 30 ? true : undefined;
+    });
+    await shownSteadily(dialog);
+    picture(display, dialog, shown);
+    await sendKeys(display, dialog, ['key', '--clearmodifiers', 'Return']);
+    const [saved] = await reported('the saved path', (e) => e.length > 0);
+    return saved!;
+  }
+
+  it('starts in the videos folder', async () => {
+    mkdirSync(join(workspace!.home, 'Clips'));
+    userDirs('Clips');
+    expect(await acceptProposed('save-dialog-videos')).toBe(`saved ${join(workspace!.home, 'Clips', proposedName)}`);
+  });
+
+  it('starts in the home folder where the videos folder does not exist', async () => {
+    userDirs('Missing');
+    expect(await acceptProposed('save-dialog-home')).toBe(`saved ${join(workspace!.home, proposedName)}`);
   });
 });
 

@@ -74,19 +74,26 @@ describe('with the secret store', () => {
   });
 
   it('opens whatever it seals, up to the largest text it takes (counted in UTF-8 bytes)', async () => {
+    let longest = 0;
     for (const text of ['t'.repeat(49_103), 'é'.repeat(32 * 1024)]) {
       const sealed = await program.session.invoke('plugin:vault|protect', { text });
       expect(sealed.ok).toBe(true);
+      longest = String(sealed.value).length;
       expect(await program.session.invoke('plugin:vault|unprotect', { text: sealed.value })).toEqual({
         ok: true,
         value: text,
       });
     }
-    const tooLong = `protected:v1:${'A'.repeat(90_000)}`;
-    expect(await program.session.invoke('plugin:vault|unprotect', { text: tooLong })).toMatchObject({
+    // The largest text's sealed length is the most that is read: a text of that length is tried
+    // (and found damaged), one character more is refused unread.
+    const sealedOfLength = (length: number) => `protected:v1:${'A'.repeat(length - 'protected:v1:'.length)}`;
+    expect(await program.session.invoke('plugin:vault|unprotect', { text: sealedOfLength(longest) })).toMatchObject({
       ok: false,
-      value: { code: 'bad-request' },
+      value: { code: 'damaged' },
     });
+    expect(await program.session.invoke('plugin:vault|unprotect', { text: sealedOfLength(longest + 1) })).toMatchObject(
+      { ok: false, value: { code: 'bad-request' } },
+    );
   });
 
   it('finds the same key after a restart', async () => {
