@@ -1,11 +1,12 @@
 // The running program against a hostile page: no file written past the save dialog, no
 // navigation away from the program's pages, no crash and no unbounded memory from a request.
-import { existsSync, mkdirSync, readFileSync, readdirSync, symlinkSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import {
+  caughtInvokeKey,
   type Display,
   type Json,
   type Program,
@@ -167,16 +168,7 @@ describe('saving', () => {
   });
 });
 
-// The key as the bridge sends it, caught from one of the page's own requests.
-async function inspectedKey(): Promise<string> {
-  return program.session.run<string>(`
-    const realFetch = window.fetch;
-    let key = '';
-    window.fetch = (url, init) => { key = new Headers(init?.headers).get('Velmora-Invoke-Key') ?? ''; return realFetch(url, init); };
-    try { await window.velmoraHost.invoke('plugin:window|set_fullscreen', { label: 'main', value: false }); }
-    finally { window.fetch = realFetch; }
-    return key;`);
-}
+const inspectedKey = (): Promise<string> => caughtInvokeKey(program.session);
 
 describe('requests', () => {
   it('with a wrong key are held a few at a time, and noted on the error stream once a second at most', async () => {
@@ -276,7 +268,21 @@ describe('the message channel bounds', () => {
       binary,
       '[1, 300]',
       '{}',
-      refusedBy("the IPC message's body is not an array of bytes"),
+      refusedBy("the IPC message's body is not an array of bytes: element 1 is not a whole number from 0 to 255"),
+    ],
+    [
+      'a body with a hole',
+      binary,
+      '[1, 2, , 4]',
+      '{}',
+      refusedBy("the IPC message's body is not an array of bytes: element 2 is missing"),
+    ],
+    [
+      'a sparse body',
+      binary,
+      '(() => { const a = [7]; a.length = 2 ** 16; return a; })()',
+      '{}',
+      refusedBy("the IPC message's body is not an array of bytes: element 1 is missing"),
     ],
     [
       'JSON arguments over 1 MiB',
@@ -311,6 +317,46 @@ function residentMiB(field: 'VmRSS' | 'VmHWM' = 'VmRSS'): number {
   const status = readFileSync(`/proc/${program.child.pid}/status`, 'utf8');
   return Number(new RegExp(`${field}:\\s+(\\d+) kB`).exec(status)?.[1]) / 1024;
 }
+
+describe('a byte body on the message channel', () => {
+  it(
+    'that holds no bytes costs the program no more than the web view takes to hand it over',
+    { timeout: 300_000 },
+    async () => {
+      await program.session.setScriptTimeout(240_000);
+      // Numbers that are 24 characters long as text: the body read as text took 100 MB more.
+      const growth = async (command: string) => {
+        writeFileSync(`/proc/${program.child.pid}/clear_refs`, '5'); // the peak starts again from here
+        const before = residentMiB();
+        const outcome = await postEnvelope(
+          command,
+          'application/octet-stream',
+          'Array(4_000_000).fill(-1.2345678901234567e-300)',
+          "{ recording: '1', position: '0' }",
+        );
+        return { outcome, grown: residentMiB('VmHWM') - before };
+      };
+      try {
+        // Refused before the host reads the body: what the web view's copy of it costs, once
+        // the allocator keeps what such a body takes.
+        await growth('plugin:nowhere|write');
+        const handedOver = await growth('plugin:nowhere|write');
+        const read = await growth('plugin:fs|write_recording');
+        console.log(
+          `the program's peak grew ${handedOver.grown.toFixed(0)} MiB for a body refused unread, ` +
+            `${read.grown.toFixed(0)} MiB for one read`,
+        );
+        expect(read.grown).toBeLessThan(handedOver.grown + 32);
+        expect(read.outcome).toEqual({
+          ok: false,
+          value: "the IPC message's body is not an array of bytes: element 0 is not a whole number from 0 to 255",
+        });
+      } finally {
+        await program.session.setScriptTimeout(90_000);
+      }
+    },
+  );
+});
 
 // Posts `text` as the JSON arguments of `command` with the key, as the bridge does, and answers
 // how the host took it: { ok, value }.
