@@ -7,12 +7,13 @@
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <limits>
 #include <random>
 
 namespace velmora {
@@ -71,8 +72,10 @@ class RecordingFiles::File {
   File& operator=(const File&) = delete;
 
   std::variant<UniqueFd, std::error_code> open_at(std::uint64_t position) const {
-    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
-      return std::make_error_code(std::errc::file_too_large);
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) != 0) return last_error();
+    // Never past the end, so that the file holds only what was written.
+    if (position > static_cast<std::uint64_t>(info.st_size)) return std::make_error_code(std::errc::invalid_seek);
     UniqueFd fd(::openat(folder_->get(), name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) return last_error();
     if (::lseek(fd.get(), static_cast<off_t>(position), SEEK_SET) < 0) return last_error();
@@ -98,6 +101,15 @@ class RecordingFiles::File {
           static_cast<ssize_t>(bytes.size()))
         return last_error();
     }
+    return {};
+  }
+
+  std::error_code room_for(std::uint64_t bytes) const {
+    struct statvfs disk {};
+    if (::fstatvfs(fd_.get(), &disk) != 0) return last_error();
+    if (!leaves_margin(std::uint64_t{disk.f_blocks} * disk.f_frsize, std::uint64_t{disk.f_bavail} * disk.f_frsize,
+                       bytes))
+      return std::make_error_code(std::errc::no_space_on_device);
     return {};
   }
 
@@ -141,8 +153,15 @@ RecordingFiles::RecordingFiles(const std::filesystem::path& folder) {
 
 RecordingFiles::~RecordingFiles() = default;
 
+bool RecordingFiles::leaves_margin(std::uint64_t size, std::uint64_t free, std::uint64_t bytes) {
+  const std::uint64_t margin = std::min(most_margin, size / 64);
+  return free >= margin && free - margin >= bytes;
+}
+
 std::variant<std::string, std::error_code> RecordingFiles::create() {
   if (!folder_) return folder_error_;
+  std::lock_guard lock(mutex_);
+  if (files_.size() >= most_open) return std::make_error_code(std::errc::too_many_files_open);
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string name = random_name();
     UniqueFd fd(::openat(folder_->get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -155,7 +174,6 @@ std::variant<std::string, std::error_code> RecordingFiles::create() {
     struct stat info {};
     if (::flock(fd.get(), LOCK_EX) != 0 || ::fstat(fd.get(), &info) != 0) return last_error();
     if (info.st_nlink == 0) continue;
-    std::lock_guard lock(mutex_);
     std::string id = std::to_string(next_id_++);
     files_.emplace(id, std::make_shared<File>(folder_, std::move(name), std::move(fd)));
     return id;
@@ -173,6 +191,12 @@ std::variant<UniqueFd, std::error_code> RecordingFiles::open_at(std::string_view
   const auto file = find(id);
   if (!file) return std::make_error_code(std::errc::no_such_file_or_directory);
   return file->open_at(position);
+}
+
+std::error_code RecordingFiles::room_for(std::string_view id, std::uint64_t bytes) const {
+  const auto file = find(id);
+  if (!file) return std::make_error_code(std::errc::no_such_file_or_directory);
+  return file->room_for(bytes);
 }
 
 std::error_code RecordingFiles::cut_to_whole(std::string_view id) const {

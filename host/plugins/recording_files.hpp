@@ -2,6 +2,7 @@
 
 #include "host/plugins/write_scope.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -29,11 +30,26 @@ class RecordingFiles {
   RecordingFiles(const RecordingFiles&) = delete;
   RecordingFiles& operator=(const RecordingFiles&) = delete;
 
-  // Creates the next recording's file; its id, or why it could not be made.
+  // The most recordings held at once: the player makes one at a time, and one may still wait
+  // in a save dialog; a recording that failed before it was offered stays held until the end.
+  static constexpr std::size_t most_open = 8;
+  // The free part of a disk that recordings leave: 1/64 of it, up to this.
+  static constexpr std::uint64_t most_margin = std::uint64_t{256} << 20;
+  // Whether `bytes` more on a disk of `size` bytes, `free` of them free to the user, leave the
+  // margin free.
+  static bool leaves_margin(std::uint64_t size, std::uint64_t free, std::uint64_t bytes);
+
+  // Creates the next recording's file; its id, or why it could not be made
+  // (std::errc::too_many_files_open when most_open are held).
   std::variant<std::string, std::error_code> create();
 
-  // The recording's file, opened for writing at byte `position`; none for an unknown id.
+  // The recording's file, opened for writing at byte `position`; none for an unknown id, and
+  // std::errc::invalid_seek for a position past the file's end.
   std::variant<UniqueFd, std::error_code> open_at(std::string_view id, std::uint64_t position) const;
+
+  // Whether `bytes` more can be written and leave the margin free on the recording's disk;
+  // std::errc::no_space_on_device if not.
+  std::error_code room_for(std::string_view id, std::uint64_t bytes) const;
 
   bool contains(std::string_view id) const;
 
