@@ -23,12 +23,37 @@ constexpr std::string_view kPrefix = "recording-";
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-std::string random_name() {
+std::string random_name(std::string_view prefix) {
   std::random_device random;
   char text[17];
   std::snprintf(text, sizeof text, "%08x%08x", random(), random());
-  return std::string(kPrefix) + text + ".part";
+  return std::string(prefix) + text + ".part";
 }
+
+// The held file itself, whatever stands at its name in the folder now.
+std::string held_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Links the held file in at the admitted path, replacing what is there as a rename does: first
+// under a name of its own in that folder, then renamed into place.
+std::error_code link_held(int fd, const WriteScope::Admitted& target) {
+  const int folder = target.folder->get();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string temporary = random_name(".velmora-save-");
+    if (::linkat(AT_FDCWD, held_path(fd).c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return last_error();
+    }
+    if (::renameat(folder, temporary.c_str(), folder, target.name.c_str()) != 0) {
+      const std::error_code error = last_error();
+      ::unlinkat(folder, temporary.c_str(), 0);
+      return error;
+    }
+    return {};
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Removes every recording file in the folder that no running program holds locked.
 void remove_abandoned(int folder) {
@@ -76,7 +101,8 @@ class RecordingFiles::File {
     if (::fstat(fd_.get(), &info) != 0) return last_error();
     // Never past the end, so that the file holds only what was written.
     if (position > static_cast<std::uint64_t>(info.st_size)) return std::make_error_code(std::errc::invalid_seek);
-    UniqueFd fd(::openat(folder_->get(), name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Opened again for an offset of its own: writes may overlap in time.
+    UniqueFd fd(::open(held_path(fd_.get()).c_str(), O_WRONLY | O_CLOEXEC));
     if (fd.get() < 0) return last_error();
     if (::lseek(fd.get(), static_cast<off_t>(position), SEEK_SET) < 0) return last_error();
     return fd;
@@ -113,14 +139,15 @@ class RecordingFiles::File {
     return {};
   }
 
+  // The file held is what is saved: a file or a link put at its name in the cache is not.
   std::error_code move_to(const WriteScope::Admitted& target) {
-    if (::renameat(folder_->get(), name_.c_str(), target.folder->get(), target.name.c_str()) == 0) {
-      name_.clear();
+    if (!link_held(fd_.get(), target)) {
+      forget_name();
       // Private while in the cache; an ordinary file of the user's where it was saved.
       ::fchmod(fd_.get(), 0644);
       return {};
     }
-    if (errno != EXDEV) return last_error();
+    // Copied where it cannot be linked: another file system, or one without links.
     auto opened = WriteScope::open_for_writing(target);
     if (const auto* error = std::get_if<std::error_code>(&opened)) return *error;
     const UniqueFd to = std::move(std::get<UniqueFd>(opened));
@@ -130,6 +157,16 @@ class RecordingFiles::File {
   }
 
  private:
+  // Takes the file's name out of the cache, unless something else stands there now.
+  void forget_name() {
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd_.get(), &held) == 0 && ::fstatat(folder_->get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_file(held, named))
+      ::unlinkat(folder_->get(), name_.c_str(), 0);
+    name_.clear();
+  }
+
   std::shared_ptr<const UniqueFd> folder_;
   std::string name_;
   UniqueFd fd_;
@@ -163,7 +200,7 @@ std::variant<std::string, std::error_code> RecordingFiles::create() {
   std::lock_guard lock(mutex_);
   if (files_.size() >= most_open) return std::make_error_code(std::errc::too_many_files_open);
   for (int attempt = 0; attempt < 8; ++attempt) {
-    std::string name = random_name();
+    std::string name = random_name(kPrefix);
     UniqueFd fd(::openat(folder_->get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
       if (errno == EEXIST) continue;

@@ -20,7 +20,9 @@ namespace velmora {
 // folder of the user's cache that only the user may read, named by the host and known to the
 // page by an id only. A recording's file ends moved to the path the user chose, or removed; a
 // file left by a run that ended without either is removed when the next run starts. Each file
-// is locked while its run holds it, so a second run started meanwhile leaves it alone.
+// is locked while its run holds it, so a second run started meanwhile leaves it alone. It is
+// written and saved through the descriptor the host holds, never by its name, so nothing put
+// at its name meanwhile is written into or saved in its place.
 class RecordingFiles {
  public:
   // Opens (creating) `folder` and removes the files of earlier runs; an unusable folder makes
@@ -57,8 +59,9 @@ class RecordingFiles {
   // stopped inside one.
   std::error_code cut_to_whole(std::string_view id) const;
 
-  // Moves the recording's file to the admitted path (copying it where the two lie on
-  // different file systems) and forgets it. The file is gone from the cache either way.
+  // Moves the file held for the recording to the admitted path (copying it where it cannot be
+  // linked there, as on another file system) and forgets it. The file is gone from the cache
+  // either way.
   std::error_code keep(std::string_view id, const WriteScope::Admitted& target);
 
   // Removes the recording's file.

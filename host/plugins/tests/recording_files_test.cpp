@@ -120,6 +120,14 @@ TEST_F(RecordingFilesTest, CopiesAcrossFileSystems) {
     EXPECT_FALSE(files.keep(id, chosen("copied.mp4")));
     EXPECT_EQ(read_file(root / "videos" / "copied.mp4"), "across");
     EXPECT_TRUE(names_in(other / "recordings").empty());
+    // What is copied is the file held, not one put at its name.
+    const std::string held = create(files);
+    write(files, held, 0, "held");
+    const fs::path name = other / "recordings" / names_in(other / "recordings").at(0);
+    fs::rename(name, other / "moved");
+    std::ofstream(name) << "planted";
+    EXPECT_FALSE(files.keep(held, chosen("held.mp4")));
+    EXPECT_EQ(read_file(root / "videos" / "held.mp4"), "held");
   }
   fs::remove_all(other);
 }
@@ -150,6 +158,38 @@ TEST_F(RecordingFilesTest, CutsAFileBackToItsLastWholeFragment) {
     EXPECT_EQ(read_file(root / "videos" / "cut"), kept) << "cut at " << cut;
   }
   EXPECT_EQ(files.cut_to_whole("9"), std::errc::no_such_file_or_directory);
+}
+
+// Another program of the user's puts something at the cache file's name while the recording
+// is made: the recording goes on into the file the host holds, and that file is what is saved.
+TEST_F(RecordingFilesTest, WritesAndSavesTheFileItHoldsWhateverIsPutAtItsName) {
+  std::ofstream(root / "precious.txt") << "keep me";
+  const struct {
+    const char* planted;
+    std::function<void(const fs::path&)> plant;
+  } cases[] = {
+      {"a link", [&](const fs::path& name) { fs::create_symlink(root / "precious.txt", name); }},
+      {"a file", [](const fs::path& name) { std::ofstream(name) << "planted"; }},
+      {"nothing", [](const fs::path&) {}},
+  };
+  RecordingFiles files(cache);
+  for (const auto& [planted, plant] : cases) {
+    const std::string id = create(files);
+    write(files, id, 0, "first ");
+    const fs::path name = cache / names_in(cache).at(0);
+    fs::rename(name, root / "moved");
+    plant(name);
+    write(files, id, 6, "second");
+    const std::string saved = std::string("take-") + planted;
+    EXPECT_FALSE(files.keep(id, chosen(saved))) << planted;
+    EXPECT_FALSE(fs::is_symlink(root / "videos" / saved)) << planted;
+    EXPECT_EQ(read_file(root / "videos" / saved), "first second") << planted;
+    EXPECT_EQ(read_file(root / "precious.txt"), "keep me") << planted;
+    // Nothing of the save is left beside it.
+    for (const std::string& left : names_in(root / "videos")) EXPECT_TRUE(left.starts_with("take-")) << left;
+    fs::remove(root / "moved");
+    for (const auto& entry : fs::directory_iterator(cache)) fs::remove(entry.path());
+  }
 }
 
 TEST_F(RecordingFilesTest, WritesOnlyAtOrBeforeTheFileEnd) {

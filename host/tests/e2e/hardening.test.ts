@@ -1,6 +1,15 @@
 // The running program against a hostile page: no file written past the save dialog, no
 // navigation away from the program's pages, no crash and no unbounded memory from a request.
-import { existsSync, mkdirSync, readFileSync, readdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  renameSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -145,6 +154,36 @@ describe('saving', () => {
     await sendKeys(display, dialog, ['key', '--clearmodifiers', 'Escape']);
     expect(await answer).toBeNull();
     expect(program.child.exitCode).toBeNull();
+  });
+
+  it('saves the recording the program holds, not a link put at its file name', async () => {
+    const decoy = join(home, 'decoy.txt');
+    writeFileSync(decoy, 'not the recording');
+    const id = await program.session.run<string>(`
+      const id = await window.velmoraHost.invoke('plugin:fs|create_recording');
+      await window.velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array([1, 2, 3, 4]),
+        { headers: { recording: id, position: '0' } });
+      return id;`);
+    // Another program of the user's moves the file away and puts a link at its name.
+    const folder = join(home, 'cache', 'com.kestrune.player', 'recordings');
+    const names = readdirSync(folder);
+    expect(names).toHaveLength(1);
+    renameSync(join(folder, names[0]!), join(home, 'moved.part'));
+    symlinkSync(decoy, join(folder, names[0]!));
+    const videos = join(home, 'held');
+    mkdirSync(videos, { recursive: true });
+    const path = join(videos, 'take.mp4');
+    const answer = program.session.run(
+      `return await window.velmoraHost.invoke('plugin:dialog|save', { options: { defaultPath: args[0], recording: args[1] } });`,
+      path,
+      id,
+    );
+    const dialog = await waitForWindow(display, 'Save File');
+    await sendKeys(display, dialog, ['key', '--clearmodifiers', 'Return']);
+    expect(await answer).toBe(path);
+    expect(lstatSync(path).isSymbolicLink()).toBe(false);
+    expect([...readFileSync(path)]).toEqual([1, 2, 3, 4]);
+    expect(readFileSync(decoy, 'utf8')).toBe('not the recording');
   });
 
   it('shows one dialog at a time, and answers each request', async () => {
