@@ -3,6 +3,7 @@
 #include "host/framework/ipc_protocol.hpp"
 #include "host/framework/request_body.hpp"
 #include "host/framework/scheme_response.hpp"
+#include "host/framework/script_bytes.hpp"
 
 #include <charconv>
 
@@ -229,31 +230,19 @@ gboolean RunningApp::on_script_message(WebViewRecord& record, JSCValue* message,
     return TRUE;
   }
   const Route& route = std::get<Route>(routed);
-  // A binary body travels as an array of byte values, measured before it is written out as text;
-  // JSON arguments as the payload itself.
+  // JSON arguments travel as the payload itself, a binary body as an array of byte values.
   const auto type = call.headers.find("content-type");
   const std::string content_type = type == call.headers.end() ? "application/json" : type->second;
   const std::uint64_t limit = ipc::body_limit(route.streamed(), content_type);
-  const bool sent = !jsc_value_is_undefined(payload.get());
-  if (!ipc::is_json(content_type)) {
-    if (!jsc_value_is_array(payload.get())) {
-      responder.reject(std::string(ipc::not_bytes_refusal));
-      return TRUE;
-    }
-    const auto length = GRef<JSCValue>::adopt(jsc_value_object_get_property(payload.get(), "length"));
-    if (jsc_value_to_double(length.get()) > static_cast<double>(limit)) {
-      responder.reject(ipc::body_limit_refusal(limit));
-      return TRUE;
-    }
-  }
-  const auto body_text = GCharPtr::adopt(sent ? jsc_value_to_json(payload.get(), 0) : nullptr);
-  if (sent && !body_text) {
-    responder.reject("the IPC message cannot be read");
-    return TRUE;
-  }
-  const std::string_view text = body_text ? std::string_view(body_text.get()) : std::string_view();
   if (ipc::is_json(content_type)) {
+    const bool sent = !jsc_value_is_undefined(payload.get());
+    const auto body_text = GCharPtr::adopt(sent ? jsc_value_to_json(payload.get(), 0) : nullptr);
+    if (sent && !body_text) {
+      responder.reject("the IPC message cannot be read");
+      return TRUE;
+    }
     // A script object has no repeated keys, so its text loses nothing.
+    const std::string_view text = body_text ? std::string_view(body_text.get()) : std::string_view();
     if (text.size() > limit) {
       responder.reject(ipc::body_limit_refusal(limit));
       return TRUE;
@@ -265,12 +254,12 @@ gboolean RunningApp::on_script_message(WebViewRecord& record, JSCValue* message,
     }
     call.arguments = std::move(std::get<ipc::Arguments>(decoded));
   } else {
-    auto bytes = ipc::byte_array_of(text);
-    if (!bytes) {
-      responder.reject(std::string(ipc::not_bytes_refusal));
+    auto bytes = script_bytes(payload.get(), limit);
+    if (auto* refusal = std::get_if<std::string>(&bytes)) {
+      responder.reject(std::move(*refusal));
       return TRUE;
     }
-    call.arguments.raw = std::move(*bytes);
+    call.arguments.raw = std::move(std::get<std::vector<std::uint8_t>>(bytes));
   }
   Invocation invocation{*this, std::move(call), std::move(responder)};
   if (route.streamed()) {

@@ -103,39 +103,6 @@ std::variant<Arguments, std::string> decode_body(std::string_view content_type, 
   return arguments;
 }
 
-std::optional<std::vector<std::uint8_t>> byte_array_of(std::string_view text) {
-  std::size_t at = 0;
-  const auto skip_space = [&] {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
-  };
-  const auto take = [&](char c) {
-    skip_space();
-    if (at >= text.size() || text[at] != c) return false;
-    ++at;
-    return true;
-  };
-  if (!take('[')) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(text.size() / 2);
-  if (!take(']')) {
-    do {
-      skip_space();
-      const std::size_t start = at;
-      unsigned value = 0;
-      while (at < text.size() && at - start < 4 && text[at] >= '0' && text[at] <= '9')
-        value = value * 10 + static_cast<unsigned>(text[at++] - '0');
-      const std::size_t digits = at - start;
-      // JSON writes no leading zeros.
-      if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0')) return std::nullopt;
-      bytes.push_back(static_cast<std::uint8_t>(value));
-    } while (take(','));
-    if (!take(']')) return std::nullopt;
-  }
-  skip_space();
-  if (at != text.size()) return std::nullopt;
-  return bytes;
-}
-
 std::string lower(std::string_view text) {
   std::string out(text);
   std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -88,10 +88,7 @@ std::uint64_t body_limit(bool streamed, std::string_view content_type);
 // kept as text; anything else is taken raw.
 std::variant<Arguments, std::string> decode_body(std::string_view content_type, std::vector<std::uint8_t>&& body);
 
-// The bytes of a binary body that the message channel carries as the JSON text of an array of
-// whole numbers from 0 to 255; none when the text is anything else. Read without a parse into
-// values, which would cost tens of bytes per byte.
-std::optional<std::vector<std::uint8_t>> byte_array_of(std::string_view text);
+// The refusal of a message channel's binary body that is not an array of byte values.
 inline constexpr std::string_view not_bytes_refusal = "the IPC message's body is not an array of bytes";
 
 // Header names are compared without regard to case; stored lower-cased.

@@ -5,6 +5,7 @@
 
 #include <gio/gio.h>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,10 +18,12 @@ class App;
 
 // Where the raw body of a streamed command goes. The framework writes the body into `stream`
 // as it arrives and closes it; `finish` then answers the request, with the failure (or null)
-// of reading, writing or closing.
+// of reading, writing or closing. `admit`, if given, is asked before each block is written,
+// with its size: a failure stops the body there as a failed write would.
 struct BodyTarget {
   GRef<GOutputStream> stream;
   std::function<void(const Responder&, const GError* failure)> finish;
+  std::function<GErrorPtr(std::size_t)> admit;
 };
 
 // A named set of commands with an optional script added to every page.

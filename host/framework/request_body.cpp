@@ -113,6 +113,12 @@ void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
     return;
   }
   StreamCopy& pending = *copy;
+  if (pending.target.admit) {
+    if (GErrorPtr refusal = pending.target.admit(static_cast<std::size_t>(got))) {
+      close_target(std::move(copy), std::move(refusal));
+      return;
+    }
+  }
   g_output_stream_write_all_async(pending.target.stream.get(), pending.chunk.data(), static_cast<gsize>(got),
                                   G_PRIORITY_DEFAULT, nullptr, on_written, give_to_glib(std::move(copy)));
 }

@@ -88,14 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
       expect(long_body.size() <= ipc::max_json_arguments, "JSON arguments are within the size limit", whole);
   }
-
-  // A message channel's binary body: what is read is what a JSON parser reads.
-  if (const auto read = ipc::byte_array_of(long_body)) {
-    const auto parsed = nlohmann::json::parse(long_body, nullptr, false);
-    expect(parsed.is_array() && parsed.size() == read->size(), "a byte array is a JSON array of its size", whole);
-    for (std::size_t i = 0; i < read->size(); ++i)
-      expect(parsed[i].is_number_unsigned() && parsed[i].get<unsigned>() == (*read)[i], "each byte is its number",
-             whole);
-  }
   return 0;
 }

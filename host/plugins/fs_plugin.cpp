@@ -36,8 +36,17 @@ std::optional<std::uint64_t> parse_position(std::string_view text) {
 
 // The body goes into the recording's file as it arrives. A write that fails may stop inside a
 // fragment, and the page writes nothing after it: the file is cut back to its whole fragments
-// before the page hears of the failure.
+// before the page hears of the failure. A block that would leave less than the margin free on
+// the disk fails as a full disk does.
 BodyTarget into_recording(UniqueFd fd, std::shared_ptr<const RecordingFiles> files, std::string id) {
+  auto admit = [files, id](std::size_t bytes) {
+    const std::error_code error = files->room_for(id, bytes);
+    if (!error) return GErrorPtr();
+    const std::string reason = error == std::errc::no_space_on_device
+                                   ? error.message() + " (a recording leaves a margin of the disk free)"
+                                   : error.message();
+    return GErrorPtr::adopt(g_error_new_literal(G_IO_ERROR, g_io_error_from_errno(error.value()), reason.c_str()));
+  };
   return BodyTarget{
       .stream = GRef<GOutputStream>::adopt(g_unix_output_stream_new(fd.release(), TRUE)),
       .finish =
@@ -49,6 +58,7 @@ BodyTarget into_recording(UniqueFd fd, std::shared_ptr<const RecordingFiles> fil
             files->cut_to_whole(id);
             responder.reject(std::string("failed to write the recording: ") + failure->message);
           },
+      .admit = std::move(admit),
   };
 }
 
@@ -71,7 +81,11 @@ class FsPlugin final : public Plugin {
   static void create_recording(Invocation& call) {
     auto made = call.app.state<RecordingFiles>()->create();
     if (const auto* error = std::get_if<std::error_code>(&made))
-      call.responder.reject("failed to create the recording's file: " + error->message());
+      call.responder.reject(
+          "failed to create the recording's file: " +
+          (*error == std::errc::too_many_files_open
+               ? std::to_string(RecordingFiles::most_open) + " recordings are open, the most there may be at once"
+               : error->message()));
     else
       call.responder.resolve(std::get<std::string>(made));
   }
@@ -87,6 +101,8 @@ class FsPlugin final : public Plugin {
     auto opened = files->open_at(*id, *position);
     if (const auto* error = std::get_if<std::error_code>(&opened)) {
       if (*error == std::errc::no_such_file_or_directory) return "no recording " + *id;
+      if (*error == std::errc::invalid_seek)
+        return "failed to write the recording: position " + std::to_string(*position) + " is past its end";
       return "failed to write the recording: " + error->message();
     }
     return into_recording(std::move(std::get<UniqueFd>(opened)), std::move(files), *id);

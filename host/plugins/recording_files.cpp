@@ -7,12 +7,13 @@
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <limits>
 #include <random>
 
 namespace velmora {
@@ -22,12 +23,37 @@ constexpr std::string_view kPrefix = "recording-";
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-std::string random_name() {
+std::string random_name(std::string_view prefix) {
   std::random_device random;
   char text[17];
   std::snprintf(text, sizeof text, "%08x%08x", random(), random());
-  return std::string(kPrefix) + text + ".part";
+  return std::string(prefix) + text + ".part";
 }
+
+// The held file itself, whatever stands at its name in the folder now.
+std::string held_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Links the held file in at the admitted path, replacing what is there as a rename does: first
+// under a name of its own in that folder, then renamed into place.
+std::error_code link_held(int fd, const WriteScope::Admitted& target) {
+  const int folder = target.folder->get();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string temporary = random_name(".velmora-save-");
+    if (::linkat(AT_FDCWD, held_path(fd).c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return last_error();
+    }
+    if (::renameat(folder, temporary.c_str(), folder, target.name.c_str()) != 0) {
+      const std::error_code error = last_error();
+      ::unlinkat(folder, temporary.c_str(), 0);
+      return error;
+    }
+    return {};
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Removes every recording file in the folder that no running program holds locked.
 void remove_abandoned(int folder) {
@@ -71,9 +97,12 @@ class RecordingFiles::File {
   File& operator=(const File&) = delete;
 
   std::variant<UniqueFd, std::error_code> open_at(std::uint64_t position) const {
-    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
-      return std::make_error_code(std::errc::file_too_large);
-    UniqueFd fd(::openat(folder_->get(), name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) != 0) return last_error();
+    // Never past the end, so that the file holds only what was written.
+    if (position > static_cast<std::uint64_t>(info.st_size)) return std::make_error_code(std::errc::invalid_seek);
+    // Opened again for an offset of its own: writes may overlap in time.
+    UniqueFd fd(::open(held_path(fd_.get()).c_str(), O_WRONLY | O_CLOEXEC));
     if (fd.get() < 0) return last_error();
     if (::lseek(fd.get(), static_cast<off_t>(position), SEEK_SET) < 0) return last_error();
     return fd;
@@ -101,14 +130,24 @@ class RecordingFiles::File {
     return {};
   }
 
+  std::error_code room_for(std::uint64_t bytes) const {
+    struct statvfs disk {};
+    if (::fstatvfs(fd_.get(), &disk) != 0) return last_error();
+    if (!leaves_margin(std::uint64_t{disk.f_blocks} * disk.f_frsize, std::uint64_t{disk.f_bavail} * disk.f_frsize,
+                       bytes))
+      return std::make_error_code(std::errc::no_space_on_device);
+    return {};
+  }
+
+  // The file held is what is saved: a file or a link put at its name in the cache is not.
   std::error_code move_to(const WriteScope::Admitted& target) {
-    if (::renameat(folder_->get(), name_.c_str(), target.folder->get(), target.name.c_str()) == 0) {
-      name_.clear();
+    if (!link_held(fd_.get(), target)) {
+      forget_name();
       // Private while in the cache; an ordinary file of the user's where it was saved.
       ::fchmod(fd_.get(), 0644);
       return {};
     }
-    if (errno != EXDEV) return last_error();
+    // Copied where it cannot be linked: another file system, or one without links.
     auto opened = WriteScope::open_for_writing(target);
     if (const auto* error = std::get_if<std::error_code>(&opened)) return *error;
     const UniqueFd to = std::move(std::get<UniqueFd>(opened));
@@ -118,6 +157,16 @@ class RecordingFiles::File {
   }
 
  private:
+  // Takes the file's name out of the cache, unless something else stands there now.
+  void forget_name() {
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd_.get(), &held) == 0 && ::fstatat(folder_->get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_file(held, named))
+      ::unlinkat(folder_->get(), name_.c_str(), 0);
+    name_.clear();
+  }
+
   std::shared_ptr<const UniqueFd> folder_;
   std::string name_;
   UniqueFd fd_;
@@ -141,10 +190,17 @@ RecordingFiles::RecordingFiles(const std::filesystem::path& folder) {
 
 RecordingFiles::~RecordingFiles() = default;
 
+bool RecordingFiles::leaves_margin(std::uint64_t size, std::uint64_t free, std::uint64_t bytes) {
+  const std::uint64_t margin = std::min(most_margin, size / 64);
+  return free >= margin && free - margin >= bytes;
+}
+
 std::variant<std::string, std::error_code> RecordingFiles::create() {
   if (!folder_) return folder_error_;
+  std::lock_guard lock(mutex_);
+  if (files_.size() >= most_open) return std::make_error_code(std::errc::too_many_files_open);
   for (int attempt = 0; attempt < 8; ++attempt) {
-    std::string name = random_name();
+    std::string name = random_name(kPrefix);
     UniqueFd fd(::openat(folder_->get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
       if (errno == EEXIST) continue;
@@ -155,7 +211,6 @@ std::variant<std::string, std::error_code> RecordingFiles::create() {
     struct stat info {};
     if (::flock(fd.get(), LOCK_EX) != 0 || ::fstat(fd.get(), &info) != 0) return last_error();
     if (info.st_nlink == 0) continue;
-    std::lock_guard lock(mutex_);
     std::string id = std::to_string(next_id_++);
     files_.emplace(id, std::make_shared<File>(folder_, std::move(name), std::move(fd)));
     return id;
@@ -173,6 +228,12 @@ std::variant<UniqueFd, std::error_code> RecordingFiles::open_at(std::string_view
   const auto file = find(id);
   if (!file) return std::make_error_code(std::errc::no_such_file_or_directory);
   return file->open_at(position);
+}
+
+std::error_code RecordingFiles::room_for(std::string_view id, std::uint64_t bytes) const {
+  const auto file = find(id);
+  if (!file) return std::make_error_code(std::errc::no_such_file_or_directory);
+  return file->room_for(bytes);
 }
 
 std::error_code RecordingFiles::cut_to_whole(std::string_view id) const {

@@ -2,6 +2,7 @@
 
 #include "host/plugins/write_scope.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -19,7 +20,9 @@ namespace velmora {
 // folder of the user's cache that only the user may read, named by the host and known to the
 // page by an id only. A recording's file ends moved to the path the user chose, or removed; a
 // file left by a run that ended without either is removed when the next run starts. Each file
-// is locked while its run holds it, so a second run started meanwhile leaves it alone.
+// is locked while its run holds it, so a second run started meanwhile leaves it alone. It is
+// written and saved through the descriptor the host holds, never by its name, so nothing put
+// at its name meanwhile is written into or saved in its place.
 class RecordingFiles {
  public:
   // Opens (creating) `folder` and removes the files of earlier runs; an unusable folder makes
@@ -29,11 +32,26 @@ class RecordingFiles {
   RecordingFiles(const RecordingFiles&) = delete;
   RecordingFiles& operator=(const RecordingFiles&) = delete;
 
-  // Creates the next recording's file; its id, or why it could not be made.
+  // The most recordings held at once: the player makes one at a time, and one may still wait
+  // in a save dialog; a recording that failed before it was offered stays held until the end.
+  static constexpr std::size_t most_open = 8;
+  // The free part of a disk that recordings leave: 1/64 of it, up to this.
+  static constexpr std::uint64_t most_margin = std::uint64_t{256} << 20;
+  // Whether `bytes` more on a disk of `size` bytes, `free` of them free to the user, leave the
+  // margin free.
+  static bool leaves_margin(std::uint64_t size, std::uint64_t free, std::uint64_t bytes);
+
+  // Creates the next recording's file; its id, or why it could not be made
+  // (std::errc::too_many_files_open when most_open are held).
   std::variant<std::string, std::error_code> create();
 
-  // The recording's file, opened for writing at byte `position`; none for an unknown id.
+  // The recording's file, opened for writing at byte `position`; none for an unknown id, and
+  // std::errc::invalid_seek for a position past the file's end.
   std::variant<UniqueFd, std::error_code> open_at(std::string_view id, std::uint64_t position) const;
+
+  // Whether `bytes` more can be written and leave the margin free on the recording's disk;
+  // std::errc::no_space_on_device if not.
+  std::error_code room_for(std::string_view id, std::uint64_t bytes) const;
 
   bool contains(std::string_view id) const;
 
@@ -41,8 +59,9 @@ class RecordingFiles {
   // stopped inside one.
   std::error_code cut_to_whole(std::string_view id) const;
 
-  // Moves the recording's file to the admitted path (copying it where the two lie on
-  // different file systems) and forgets it. The file is gone from the cache either way.
+  // Moves the file held for the recording to the admitted path (copying it where it cannot be
+  // linked there, as on another file system) and forgets it. The file is gone from the cache
+  // either way.
   std::error_code keep(std::string_view id, const WriteScope::Admitted& target);
 
   // Removes the recording's file.

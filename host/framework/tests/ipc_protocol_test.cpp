@@ -176,41 +176,5 @@ TEST(IpcBody, LimitsByRouteAndContentType) {
   EXPECT_EQ(body_limit(false, "application/jsonx"), max_held_body);
 }
 
-TEST(IpcBody, AMessageChannelBodyIsAnArrayOfBytes) {
-  using Bytes = std::vector<std::uint8_t>;
-  const struct {
-    const char* text;
-    std::optional<Bytes> bytes;
-  } cases[] = {
-      {"[]", Bytes{}},
-      {"[0,1,255]", Bytes{0, 1, 255}},
-      {" [ 7 , 8 ]\n", Bytes{7, 8}},
-      {"[256]", std::nullopt},
-      {"[1000]", std::nullopt},
-      {"[01]", std::nullopt},
-      {"[-1]", std::nullopt},
-      {"[1.5]", std::nullopt},
-      {"[1e2]", std::nullopt},
-      {"[null]", std::nullopt},
-      {"[\"1\"]", std::nullopt},
-      {"[1,]", std::nullopt},
-      {"[,1]", std::nullopt},
-      {"[1", std::nullopt},
-      {"[1]]", std::nullopt},
-      {"[[1]]", std::nullopt},
-      {"{}", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(byte_array_of(c.text), c.bytes) << c.text;
-  // Large bodies are read in one pass.
-  std::string large = "[";
-  for (int i = 0; i < 1'000'000; ++i) large += (i ? ",255" : "255");
-  large += "]";
-  const auto read = byte_array_of(large);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->size(), 1'000'000u);
-  EXPECT_EQ(std::ranges::count(*read, 255), 1'000'000);
-}
-
 }  // namespace
 }  // namespace velmora::ipc

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace velmora {
@@ -119,6 +120,14 @@ TEST_F(RecordingFilesTest, CopiesAcrossFileSystems) {
     EXPECT_FALSE(files.keep(id, chosen("copied.mp4")));
     EXPECT_EQ(read_file(root / "videos" / "copied.mp4"), "across");
     EXPECT_TRUE(names_in(other / "recordings").empty());
+    // What is copied is the file held, not one put at its name.
+    const std::string held = create(files);
+    write(files, held, 0, "held");
+    const fs::path name = other / "recordings" / names_in(other / "recordings").at(0);
+    fs::rename(name, other / "moved");
+    std::ofstream(name) << "planted";
+    EXPECT_FALSE(files.keep(held, chosen("held.mp4")));
+    EXPECT_EQ(read_file(root / "videos" / "held.mp4"), "held");
   }
   fs::remove_all(other);
 }
@@ -149,6 +158,98 @@ TEST_F(RecordingFilesTest, CutsAFileBackToItsLastWholeFragment) {
     EXPECT_EQ(read_file(root / "videos" / "cut"), kept) << "cut at " << cut;
   }
   EXPECT_EQ(files.cut_to_whole("9"), std::errc::no_such_file_or_directory);
+}
+
+// Another program of the user's puts something at the cache file's name while the recording
+// is made: the recording goes on into the file the host holds, and that file is what is saved.
+TEST_F(RecordingFilesTest, WritesAndSavesTheFileItHoldsWhateverIsPutAtItsName) {
+  std::ofstream(root / "precious.txt") << "keep me";
+  const struct {
+    const char* planted;
+    std::function<void(const fs::path&)> plant;
+  } cases[] = {
+      {"a link", [&](const fs::path& name) { fs::create_symlink(root / "precious.txt", name); }},
+      {"a file", [](const fs::path& name) { std::ofstream(name) << "planted"; }},
+      {"nothing", [](const fs::path&) {}},
+  };
+  RecordingFiles files(cache);
+  for (const auto& [planted, plant] : cases) {
+    const std::string id = create(files);
+    write(files, id, 0, "first ");
+    const fs::path name = cache / names_in(cache).at(0);
+    fs::rename(name, root / "moved");
+    plant(name);
+    write(files, id, 6, "second");
+    const std::string saved = std::string("take-") + planted;
+    EXPECT_FALSE(files.keep(id, chosen(saved))) << planted;
+    EXPECT_FALSE(fs::is_symlink(root / "videos" / saved)) << planted;
+    EXPECT_EQ(read_file(root / "videos" / saved), "first second") << planted;
+    EXPECT_EQ(read_file(root / "precious.txt"), "keep me") << planted;
+    // Nothing of the save is left beside it.
+    for (const std::string& left : names_in(root / "videos")) EXPECT_TRUE(left.starts_with("take-")) << left;
+    fs::remove(root / "moved");
+    for (const auto& entry : fs::directory_iterator(cache)) fs::remove(entry.path());
+  }
+}
+
+TEST_F(RecordingFilesTest, WritesOnlyAtOrBeforeTheFileEnd) {
+  RecordingFiles files(cache);
+  const std::string id = create(files);
+  EXPECT_EQ(std::get<std::error_code>(files.open_at(id, 1)), std::errc::invalid_seek);
+  write(files, id, 0, "abc");
+  write(files, id, 3, "def");
+  write(files, id, 1, "B");
+  for (const std::uint64_t past : {std::uint64_t{7}, std::uint64_t{1} << 40}) {
+    const auto opened = files.open_at(id, past);
+    ASSERT_TRUE(std::holds_alternative<std::error_code>(opened)) << past;
+    EXPECT_EQ(std::get<std::error_code>(opened), std::errc::invalid_seek) << past;
+  }
+  EXPECT_EQ(fs::file_size(cache / names_in(cache).at(0)), 6u);
+  EXPECT_FALSE(files.keep(id, chosen("short.mp4")));
+  EXPECT_EQ(read_file(root / "videos" / "short.mp4"), "aBcdef");
+}
+
+TEST_F(RecordingFilesTest, HoldsAFewRecordingsAtOnce) {
+  RecordingFiles files(cache);
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < RecordingFiles::most_open; ++i) ids.push_back(create(files));
+  const auto refused = files.create();
+  ASSERT_TRUE(std::holds_alternative<std::error_code>(refused));
+  EXPECT_EQ(std::get<std::error_code>(refused), std::errc::too_many_files_open);
+  EXPECT_EQ(names_in(cache).size(), RecordingFiles::most_open);
+  // One saved and one discarded make room for two more.
+  EXPECT_FALSE(files.keep(ids[0], chosen("first.mp4")));
+  files.discard(ids[1]);
+  create(files);
+  create(files);
+  EXPECT_TRUE(std::holds_alternative<std::error_code>(files.create()));
+}
+
+TEST_F(RecordingFilesTest, LeavesAMarginOfTheDiskFree) {
+  constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+  const struct {
+    std::uint64_t size;
+    std::uint64_t free;
+    std::uint64_t bytes;
+    bool fits;
+  } cases[] = {
+      // A disk of 64 GiB keeps 256 MiB free.
+      {64 * 1024 * mib, 300 * mib, 44 * mib, true},
+      {64 * 1024 * mib, 300 * mib, 44 * mib + 1, false},
+      {64 * 1024 * mib, 200 * mib, 0, false},
+      // A small one keeps 1/64 of itself: 256 KiB of 16 MiB.
+      {16 * mib, 4 * mib, 4 * mib - mib / 4, true},
+      {16 * mib, 4 * mib, 4 * mib - mib / 4 + 1, false},
+      {16 * mib, 0, 1, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RecordingFiles::leaves_margin(c.size, c.free, c.bytes), c.fits)
+        << c.size << " " << c.free << " " << c.bytes;
+  // The disk of the recording's own file.
+  RecordingFiles files(cache);
+  const std::string id = create(files);
+  EXPECT_EQ(files.room_for(id, std::uint64_t{1} << 62), std::errc::no_space_on_device);
+  EXPECT_EQ(files.room_for("none", 1), std::errc::no_such_file_or_directory);
 }
 
 TEST_F(RecordingFilesTest, RefusesUnknownIds) {

@@ -1,11 +1,21 @@
 // The running program against a hostile page: no file written past the save dialog, no
 // navigation away from the program's pages, no crash and no unbounded memory from a request.
-import { existsSync, mkdirSync, readFileSync, readdirSync, symlinkSync } from 'node:fs';
+import {
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  renameSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import {
+  caughtInvokeKey,
   type Display,
   type Json,
   type Program,
@@ -146,6 +156,36 @@ describe('saving', () => {
     expect(program.child.exitCode).toBeNull();
   });
 
+  it('saves the recording the program holds, not a link put at its file name', async () => {
+    const decoy = join(home, 'decoy.txt');
+    writeFileSync(decoy, 'not the recording');
+    const id = await program.session.run<string>(`
+      const id = await window.velmoraHost.invoke('plugin:fs|create_recording');
+      await window.velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array([1, 2, 3, 4]),
+        { headers: { recording: id, position: '0' } });
+      return id;`);
+    // Another program of the user's moves the file away and puts a link at its name.
+    const folder = join(home, 'cache', 'com.kestrune.player', 'recordings');
+    const names = readdirSync(folder);
+    expect(names).toHaveLength(1);
+    renameSync(join(folder, names[0]!), join(home, 'moved.part'));
+    symlinkSync(decoy, join(folder, names[0]!));
+    const videos = join(home, 'held');
+    mkdirSync(videos, { recursive: true });
+    const path = join(videos, 'take.mp4');
+    const answer = program.session.run(
+      `return await window.velmoraHost.invoke('plugin:dialog|save', { options: { defaultPath: args[0], recording: args[1] } });`,
+      path,
+      id,
+    );
+    const dialog = await waitForWindow(display, 'Save File');
+    await sendKeys(display, dialog, ['key', '--clearmodifiers', 'Return']);
+    expect(await answer).toBe(path);
+    expect(lstatSync(path).isSymbolicLink()).toBe(false);
+    expect([...readFileSync(path)]).toEqual([1, 2, 3, 4]);
+    expect(readFileSync(decoy, 'utf8')).toBe('not the recording');
+  });
+
   it('shows one dialog at a time, and answers each request', async () => {
     const videos = join(home, 'queued');
     mkdirSync(videos, { recursive: true });
@@ -167,16 +207,7 @@ describe('saving', () => {
   });
 });
 
-// The key as the bridge sends it, caught from one of the page's own requests.
-async function inspectedKey(): Promise<string> {
-  return program.session.run<string>(`
-    const realFetch = window.fetch;
-    let key = '';
-    window.fetch = (url, init) => { key = new Headers(init?.headers).get('Velmora-Invoke-Key') ?? ''; return realFetch(url, init); };
-    try { await window.velmoraHost.invoke('plugin:window|set_fullscreen', { label: 'main', value: false }); }
-    finally { window.fetch = realFetch; }
-    return key;`);
-}
+const inspectedKey = (): Promise<string> => caughtInvokeKey(program.session);
 
 describe('requests', () => {
   it('with a wrong key are held a few at a time, and noted on the error stream once a second at most', async () => {
@@ -269,7 +300,21 @@ describe('the message channel bounds', () => {
       binary,
       '[1, 300]',
       '{}',
-      refusedBy("the IPC message's body is not an array of bytes"),
+      refusedBy("the IPC message's body is not an array of bytes: element 1 is not a whole number from 0 to 255"),
+    ],
+    [
+      'a body with a hole',
+      binary,
+      '[1, 2, , 4]',
+      '{}',
+      refusedBy("the IPC message's body is not an array of bytes: element 2 is missing"),
+    ],
+    [
+      'a sparse body',
+      binary,
+      '(() => { const a = [7]; a.length = 2 ** 16; return a; })()',
+      '{}',
+      refusedBy("the IPC message's body is not an array of bytes: element 1 is missing"),
     ],
     [
       'JSON arguments over 1 MiB',
@@ -361,6 +406,46 @@ function residentMiB(field: 'VmRSS' | 'VmHWM' = 'VmRSS'): number {
   const status = readFileSync(`/proc/${program.child.pid}/status`, 'utf8');
   return Number(new RegExp(`${field}:\\s+(\\d+) kB`).exec(status)?.[1]) / 1024;
 }
+
+describe('a byte body on the message channel', () => {
+  it(
+    'that holds no bytes costs the program no more than the web view takes to hand it over',
+    { timeout: 300_000 },
+    async () => {
+      await program.session.setScriptTimeout(240_000);
+      // Numbers that are 24 characters long as text: the body read as text took 100 MB more.
+      const growth = async (command: string) => {
+        writeFileSync(`/proc/${program.child.pid}/clear_refs`, '5'); // the peak starts again from here
+        const before = residentMiB();
+        const outcome = await postEnvelope(
+          command,
+          'application/octet-stream',
+          'Array(4_000_000).fill(-1.2345678901234567e-300)',
+          "{ recording: '1', position: '0' }",
+        );
+        return { outcome, grown: residentMiB('VmHWM') - before };
+      };
+      try {
+        // Refused before the host reads the body: what the web view's copy of it costs, once
+        // the allocator keeps what such a body takes.
+        await growth('plugin:nowhere|write');
+        const handedOver = await growth('plugin:nowhere|write');
+        const read = await growth('plugin:fs|write_recording');
+        console.log(
+          `the program's peak grew ${handedOver.grown.toFixed(0)} MiB for a body refused unread, ` +
+            `${read.grown.toFixed(0)} MiB for one read`,
+        );
+        expect(read.grown).toBeLessThan(handedOver.grown + 32);
+        expect(read.outcome).toEqual({
+          ok: false,
+          value: "the IPC message's body is not an array of bytes: element 0 is not a whole number from 0 to 255",
+        });
+      } finally {
+        await program.session.setScriptTimeout(90_000);
+      }
+    },
+  );
+});
 
 // Posts `text` as the JSON arguments of `command` with the key, as the bridge does, and answers
 // how the host took it: { ok, value }.

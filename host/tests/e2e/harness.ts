@@ -295,6 +295,17 @@ export class Session {
   }
 }
 
+/** The IPC key as the page's bridge sends it, caught from one of the page's own requests. */
+export function caughtInvokeKey(session: Session): Promise<string> {
+  return session.run<string>(`
+    const realFetch = window.fetch;
+    let key = '';
+    window.fetch = (url, init) => { key = new Headers(init?.headers).get('Velmora-Invoke-Key') ?? ''; return realFetch(url, init); };
+    try { await window.velmoraHost.invoke('plugin:window|set_fullscreen', { label: 'main', value: false }); }
+    finally { window.fetch = realFetch; }
+    return key;`);
+}
+
 /**
  * Imports one of the test build's probe modules into the app's page and waits until
  * `loaded` (an expression in the page) holds; answers the policy violations seen meanwhile.
