@@ -585,16 +585,19 @@ export interface PlainProgram {
   stop(): Promise<void>;
 }
 
-// Starts the program as it ships (no automation), with a page script of the test's own.
+// Starts the program as it ships (no automation), with a page script of the test's own, in the
+// working folder `cwd` (the test's own unless told).
 export function startPlain(
   display: Display,
   home: string,
   pageScript: string,
   extraEnv: NodeJS.ProcessEnv = {},
+  cwd?: string,
 ): PlainProgram {
   const script = join(home, `page-${Date.now()}.js`);
   writeFileSync(script, pageScript);
   const child = spawn(programPath, [], {
+    cwd,
     env: { ...display.env, ...homeEnv(home), ...extraEnv, VELMORA_TEST_PAGE_SCRIPT: script },
     stdio: ['ignore', 'ignore', 'pipe'],
   });

@@ -66,6 +66,14 @@ beforeAll(async () => {
   copyFileSync(demo('ode-to-joy'), join(pieces, 'b-piece.velp'));
   copyFileSync(demo('button-accordion-demo'), join(pieces, 'c-piece.VELP'));
   writeFileSync(join(pieces, 'd-notes.txt'), 'notes');
+  // Without recent files the chooser opens in the program's working folder, showing its files
+  // with nothing to type first: keys typed into a chooser that is still showing its recent files
+  // may reach the list instead of the location, and a Return there chooses a file.
+  mkdirSync(join(workspace.home, 'config', 'gtk-4.0'), { recursive: true });
+  writeFileSync(
+    join(workspace.home, 'config', 'gtk-4.0', 'settings.ini'),
+    '[Settings]\ngtk-recent-files-enabled=false\n',
+  );
   reports = registerTestOpener(workspace.home, ['https']);
 });
 
@@ -74,11 +82,11 @@ afterAll(async () => {
   await workspace?.close();
 });
 
-// Starts the program afresh with the page script.
-async function start(pageScript: string): Promise<void> {
+// Starts the program afresh with the page script, in the working folder `cwd`.
+async function start(pageScript: string, cwd?: string): Promise<void> {
   await program?.stop();
   rmSync(reports, { force: true });
-  program = startPlain(workspace!.display, workspace!.home, pageScript);
+  program = startPlain(workspace!.display, workspace!.home, pageScript, {}, cwd);
 }
 
 // What the page has reported so far, once `done` holds for it.
@@ -95,11 +103,18 @@ function reported(what: string, done: (events: string[]) => boolean): Promise<st
   );
 }
 
-// Waits until the window shows the same picture twice in a row: the chooser has shown the folder.
+// Waits until the desktop's dialog has painted its window and shows the same picture twice in a
+// row: it has shown its folder. Until it is painted, the dialog's area shows the page under it,
+// in the player's brown, as steadily; the desktop's dialog is drawn in plain greys.
 async function shownSteadily(window: string): Promise<void> {
+  const box = geometryOf(workspace!.display, window);
+  await waitFor('the dialog to be painted', () => {
+    const [red, green, blue] = pixel(box.x + 10, box.y + box.height - 10);
+    return red === green && green === blue && red! > 30 ? true : undefined;
+  });
   let last = '';
-  await waitFor('the chooser to settle', async () => {
-    const now = readFileSync(picture(workspace!.display, window, 'open-chooser-settling')).toString('base64');
+  await waitFor('the dialog to settle', async () => {
+    const now = readFileSync(picture(workspace!.display, window, 'dialog-settling')).toString('base64');
     const same = now === last;
     last = now;
     if (!same) await new Promise((done) => setTimeout(done, 300));
@@ -108,14 +123,14 @@ async function shownSteadily(window: string): Promise<void> {
 }
 
 // Clicks the open dialog's choose button, the `round`th time it is shown, and answers the
-// chooser's window once it is there, showing the folder of pieces.
+// chooser's window once it shows the folder of pieces.
 async function openChooser(round: number): Promise<string> {
   const events = await reported(
     `the open dialog, time ${round}`,
     (e) => e.filter((x) => x.startsWith('choose at')).length >= round,
   );
   const chooser = await clickChoose(events);
-  await showPieces(chooser);
+  await shownSteadily(chooser);
   return chooser;
 }
 
@@ -141,19 +156,6 @@ async function clickChoose(events: string[]): Promise<string> {
   );
 }
 
-// The folder typed as a location; the chooser then shows it with its first file selected.
-// It is typed twice: a chooser that opens on its recent files may take the first Return before the
-// typed folder, and going to the folder it shows changes nothing.
-async function showPieces(chooser: string): Promise<void> {
-  const display = workspace!.display;
-  for (let time = 0; time < 2; time++) {
-    await sendKeys(display, chooser, ['key', '--clearmodifiers', 'ctrl+l']);
-    await sendKeys(display, chooser, ['type', '--delay', '20', `${pieces}/`]);
-    await sendKeys(display, chooser, ['key', '--clearmodifiers', 'Return']);
-    await shownSteadily(chooser);
-  }
-}
-
 // Waits until the chooser's window has gone, so that the next one found is a new one.
 function chooserClosed(): Promise<true> {
   return waitFor(
@@ -172,7 +174,7 @@ function chooserClosed(): Promise<true> {
 
 // Each choice takes several steps of the desktop's own dialog, slow on a busy machine.
 describe('the open dialog file chooser', { timeout: 240_000 }, () => {
-  beforeAll(() => start(chooserScript));
+  beforeAll(() => start(chooserScript, pieces));
 
   it('lists the pieces in any letter case and no other file, and gives the page the one chosen', async () => {
     const display = workspace!.display;
@@ -201,7 +203,7 @@ describe('the open dialog file chooser', { timeout: 240_000 }, () => {
     // The same choose button, still shown, opens the chooser again: a dialog closed by the
     // cancel would have been opened afresh and reported a new button before the next choice.
     chooser = await clickChoose(await reported('the events so far', () => true));
-    await showPieces(chooser);
+    await shownSteadily(chooser);
     await sendKeys(display, chooser, ['key', '--clearmodifiers', 'Home', 'Return']);
     const events = await reported('the choice after the cancel', (e) =>
       e.slice(before).some((x) => x.startsWith('chosen')),
@@ -236,13 +238,6 @@ describe('the save dialog of a recording', { timeout: 240_000 }, () => {
     await start(saveScript);
     const display = workspace!.display;
     const dialog = await waitForWindow(display, 'Save File', 120_000);
-    // Until it is painted, the dialog's area shows the page under it, in the player's brown; the
-    // desktop's dialog is drawn in plain greys.
-    const box = geometryOf(display, dialog);
-    await waitFor('the dialog to be painted', () => {
-      const [red, green, blue] = pixel(box.x + 10, box.y + box.height - 10);
-      return red === green && green === blue && red! > 30 ? true : undefined;
-    });
     await shownSteadily(dialog);
     picture(display, dialog, shown);
     await sendKeys(display, dialog, ['key', '--clearmodifiers', 'Return']);
