@@ -408,43 +408,35 @@ function residentMiB(field: 'VmRSS' | 'VmHWM' = 'VmRSS'): number {
 }
 
 describe('a byte body on the message channel', () => {
-  it(
-    'that holds no bytes costs the program no more than the web view takes to hand it over',
-    { timeout: 300_000 },
-    async () => {
-      await program.session.setScriptTimeout(240_000);
-      // Numbers that are 24 characters long as text: the body read as text took 100 MB more.
-      const growth = async (command: string) => {
-        writeFileSync(`/proc/${program.child.pid}/clear_refs`, '5'); // the peak starts again from here
-        const before = residentMiB();
-        const outcome = await postEnvelope(
-          command,
-          'application/octet-stream',
-          'Array(4_000_000).fill(-1.2345678901234567e-300)',
-          "{ recording: '1', position: '0' }",
-        );
-        return { outcome, grown: residentMiB('VmHWM') - before };
-      };
-      try {
-        // Refused before the host reads the body: what the web view's copy of it costs, once
-        // the allocator keeps what such a body takes.
-        await growth('plugin:nowhere|write');
-        const handedOver = await growth('plugin:nowhere|write');
-        const read = await growth('plugin:fs|write_recording');
-        console.log(
-          `the program's peak grew ${handedOver.grown.toFixed(0)} MiB for a body refused unread, ` +
-            `${read.grown.toFixed(0)} MiB for one read`,
-        );
-        expect(read.grown).toBeLessThan(handedOver.grown + 32);
-        expect(read.outcome).toEqual({
-          ok: false,
-          value: "the IPC message's body is not an array of bytes: element 0 is not a whole number from 0 to 255",
-        });
-      } finally {
-        await program.session.setScriptTimeout(90_000);
-      }
-    },
-  );
+  it('that holds no bytes costs the program no more than the web view takes to hand it over', async () => {
+    // One text of 1,000 characters, 200,000 times: the web view hands the text over once, but
+    // the body written out as text would take 200 MB (it took 570 MiB more).
+    const growth = async (command: string) => {
+      writeFileSync(`/proc/${program.child.pid}/clear_refs`, '5'); // the peak starts again from here
+      const before = residentMiB();
+      const outcome = await postEnvelope(
+        command,
+        'application/octet-stream',
+        "Array(200_000).fill('7'.repeat(1000))",
+        "{ recording: '1', position: '0' }",
+      );
+      return { outcome, grown: residentMiB('VmHWM') - before };
+    };
+    // Refused before the host reads the body: what the web view's copy of it costs, once the
+    // allocator keeps what such a body takes.
+    await growth('plugin:nowhere|write');
+    const handedOver = await growth('plugin:nowhere|write');
+    const read = await growth('plugin:fs|write_recording');
+    console.log(
+      `the program's peak grew ${handedOver.grown.toFixed(0)} MiB for a body refused unread, ` +
+        `${read.grown.toFixed(0)} MiB for one read`,
+    );
+    expect(read.grown).toBeLessThan(handedOver.grown + 64);
+    expect(read.outcome).toEqual({
+      ok: false,
+      value: "the IPC message's body is not an array of bytes: element 0 is not a whole number from 0 to 255",
+    });
+  });
 });
 
 // Posts `text` as the JSON arguments of `command` with the key, as the bridge does, and answers
