@@ -1,17 +1,17 @@
 // The index of where modules are tested (TESTING.md) against the tree: every product module
 // without a test of its name has its row, each row names first the tests that import the module
 // itself, and every test a row names reaches the module.
-import { existsSync, readFileSync, statSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
-import { reachedFrom, readModuleImports } from './testing/module-imports';
+import { isFile as isFileAt, reachedFrom, readModuleImports } from './testing/module-imports';
 
 const root = resolve(import.meta.dirname, '..');
 const index = readFileSync(join(root, 'TESTING.md'), 'utf8');
 const graph = readModuleImports(root);
 
-const isFile = (path: string) => existsSync(join(root, path)) && statSync(join(root, path)).isFile();
+const isFile = (path: string) => isFileAt(root, path);
 const isTest = (file: string) =>
   /\.test\.tsx?$/.test(file) || /\/tests\/[^/]+_test\.cpp$/.test(file) || /\/fuzz\/[^/]+_fuzz\.cpp$/.test(file);
 const isEndToEnd = (file: string) => isTest(file) && file.includes('/tests/e2e/');

@@ -46,7 +46,9 @@ function sourceFiles(root: string, folder: string): string[] {
   });
 }
 
-const isFile = (root: string, path: string) => existsSync(join(root, path)) && statSync(join(root, path)).isFile();
+/** Whether `path`, from the project's root, is a file. */
+export const isFile = (root: string, path: string): boolean =>
+  existsSync(join(root, path)) && statSync(join(root, path)).isFile();
 
 /** The module of a C++ file: its source when there is one, else the header. */
 function cppModule(root: string, path: string): string {

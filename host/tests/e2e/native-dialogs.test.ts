@@ -2,7 +2,6 @@
 // dialog, the folder the save dialog starts in and the menu of a drop-down list. They run
 // without a WebDriver session, because a web view under automation answers its file choosers
 // itself; the test's page script reports through the link opener.
-import { spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -21,7 +20,7 @@ import {
   waitForWindow,
   windowOf,
 } from './harness';
-import { picture } from './player-driver';
+import { dialogShown, picture, screenPixel } from './player-driver';
 
 let workspace: Workspace | undefined;
 let program: PlainProgram | undefined;
@@ -103,25 +102,6 @@ function reported(what: string, done: (events: string[]) => boolean): Promise<st
   );
 }
 
-// Waits until the desktop's dialog has painted its window and shows the same picture twice in a
-// row: it has shown its folder. Until it is painted, the dialog's area shows the page under it,
-// in the player's brown, as steadily; the desktop's dialog is drawn in plain greys.
-async function shownSteadily(window: string): Promise<void> {
-  const box = geometryOf(workspace!.display, window);
-  await waitFor('the dialog to be painted', () => {
-    const [red, green, blue] = pixel(box.x + 10, box.y + box.height - 10);
-    return red === green && green === blue && red! > 30 ? true : undefined;
-  });
-  let last = '';
-  await waitFor('the dialog to settle', async () => {
-    const now = readFileSync(picture(workspace!.display, window, 'dialog-settling')).toString('base64');
-    const same = now === last;
-    last = now;
-    if (!same) await new Promise((done) => setTimeout(done, 300));
-    return same ? true : undefined;
-  });
-}
-
 // Clicks the open dialog's choose button, the `round`th time it is shown, and answers the
 // chooser's window once it shows the folder of pieces.
 async function openChooser(round: number): Promise<string> {
@@ -130,7 +110,7 @@ async function openChooser(round: number): Promise<string> {
     (e) => e.filter((x) => x.startsWith('choose at')).length >= round,
   );
   const chooser = await clickChoose(events);
-  await shownSteadily(chooser);
+  await dialogShown(workspace!.display, chooser);
   return chooser;
 }
 
@@ -203,7 +183,7 @@ describe('the open dialog file chooser', { timeout: 240_000 }, () => {
     // The same choose button, still shown, opens the chooser again: a dialog closed by the
     // cancel would have been opened afresh and reported a new button before the next choice.
     chooser = await clickChoose(await reported('the events so far', () => true));
-    await shownSteadily(chooser);
+    await dialogShown(workspace!.display, chooser);
     await sendKeys(display, chooser, ['key', '--clearmodifiers', 'Home', 'Return']);
     const events = await reported('the choice after the cancel', (e) =>
       e.slice(before).some((x) => x.startsWith('chosen')),
@@ -238,7 +218,7 @@ describe('the save dialog of a recording', { timeout: 240_000 }, () => {
     await start(saveScript);
     const display = workspace!.display;
     const dialog = await waitForWindow(display, 'Save File', 120_000);
-    await shownSteadily(dialog);
+    await dialogShown(workspace!.display, dialog);
     picture(display, dialog, shown);
     await sendKeys(display, dialog, ['key', '--clearmodifiers', 'Return']);
     const [saved] = await reported('the saved path', (e) => e.length > 0);
@@ -256,16 +236,6 @@ describe('the save dialog of a recording', { timeout: 240_000 }, () => {
     expect(await acceptProposed('save-dialog-home')).toBe(`saved ${join(workspace!.home, proposedName)}`);
   });
 });
-
-// The colour of one screen pixel, as [red, green, blue] from 0 to 255.
-function pixel(x: number, y: number): number[] {
-  const found = spawnSync('python3', [resolve(import.meta.dirname, 'pixel_colour.py'), String(x), String(y)], {
-    env: workspace!.display.env,
-    encoding: 'utf8',
-  });
-  const hex = found.stdout.trim().slice(1);
-  return [0, 2, 4].map((at) => parseInt(hex.slice(at, at + 2), 16));
-}
 
 describe('a drop-down list', () => {
   beforeAll(() =>
@@ -303,7 +273,7 @@ describe('a drop-down list', () => {
     // painted (a window not yet painted is black).
     const box = geometryOf(display, menu);
     const luma = await waitFor('the menu to be painted', () => {
-      const [red, green, blue] = pixel(box.x + box.width - 24, box.y + Math.round(box.height / 2));
+      const [red, green, blue] = screenPixel(display, box.x + box.width - 24, box.y + Math.round(box.height / 2));
       const value = 0.2126 * red! + 0.7152 * green! + 0.0722 * blue!;
       return value > 10 ? value : undefined;
     });

@@ -2,7 +2,7 @@
 // the X server, drop-down choices through WebDriver, pictures of the window as it is on the
 // screen. Reads what the page shows, and the live shell's engine for what is heard.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 
 import {
@@ -33,6 +33,38 @@ export function picture(display: Display, window: string, name: string): string 
   });
   if (made.status !== 0) throw new Error(`no picture: ${made.stderr}`);
   return file;
+}
+
+/** The colour of one screen pixel, as [red, green, blue] from 0 to 255. */
+export function screenPixel(display: Display, x: number, y: number): number[] {
+  const found = spawnSync('python3', [resolve(import.meta.dirname, 'pixel_colour.py'), String(x), String(y)], {
+    env: display.env,
+    encoding: 'utf8',
+  });
+  const hex = found.stdout.trim().slice(1);
+  return [0, 2, 4].map((at) => parseInt(hex.slice(at, at + 2), 16));
+}
+
+/**
+ * Waits until a desktop dialog has painted its window and shows the same picture twice in a
+ * row: it has shown its folder, and takes keys. Until it is painted, the dialog's area shows
+ * the page under it, in the player's brown, just as steadily; the desktop's dialog is drawn in
+ * plain greys.
+ */
+export async function dialogShown(display: Display, window: string): Promise<void> {
+  const box = geometryOf(display, window);
+  await waitFor('the dialog to be painted', () => {
+    const [red, green, blue] = screenPixel(display, box.x + 10, box.y + box.height - 10);
+    return red === green && green === blue && red! > 30 ? true : undefined;
+  });
+  let last = '';
+  await waitFor('the dialog to settle', async () => {
+    const now = readFileSync(picture(display, window, 'dialog-settling')).toString('base64');
+    const same = now === last;
+    last = now;
+    if (!same) await new Promise((done) => setTimeout(done, 300));
+    return same ? true : undefined;
+  });
 }
 
 /** A digest of the stage's canvas. */
@@ -95,13 +127,17 @@ export class PlayerDriver {
         selector,
       ).then((found) => found ?? undefined),
     );
+    await this.pointAt(centre, 'click', '1');
+  }
+
+  /** Moves the pointer to a point of the page, then sends the xdotool commands `then` (a click, say). */
+  async pointAt({ x, y }: { x: number; y: number }, ...then: string[]): Promise<void> {
     const inside = geometryOf(this.display, this.window);
     await sendKeys(this.display, this.window, [
       'mousemove',
-      String(Math.round(inside.x + centre.x)),
-      String(Math.round(inside.y + centre.y)),
-      'click',
-      '1',
+      String(Math.round(inside.x + x)),
+      String(Math.round(inside.y + y)),
+      ...then,
     ]);
   }
 

@@ -13,7 +13,7 @@ import { readPiece } from '../../../ui/model/reader';
 import { pieceArchive } from '../../../ui/model/testing/archive';
 import { samplePiece } from '../../../ui/model/testing/pieces';
 import type { Hand, Instrument } from '../../../ui/model/types';
-import { geometryOf, registerTestOpener, sendKeys, waitFor, x11 } from './harness';
+import { registerTestOpener, waitFor, x11 } from './harness';
 import { type OpenPlayer, type PlayerDriver, openPlayer, picture } from './player-driver';
 
 const ode = buildPlan(
@@ -136,12 +136,7 @@ describe("the play button's tooltip", () => {
     const centre = await player.run<{ x: number; y: number }>(
       'const b = document.querySelector("[data-action=play]").getBoundingClientRect(); return { x: b.x + b.width / 2, y: b.y + b.height / 2 };',
     );
-    const inside = geometryOf(player.display, player.window);
-    await sendKeys(player.display, player.window, [
-      'mousemove',
-      String(Math.round(inside.x + centre.x)),
-      String(Math.round(inside.y + centre.y)),
-    ]);
+    await player.pointAt(centre);
     const play = await waitFor('a tooltip', () => drawnTip('edges-tooltip-play'));
     await player.keys('space');
     await player.waitPlaying();
@@ -235,16 +230,6 @@ describe('the close buttons of a window of the least size, 720 × 480, scrolled 
       'const b = document.querySelector(args[0]).getBoundingClientRect(); return { x: b.x + b.width / 2, y: b.y + b.height / 2 };',
       selector,
     );
-  /** Moves the pointer to the point of the page, and clicks there when asked. */
-  const pointAt = async ({ x, y }: { x: number; y: number }, ...then: string[]) => {
-    const inside = geometryOf(player.display, player.window);
-    await sendKeys(player.display, player.window, [
-      'mousemove',
-      String(Math.round(inside.x + x)),
-      String(Math.round(inside.y + y)),
-      ...then,
-    ]);
-  };
   /**
    * Turns the wheel over the panel's left margin, where no control is, until the element at
    * its end moves no more.
@@ -264,7 +249,7 @@ describe('the close buttons of a window of the least size, 720 × 480, scrolled 
       );
     let top = await settled();
     for (;;) {
-      await pointAt({ x: 6, y: 240 }, 'click', '--repeat', '10', '5');
+      await player.pointAt({ x: 6, y: 240 }, 'click', '--repeat', '10', '5');
       const moved = await settled();
       if (moved === top) break;
       top = moved;
@@ -292,7 +277,7 @@ describe('the close buttons of a window of the least size, 720 × 480, scrolled 
     await wheelToBottom(end);
     player.picture(shot);
     expect(await reached(place)).toBe('Close');
-    await pointAt(place, 'click', '1');
+    await player.pointAt(place, 'click', '1');
     await waitFor(`${panel} to close`, async () => ((await player.text(panel)) === null ? true : undefined));
     expect(await storedSettings()).toBe(settings);
   };

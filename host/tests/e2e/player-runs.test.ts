@@ -23,7 +23,7 @@ import {
   waitForWindow,
   windowsOfProcess,
 } from './harness';
-import { picture } from './player-driver';
+import { dialogShown, picture } from './player-driver';
 
 let workspace: Workspace | undefined;
 let display: Display;
@@ -148,17 +148,12 @@ describe('the open dialog', () => {
         await clickAt(window, ready.open);
         const dialog = await reportOf<{ choose: Point }>('dialog');
         await clickAt(window, dialog.choose);
-        // The chooser is the program's other window, once it can be pictured.
-        const chooser = await waitFor('the file chooser', () => {
-          const id = windowsOfProcess(display, run.pid ?? 0).find((other) => other !== window);
-          if (id === undefined) return undefined;
-          try {
-            picture(display, id, 'file-chooser');
-            return id;
-          } catch {
-            return undefined;
-          }
-        });
+        // The chooser is the program's other window; keys reach it once it is shown.
+        const chooser = await waitFor('the file chooser', () =>
+          windowsOfProcess(display, run.pid ?? 0).find((other) => other !== window),
+        );
+        await dialogShown(display, chooser);
+        picture(display, chooser, 'file-chooser');
         await sendKeys(display, chooser, ['key', '--clearmodifiers', 'ctrl+l']);
         await sendKeys(display, chooser, ['type', '--delay', '20', damaged]);
         await sendKeys(display, chooser, ['key', '--clearmodifiers', 'Return']);

@@ -6,7 +6,7 @@ import { builtInInstruments } from '../builtins';
 import type { BuiltInId } from '../builtins';
 import type { Manifest, Piece, Score, ScoreEvent, TempoPoint, TimeSignature } from '../documents';
 import { buttonSound, registersOf } from '../instrument';
-import { barStartTick } from '../tempo';
+import { barStartTick, lastAtOrBefore } from '../tempo';
 import type { Hand, HandLetter, Instrument, Mode } from '../types';
 import type { Ticks } from '../units';
 
@@ -140,7 +140,8 @@ export function barsPiece(tempo: TempoPoint[], timeSignatures: TimeSignature[], 
   for (let bar = 1; bar <= bars; bar++) {
     const from = start(bar);
     const to = start(bar + 1);
-    const metre = timeSignatures.filter((m) => m.tick <= from).at(-1) ?? timeSignatures[0]!;
+    const metreAt = lastAtOrBefore(timeSignatures, from, (m) => m.tick);
+    const metre = timeSignatures[Math.max(0, metreAt)]!;
     const beat = (PPQ * 4) / metre.den;
     for (let tick = from; tick < to; tick += beat) {
       const n = events.length;
