@@ -224,10 +224,12 @@ void RunningApp::create_window(const WindowSettings& settings) {
       give_to_glib(std::make_unique<NavigationGuard>(NavigationGuard{origin_, settings_.open_externally})),
       free_from_closure<NavigationGuard>, GConnectFlags{});
   if (settings_.file_chooser_filter) choose_files_natively(view, *settings_.file_chooser_filter);
-  // Requests held for a wrong key belong to the page that sent them.
+  // Requests held for a wrong key belong to the page that sent them; what the plugins hold for
+  // a page goes once another page has replaced it.
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      auto* record = static_cast<WebViewRecord*>(data);
                      if (event == WEBKIT_LOAD_STARTED) record->wrong_key.release_all();
+                     if (event == WEBKIT_LOAD_COMMITTED) record->app->page_gone(*record);
                      record->app->mark_first_load(event);
                    }),
                    record.get());
@@ -267,6 +269,10 @@ void RunningApp::create_window(const WindowSettings& settings) {
   start_mark(settings_.package_name, "window shown");
   mark_window_frames(record->window, settings_.package_name, &first_page_loaded_);
   views_.push_back(std::move(record));
+}
+
+void RunningApp::page_gone(const WebViewRecord& record) {
+  for (const auto& plugin : dispatcher_.plugins()) plugin->page_gone(*this, record.label);
 }
 
 void RunningApp::mark_first_load(WebKitLoadEvent event) {

@@ -56,6 +56,11 @@ class Plugin {
   // Runs once when the application is built, before any window exists.
   virtual void setup(App&) {}
 
+  // Runs on the main thread when the page shown in the web view `webview_label` has gone: another
+  // page took its place (a reload or a navigation), or its web process ended. Nothing that page
+  // asked for is wanted any longer, except what waits on the user.
+  virtual void page_gone(App&, std::string_view /*webview_label*/) {}
+
   // The command of that name; null when the plugin has none.
   const Entry* command(std::string_view name) const {
     const auto found = commands_.find(name);

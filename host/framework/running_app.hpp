@@ -70,6 +70,8 @@ class RunningApp final : public App {
   void serve_asset_request(WebKitURISchemeRequest* request);
   void serve_ipc_request(WebKitURISchemeRequest* request);
   gboolean on_script_message(WebViewRecord& record, JSCValue* message, WebKitScriptMessageReply* reply);
+  // Tells the plugins that the page of `record`'s view has gone.
+  void page_gone(const WebViewRecord& record);
   // Marks the steps of the first page load among the start's marks.
   void mark_first_load(WebKitLoadEvent event);
 
