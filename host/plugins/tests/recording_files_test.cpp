@@ -150,6 +150,39 @@ TEST_F(RecordingFilesTest, ReplacesAnExistingFileAndNeverFollowsALinkInItsPlace)
   EXPECT_EQ(read_file(root / "videos" / "take.webm"), "video");
 }
 
+// Linked on the same disk, copied from another: either way the file goes into the folder the user
+// chose, though that folder was swapped for a link after the choice, and replaces a link at the
+// chosen name rather than writing through it.
+TEST_F(RecordingFilesTest, SavesIntoTheChosenFolderAndNeverThroughALink) {
+  std::string pattern = "/dev/shm/velmora-recordings-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path other_disk = pattern;
+  std::ofstream(root / "precious.txt") << "keep me";
+  fs::create_directories(root / "elsewhere");
+  for (const fs::path& folder : {cache, other_disk / "recordings"}) {
+    SCOPED_TRACE(folder);
+    RecordingFiles files(folder);
+    const std::string id = create(files);
+    write(files, id, 0, "the take");
+    fs::create_directories(root / "chosen");
+    const auto target = [&] {
+      scope.admit(root / "chosen" / "take.mp4");
+      return *scope.admitted((root / "chosen" / "take.mp4").string());
+    }();
+    fs::create_symlink(root / "precious.txt", root / "chosen" / "take.mp4");
+    fs::rename(root / "chosen", root / "chosen-first");
+    fs::create_directory_symlink(root / "elsewhere", root / "chosen");
+    EXPECT_FALSE(files.keep(id, target));
+    EXPECT_EQ(read_file(root / "chosen-first" / "take.mp4"), "the take");
+    EXPECT_FALSE(fs::is_symlink(root / "chosen-first" / "take.mp4"));
+    EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+    EXPECT_EQ(read_file(root / "precious.txt"), "keep me");
+    fs::remove(root / "chosen");
+    fs::remove_all(root / "chosen-first");
+  }
+  fs::remove_all(other_disk);
+}
+
 // The cache and the chosen folder on different file systems: the file is copied, then removed.
 TEST_F(RecordingFilesTest, CopiesAcrossFileSystems) {
   std::string pattern = "/dev/shm/velmora-recordings-XXXXXX";
