@@ -20,7 +20,7 @@ TEST(BuildAppContext, TakesTheTableAndBuildsTheRest) {
   EXPECT_EQ(context.package_info.name, context.config.product_name);
   ASSERT_TRUE(context.default_window_icon);
   EXPECT_EQ(context.default_window_icon->width, 32);
-  EXPECT_EQ(context.access_policy.allowed_commands().size(), 127u);  // 124, the vault's two and the recording's two
+  EXPECT_EQ(context.access_policy.allowed_commands().size(), 128u);  // 123, the vault's two and the recording's three
 }
 
 }  // namespace
