@@ -46,8 +46,9 @@ constexpr std::pair<std::string_view, std::string_view> kGrantedSets[] = {
     // Saving a video: the save dialog.
     {"dialog", "save"},
     {"fs", "open write"},
-    // Recording a video into a file of the host's own that the save dialog then moves.
-    {"fs", "create_recording write_recording"},
+    // Recording a video into a file of the host's own that the save dialog then moves, or that
+    // goes when the recording fails.
+    {"fs", "create_recording write_recording remove_recording"},
     // Immersive mode.
     {"window", "set_fullscreen set_simple_fullscreen"},
     // The account's tokens at rest, sealed with the user's key from the desktop's secret store.

@@ -37,10 +37,12 @@ TEST(AccessPolicy, ChecksKeyWindowAndOrigin) {
       {"plugin:fs|read_file", "main", "main", local, false},
       {"plugin:fs|create_recording", "main", "main", local, true},
       {"plugin:fs|write_recording", "main", "main", local, true},
+      {"plugin:fs|remove_recording", "main", "main", local, true},
       {"plugin:fs|create_recording", "other", "other", local, false},
       {"plugin:fs|write_recording", "other", "main", local, false},
       {"plugin:fs|create_recording", "main", "main", remote, false},
       {"plugin:fs|write_recording", "main", "main", remote, false},
+      {"plugin:fs|remove_recording", "main", "main", remote, false},
       {"plugin:fs|remove", "main", "main", local, false},
       {"plugin:opener|open_url", "main", "main", local, true},
       {"plugin:opener|open_path", "main", "main", local, false},
@@ -85,10 +87,10 @@ TEST(AccessPolicy, GrantsEachOfItsCommandsOnceToTheMainWindow) {
     EXPECT_FALSE(grants[0].scope_id) << key;
   }
   // The framework's and the ad service's 123, the two that keep the account's tokens sealed and
-  // the two that write a recording as it is made.
-  EXPECT_EQ(policy.allowed_commands().size(), 127u);
+  // the three that write a recording as it is made or remove it.
+  EXPECT_EQ(policy.allowed_commands().size(), 128u);
   const std::map<std::string, int> expected{
-      {"plinket", 24}, {"app", 8},  {"dialog", 1},    {"event", 4}, {"fs", 4},    {"image", 5},   {"menu", 22},
+      {"plinket", 24}, {"app", 8},  {"dialog", 1},    {"event", 4}, {"fs", 5},    {"image", 5},   {"menu", 22},
       {"opener", 2},   {"path", 8}, {"resources", 1}, {"tray", 12}, {"vault", 2}, {"webview", 4}, {"window", 30},
   };
   EXPECT_EQ(per_plugin, expected);

@@ -49,28 +49,35 @@ struct PendingSave {
   std::optional<std::string> recording;
 };
 
+// Why the chosen path did not receive the recording, which is still held: the page may offer it
+// again, and the user choose another place.
+nlohmann::json not_saved(std::string_view path, std::string_view reason) {
+  return {{"code", "not-saved"}, {"message", "failed to save " + std::string(path) + ": " + std::string(reason)}};
+}
+
 // The recording's file goes to the chosen path on a worker, since a copy to another file
 // system takes a while; the answer is the path once the file is there. Cancelled, it is removed.
 void hand_over_recording(App& app, const PendingSave& pending, const char* chosen) {
   const auto files = app.state<RecordingFiles>();
+  const std::string& id = *pending.recording;
   if (!chosen) {
-    files->discard(*pending.recording);
+    files->discard(id);
     pending.responder.resolve(nullptr);
     return;
   }
   const auto target = app.state<WriteScope>()->admitted(chosen);
   if (!target) {
-    files->discard(*pending.recording);
-    pending.responder.reject(std::string("failed to save ") + chosen + ": the folder cannot be opened");
+    files->withdraw(id);
+    pending.responder.reject(not_saved(chosen, "the folder cannot be opened"));
     return;
   }
-  app.spawn(
-      [files, target = *target, id = *pending.recording, responder = pending.responder, path = std::string(chosen)] {
-        if (const auto error = files->keep(id, target))
-          responder.reject("failed to save " + path + ": " + error.message());
-        else
-          responder.resolve(path);
-      });
+  app.spawn([files, target = *target, id, responder = pending.responder, path = std::string(chosen)] {
+    if (const auto error = files->keep(id, target))
+      responder.reject(files->contains(id) ? not_saved(path, error.message())
+                                           : nlohmann::json("failed to save " + path + ": " + error.message()));
+    else
+      responder.resolve(path);
+  });
 }
 
 // The desktop's folder for the user's videos; the home folder where there is none.
@@ -147,7 +154,8 @@ class DialogPlugin final : public Plugin {
 
  private:
   // Shown without blocking the event loop; the answer follows the user's choice. With the
-  // option `recording`, that recording's file is what the chosen path receives.
+  // option `recording`, that recording's file is what the chosen path receives; the answer is
+  // then the path, null when cancelled (the recording is removed), or a failure.
   static void save(Invocation& call) {
     auto read = read_save_arguments(call.request.arguments.json);
     if (auto* refusal = std::get_if<std::string>(&read)) {
@@ -157,7 +165,7 @@ class DialogPlugin final : public Plugin {
     SaveOptions& options = std::get<SaveOptions>(read);
     if (options.recording) {
       const auto files = call.app.state<RecordingFiles>();
-      if (!files || !files->contains(*options.recording)) {
+      if (!files || !files->offer(*options.recording)) {
         call.responder.reject(
             "no recording " +
             nlohmann::json(*options.recording).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

@@ -67,6 +67,7 @@ class FsPlugin final : public Plugin {
   FsPlugin() : Plugin("fs") {
     add_command("create_recording", create_recording);
     add_streamed_command("write_recording", write_recording);
+    add_command("remove_recording", remove_recording);
   }
 
   void setup(App& app) override {
@@ -76,10 +77,15 @@ class FsPlugin final : public Plugin {
     app.manage(std::make_shared<RecordingFiles>(std::filesystem::path(g_get_user_cache_dir()) / owner / "recordings"));
   }
 
+  // A page that has gone will neither save its recordings nor let them go.
+  void page_gone(App& app, std::string_view webview_label) override {
+    app.state<RecordingFiles>()->release(webview_label);
+  }
+
  private:
   // A new file for a recording, in the host's own folder: the page gets its id, never a path.
   static void create_recording(Invocation& call) {
-    auto made = call.app.state<RecordingFiles>()->create();
+    auto made = call.app.state<RecordingFiles>()->create(call.request.webview_label);
     if (const auto* error = std::get_if<std::error_code>(&made))
       call.responder.reject(
           "failed to create the recording's file: " +
@@ -88,6 +94,21 @@ class FsPlugin final : public Plugin {
                : error->message()));
     else
       call.responder.resolve(std::get<std::string>(made));
+  }
+
+  // A recording that failed, or that the page no longer wants: its file goes, and with it its
+  // place among those held.
+  static void remove_recording(Invocation& call) {
+    const nlohmann::json& args = call.request.arguments.json;
+    const auto id = args.is_object() ? args.find("recording") : args.end();
+    if (!args.is_object() || id == args.end() || !id->is_string()) {
+      call.responder.reject("remove_recording takes {recording}, the recording's id");
+      return;
+    }
+    if (call.app.state<RecordingFiles>()->discard(id->get_ref<const std::string&>()))
+      call.responder.resolve(nullptr);
+    else
+      call.responder.reject("no recording " + id->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
 
   // The body is written into the recording's file from the byte named by the position header.

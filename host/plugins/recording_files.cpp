@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 namespace velmora {
@@ -33,24 +34,45 @@ std::string random_name(std::string_view prefix) {
 // The held file itself, whatever stands at its name in the folder now.
 std::string held_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// Links the held file in at the admitted path, replacing what is there as a rename does: first
-// under a name of its own in that folder, then renamed into place.
-std::error_code link_held(int fd, const WriteScope::Admitted& target) {
+// Puts a file in at the admitted path as a rename does: `make` makes it under a name of its
+// own in that folder, and only a whole one is renamed into place. A failure leaves what stood at
+// the path as it was, and nothing of the attempt beside it.
+std::error_code replace_at(const WriteScope::Admitted& target,
+                           const std::function<std::error_code(int folder, const char* name)>& make) {
   const int folder = target.folder->get();
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string temporary = random_name(".velmora-save-");
-    if (::linkat(AT_FDCWD, held_path(fd).c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      if (errno == EEXIST) continue;
-      return last_error();
-    }
-    if (::renameat(folder, temporary.c_str(), folder, target.name.c_str()) != 0) {
-      const std::error_code error = last_error();
-      ::unlinkat(folder, temporary.c_str(), 0);
-      return error;
-    }
-    return {};
+    std::error_code error = make(folder, temporary.c_str());
+    if (error == std::errc::file_exists) continue;
+    if (!error && ::renameat(folder, temporary.c_str(), folder, target.name.c_str()) != 0) error = last_error();
+    if (error) ::unlinkat(folder, temporary.c_str(), 0);
+    return error;
   }
   return std::make_error_code(std::errc::file_exists);
+}
+
+std::error_code link_into(int fd, int folder, const char* name) {
+  if (::linkat(AT_FDCWD, held_path(fd).c_str(), folder, name, AT_SYMLINK_FOLLOW) != 0) return last_error();
+  return {};
+}
+
+std::error_code copy_all(int from, int to) {
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t sent = ::sendfile(to, from, &offset, 1 << 30);
+    if (sent == 0) return {};
+    if (sent < 0 && errno != EINTR) return last_error();
+  }
+}
+
+// A copy that counts only once it is on the disk: a network share may report a failed write as
+// late as the close.
+std::error_code copy_into(int fd, int folder, const char* name) {
+  UniqueFd to(::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (to.get() < 0) return last_error();
+  if (const auto error = copy_all(fd, to.get())) return error;
+  if (::fsync(to.get()) != 0 || ::close(to.release()) != 0) return last_error();
+  return {};
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -72,15 +94,6 @@ void remove_abandoned(int folder) {
     ::unlinkat(folder, entry->d_name, 0);
   }
   ::closedir(dir);
-}
-
-std::error_code copy_all(int from, int to) {
-  off_t offset = 0;
-  for (;;) {
-    const ssize_t sent = ::sendfile(to, from, &offset, 1 << 30);
-    if (sent == 0) return {};
-    if (sent < 0 && errno != EINTR) return last_error();
-  }
 }
 
 }  // namespace
@@ -141,19 +154,15 @@ class RecordingFiles::File {
 
   // The file held is what is saved: a file or a link put at its name in the cache is not.
   std::error_code move_to(const WriteScope::Admitted& target) {
-    if (!link_held(fd_.get(), target)) {
+    const int fd = fd_.get();
+    if (!replace_at(target, [fd](int folder, const char* name) { return link_into(fd, folder, name); })) {
       forget_name();
       // Private while in the cache; an ordinary file of the user's where it was saved.
-      ::fchmod(fd_.get(), 0644);
+      ::fchmod(fd, 0644);
       return {};
     }
     // Copied where it cannot be linked: another file system, or one without links.
-    auto opened = WriteScope::open_for_writing(target);
-    if (const auto* error = std::get_if<std::error_code>(&opened)) return *error;
-    const UniqueFd to = std::move(std::get<UniqueFd>(opened));
-    if (const auto error = copy_all(fd_.get(), to.get())) return error;
-    if (::fsync(to.get()) != 0) return last_error();
-    return {};
+    return replace_at(target, [fd](int folder, const char* name) { return copy_into(fd, folder, name); });
   }
 
  private:
@@ -195,7 +204,7 @@ bool RecordingFiles::leaves_margin(std::uint64_t size, std::uint64_t free, std::
   return free >= margin && free - margin >= bytes;
 }
 
-std::variant<std::string, std::error_code> RecordingFiles::create() {
+std::variant<std::string, std::error_code> RecordingFiles::create(std::string_view owner) {
   if (!folder_) return folder_error_;
   std::lock_guard lock(mutex_);
   if (files_.size() >= most_open) return std::make_error_code(std::errc::too_many_files_open);
@@ -212,7 +221,7 @@ std::variant<std::string, std::error_code> RecordingFiles::create() {
     if (::flock(fd.get(), LOCK_EX) != 0 || ::fstat(fd.get(), &info) != 0) return last_error();
     if (info.st_nlink == 0) continue;
     std::string id = std::to_string(next_id_++);
-    files_.emplace(id, std::make_shared<File>(folder_, std::move(name), std::move(fd)));
+    files_.emplace(id, Held{std::make_shared<File>(folder_, std::move(name), std::move(fd)), std::string(owner)});
     return id;
   }
   return std::make_error_code(std::errc::file_exists);
@@ -221,7 +230,7 @@ std::variant<std::string, std::error_code> RecordingFiles::create() {
 std::shared_ptr<RecordingFiles::File> RecordingFiles::find(std::string_view id) const {
   std::lock_guard lock(mutex_);
   const auto found = files_.find(id);
-  return found == files_.end() ? nullptr : found->second;
+  return found == files_.end() ? nullptr : found->second.file;
 }
 
 std::variant<UniqueFd, std::error_code> RecordingFiles::open_at(std::string_view id, std::uint64_t position) const {
@@ -247,21 +256,53 @@ bool RecordingFiles::contains(std::string_view id) const {
   return files_.contains(id);
 }
 
-std::shared_ptr<RecordingFiles::File> RecordingFiles::take(std::string_view id) {
+bool RecordingFiles::offer(std::string_view id) {
   std::lock_guard lock(mutex_);
   const auto found = files_.find(id);
-  if (found == files_.end()) return nullptr;
-  auto file = std::move(found->second);
-  files_.erase(found);
-  return file;
+  if (found == files_.end()) return false;
+  found->second.offered = true;
+  return true;
+}
+
+void RecordingFiles::withdraw(std::string_view id) {
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(id);
+  if (found == files_.end()) return;
+  if (found->second.owner_gone)
+    files_.erase(found);
+  else
+    found->second.offered = false;
 }
 
 std::error_code RecordingFiles::keep(std::string_view id, const WriteScope::Admitted& target) {
-  const auto file = take(id);
+  // Moved outside the lock: a copy to another file system takes a while.
+  const auto file = find(id);
   if (!file) return std::make_error_code(std::errc::no_such_file_or_directory);
-  return file->move_to(target);
+  if (const auto error = file->move_to(target)) {
+    withdraw(id);
+    return error;
+  }
+  discard(id);
+  return {};
 }
 
-void RecordingFiles::discard(std::string_view id) { take(id); }
+bool RecordingFiles::discard(std::string_view id) {
+  std::shared_ptr<File> file;  // removed outside the lock
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(id);
+  if (found == files_.end()) return false;
+  file = std::move(found->second.file);
+  files_.erase(found);
+  return true;
+}
+
+void RecordingFiles::release(std::string_view owner) {
+  std::lock_guard lock(mutex_);
+  for (auto entry = files_.begin(); entry != files_.end();) {
+    Held& held = entry->second;
+    if (held.owner == owner) held.owner_gone = true;
+    entry = held.owner_gone && !held.offered ? files_.erase(entry) : std::next(entry);
+  }
+}
 
 }  // namespace velmora

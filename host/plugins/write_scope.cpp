@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 namespace velmora {
 
 UniqueFd::~UniqueFd() {
@@ -45,13 +43,6 @@ std::optional<std::string> WriteScope::admitted_target(std::string_view requeste
   auto file = admitted(requested);
   if (!file) return std::nullopt;
   return std::move(file->path);
-}
-
-std::variant<UniqueFd, std::error_code> WriteScope::open_for_writing(const Admitted& file) {
-  UniqueFd fd(
-      ::openat(file.folder->get(), file.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (fd.get() < 0) return std::error_code(errno, std::generic_category());
-  return fd;
 }
 
 }  // namespace velmora

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
-#include <variant>
 
 namespace velmora {
 
@@ -36,8 +35,8 @@ class UniqueFd {
 // The files the page may write: exactly the paths the user chose in a save dialog.
 // Paths are compared in their canonical absolute form, so "..", doubled separators and
 // symbolic links lead to the file they really name. The folder of a chosen file is held open
-// from the choice on, and the file is opened inside that folder: swapping a folder on the
-// path for a link later cannot send the write elsewhere.
+// from the choice on, and the file is made inside that folder: swapping a folder on the
+// path for a link later cannot send the file elsewhere.
 class WriteScope {
  public:
   struct Admitted {
@@ -52,10 +51,6 @@ class WriteScope {
   std::optional<Admitted> admitted(std::string_view requested) const;
   // Its canonical path only.
   std::optional<std::string> admitted_target(std::string_view requested) const;
-
-  // Creates or truncates the file for writing, inside its folder and refusing a link in its
-  // place; the descriptor, or why it could not be opened.
-  static std::variant<UniqueFd, std::error_code> open_for_writing(const Admitted& file);
 
   // The canonical absolute form of a path whose last part need not exist; none for a
   // relative or empty path.

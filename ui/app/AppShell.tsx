@@ -49,11 +49,20 @@ function pageServices(): ShellServices<PlaybackEngine> {
       findSupport: () => Promise.all([findVideoSupport(), loadRecorder()]),
       canRecordVideo: () => recorderModule !== undefined && canRecordVideo(),
       prepare: async (engine) => recorderModule?.readyRecordingTap(engine.outputTap),
-      start: (format, engine, onLimit) => {
+      start: (format, engine, { limit, fail }) => {
         if (recorderModule === undefined) throw new Error('the recorder is not loaded');
         const recording = recorderModule.startRecording(format, engine.outputTap);
-        recording.onLimit = onLimit;
-        return { finish: async () => saveVideo(await recording.stop()) };
+        recording.onLimit = limit;
+        recording.onFail = fail;
+        return {
+          stop: async () => {
+            await recording.stop();
+          },
+          // The recording stopped once yields its video again.
+          save: async () => saveVideo(await recording.stop()),
+          // A file the host could not remove now goes when the page does.
+          discard: () => void recording.discard().catch(() => undefined),
+        };
       },
     },
   };

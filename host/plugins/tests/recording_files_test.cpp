@@ -6,10 +6,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +34,45 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
+// A small file system of its own at `folder`, as a USB stick or a share that fills up or is
+// read-only; what `fill` puts there is on it before it is made read-only.
+class SmallDisk {
+ public:
+  SmallDisk(fs::path folder, std::size_t bytes, bool read_only, const std::function<void(const fs::path&)>& fill)
+      : folder_(std::move(folder)) {
+    fs::create_directories(folder_);
+    const std::string size = "size=" + std::to_string(bytes);
+    if (::mount("tmpfs", folder_.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+      error_ = std::string("mounting a small file system needs the right to mount: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+    fill(folder_);
+    if (read_only && ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      error_ = std::string("cannot make the small file system read-only: ") + std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  const std::string& error() const { return error_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// Fills the disk that holds `folder` to its last byte.
+void fill_up(const fs::path& folder) {
+  std::ofstream filler(folder / "filler", std::ios::binary);
+  const std::string block(4096, 'f');
+  while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+  }
+}
+
 class RecordingFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,8 +84,8 @@ class RecordingFilesTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  std::string create(RecordingFiles& files) {
-    auto made = files.create();
+  std::string create(RecordingFiles& files, std::string_view owner = "main") {
+    auto made = files.create(owner);
     EXPECT_TRUE(std::holds_alternative<std::string>(made));
     return std::holds_alternative<std::string>(made) ? std::get<std::string>(made) : std::string();
   }
@@ -108,6 +150,39 @@ TEST_F(RecordingFilesTest, ReplacesAnExistingFileAndNeverFollowsALinkInItsPlace)
   EXPECT_EQ(read_file(root / "videos" / "take.webm"), "video");
 }
 
+// Linked on the same disk, copied from another: either way the file goes into the folder the user
+// chose, though that folder was swapped for a link after the choice, and replaces a link at the
+// chosen name rather than writing through it.
+TEST_F(RecordingFilesTest, SavesIntoTheChosenFolderAndNeverThroughALink) {
+  std::string pattern = "/dev/shm/velmora-recordings-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path other_disk = pattern;
+  std::ofstream(root / "precious.txt") << "keep me";
+  fs::create_directories(root / "elsewhere");
+  for (const fs::path& folder : {cache, other_disk / "recordings"}) {
+    SCOPED_TRACE(folder);
+    RecordingFiles files(folder);
+    const std::string id = create(files);
+    write(files, id, 0, "the take");
+    fs::create_directories(root / "chosen");
+    const auto target = [&] {
+      scope.admit(root / "chosen" / "take.mp4");
+      return *scope.admitted((root / "chosen" / "take.mp4").string());
+    }();
+    fs::create_symlink(root / "precious.txt", root / "chosen" / "take.mp4");
+    fs::rename(root / "chosen", root / "chosen-first");
+    fs::create_directory_symlink(root / "elsewhere", root / "chosen");
+    EXPECT_FALSE(files.keep(id, target));
+    EXPECT_EQ(read_file(root / "chosen-first" / "take.mp4"), "the take");
+    EXPECT_FALSE(fs::is_symlink(root / "chosen-first" / "take.mp4"));
+    EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+    EXPECT_EQ(read_file(root / "precious.txt"), "keep me");
+    fs::remove(root / "chosen");
+    fs::remove_all(root / "chosen-first");
+  }
+  fs::remove_all(other_disk);
+}
+
 // The cache and the chosen folder on different file systems: the file is copied, then removed.
 TEST_F(RecordingFilesTest, CopiesAcrossFileSystems) {
   std::string pattern = "/dev/shm/velmora-recordings-XXXXXX";
@@ -130,6 +205,46 @@ TEST_F(RecordingFilesTest, CopiesAcrossFileSystems) {
     EXPECT_EQ(read_file(root / "videos" / "held.mp4"), "held");
   }
   fs::remove_all(other);
+}
+
+// The chosen place cannot take the whole file: nothing of the save is left there, what stood at
+// the path is as it was, and the recording is still held, to be saved whole elsewhere.
+TEST_F(RecordingFilesTest, AFailedSaveLeavesTheChosenPlaceAsItWasAndKeepsTheRecording) {
+  const std::string video(256 * 1024, 'v');
+  const std::string before = "the user's earlier video";
+  const struct {
+    const char* place;
+    bool full;
+    bool read_only;
+    bool file_there;
+    std::errc failure;
+  } cases[] = {
+      {"a full disk", true, false, false, std::errc::no_space_on_device},
+      {"a full disk with a file at the path", true, false, true, std::errc::no_space_on_device},
+      {"a read-only disk with a file at the path", false, true, true, std::errc::read_only_file_system},
+  };
+  RecordingFiles files(cache);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place);
+    const std::string id = create(files);
+    write(files, id, 0, video);
+    ASSERT_TRUE(files.offer(id));
+    const fs::path stick = root / "stick";
+    const SmallDisk disk(stick, 128 * 1024, c.read_only, [&](const fs::path& folder) {
+      if (c.file_there) std::ofstream(folder / "take.mp4") << before;
+      if (c.full) fill_up(folder);
+    });
+    ASSERT_EQ(disk.error(), "");
+    const auto names = names_in(stick);
+    scope.admit(stick / "take.mp4");
+    EXPECT_EQ(files.keep(id, *scope.admitted((stick / "take.mp4").string())), c.failure);
+    EXPECT_EQ(names_in(stick), names);
+    if (c.file_there) EXPECT_TRUE(read_file(stick / "take.mp4") == before) << "the earlier file was overwritten";
+    ASSERT_TRUE(files.contains(id));
+    EXPECT_FALSE(files.keep(id, chosen("take.mp4")));
+    EXPECT_EQ(read_file(root / "videos" / "take.mp4"), video);
+  }
+  EXPECT_TRUE(names_in(cache).empty());
 }
 
 // A write stopped inside a fragment: the file is cut back to whole fragments where it lies, and
@@ -213,7 +328,7 @@ TEST_F(RecordingFilesTest, HoldsAFewRecordingsAtOnce) {
   RecordingFiles files(cache);
   std::vector<std::string> ids;
   for (std::size_t i = 0; i < RecordingFiles::most_open; ++i) ids.push_back(create(files));
-  const auto refused = files.create();
+  const auto refused = files.create("main");
   ASSERT_TRUE(std::holds_alternative<std::error_code>(refused));
   EXPECT_EQ(std::get<std::error_code>(refused), std::errc::too_many_files_open);
   EXPECT_EQ(names_in(cache).size(), RecordingFiles::most_open);
@@ -222,7 +337,7 @@ TEST_F(RecordingFilesTest, HoldsAFewRecordingsAtOnce) {
   files.discard(ids[1]);
   create(files);
   create(files);
-  EXPECT_TRUE(std::holds_alternative<std::error_code>(files.create()));
+  EXPECT_TRUE(std::holds_alternative<std::error_code>(files.create("main")));
 }
 
 TEST_F(RecordingFilesTest, LeavesAMarginOfTheDiskFree) {
@@ -250,6 +365,37 @@ TEST_F(RecordingFilesTest, LeavesAMarginOfTheDiskFree) {
   const std::string id = create(files);
   EXPECT_EQ(files.room_for(id, std::uint64_t{1} << 62), std::errc::no_space_on_device);
   EXPECT_EQ(files.room_for("none", 1), std::errc::no_such_file_or_directory);
+}
+
+// The page that made them has gone: its recordings go, but for one the user is choosing a place
+// for, which goes only if it is not saved. Another page's recordings stay.
+TEST_F(RecordingFilesTest, LetsGoTheRecordingsOfAPageThatHasGone) {
+  RecordingFiles files(cache);
+  const std::string left = create(files, "main");
+  const std::string offered = create(files, "main");
+  const std::string saved = create(files, "main");
+  const std::string other = create(files, "other");
+  write(files, saved, 0, "saved after its page went");
+  ASSERT_TRUE(files.offer(offered));
+  ASSERT_TRUE(files.offer(saved));
+  files.release("main");
+  EXPECT_FALSE(files.contains(left));
+  EXPECT_TRUE(files.contains(offered));
+  EXPECT_TRUE(files.contains(other));
+  EXPECT_EQ(names_in(cache).size(), 3u);
+  // Cancelled, or not saved, with no page left to offer it again.
+  files.withdraw(offered);
+  EXPECT_FALSE(files.contains(offered));
+  EXPECT_FALSE(files.keep(saved, chosen("late.mp4")));
+  EXPECT_EQ(read_file(root / "videos" / "late.mp4"), "saved after its page went");
+  // The next page's recordings are its own.
+  const std::string next = create(files, "main");
+  ASSERT_TRUE(files.offer(next));
+  files.withdraw(next);
+  EXPECT_TRUE(files.contains(next));
+  EXPECT_EQ(names_in(cache).size(), 2u);
+  EXPECT_FALSE(files.offer("none"));
+  EXPECT_FALSE(files.discard(left));
 }
 
 TEST_F(RecordingFilesTest, RefusesUnknownIds) {
@@ -292,7 +438,7 @@ TEST_F(RecordingFilesTest, RemovesWhatARunThatEndedAbruptlyLeftButNotWhatAnother
 TEST_F(RecordingFilesTest, AnUnusableFolderFailsEachRecordingWithTheReason) {
   std::ofstream(root / "cache") << "a file where the folder should be";
   RecordingFiles files(cache);
-  const auto made = files.create();
+  const auto made = files.create("main");
   ASSERT_TRUE(std::holds_alternative<std::error_code>(made));
   EXPECT_EQ(std::get<std::error_code>(made), std::errc::not_a_directory);
 }

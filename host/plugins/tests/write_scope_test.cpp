@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace velmora {
 namespace {
@@ -67,42 +64,6 @@ TEST_F(WriteScopeTest, AChosenLinkAdmitsTheFileItNames) {
   scope.admit(root / "videos" / "shortcut.webm");
   EXPECT_TRUE(scope.admitted_target((root / "other" / "real.webm").string()));
   EXPECT_TRUE(scope.admitted_target((root / "videos" / "shortcut.webm").string()));
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_through(const WriteScope::Admitted& file, std::string_view text) {
-  auto opened = WriteScope::open_for_writing(file);
-  ASSERT_TRUE(std::holds_alternative<UniqueFd>(opened)) << std::get<std::error_code>(opened).message();
-  ASSERT_EQ(::write(std::get<UniqueFd>(opened).get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
-}
-
-// The folder is swapped for a link to another folder between the check and the write: the
-// write still goes to the folder the user chose in.
-TEST_F(WriteScopeTest, WritesIntoTheFolderAdmittedEvenWhenItIsSwappedAfterTheCheck) {
-  const auto file = scope.admitted((root / "videos" / "take.mp4").string());
-  ASSERT_TRUE(file);
-  fs::rename(root / "videos", root / "videos-chosen");
-  fs::create_directory_symlink(root / "other", root / "videos");
-  write_through(*file, "the take");
-  EXPECT_EQ(read_file(root / "videos-chosen" / "take.mp4"), "the take");
-  EXPECT_FALSE(fs::exists(root / "other" / "take.mp4"));
-  // Asked again now, the path leads elsewhere and is refused.
-  EXPECT_FALSE(scope.admitted((root / "videos" / "take.mp4").string()));
-}
-
-TEST_F(WriteScopeTest, RefusesALinkPutInThePlaceOfTheAdmittedFile) {
-  const auto file = scope.admitted((root / "videos" / "take.mp4").string());
-  ASSERT_TRUE(file);
-  std::ofstream(root / "other" / "precious.txt") << "keep me";
-  fs::create_symlink(root / "other" / "precious.txt", root / "videos" / "take.mp4");
-  const auto opened = WriteScope::open_for_writing(*file);
-  ASSERT_TRUE(std::holds_alternative<std::error_code>(opened));
-  EXPECT_EQ(std::get<std::error_code>(opened), std::errc::too_many_symbolic_link_levels);
-  EXPECT_EQ(read_file(root / "other" / "precious.txt"), "keep me");
 }
 
 TEST_F(WriteScopeTest, AdmitsNothingRelative) {

@@ -540,6 +540,20 @@ export function geometryOf(display: Display, window: string): Geometry {
   };
 }
 
+// Waits until the window manager has given `window` the focus; fails at once when the window
+// has gone.
+async function focus(display: Display, window: string, timeoutMs = 15_000): Promise<void> {
+  await waitFor(
+    'the focus',
+    () => {
+      if (x11(display, 'xdotool', ['getwindowfocus']).trim() === window) return true;
+      x11(display, 'xdotool', ['windowactivate', window]);
+      return undefined;
+    },
+    timeoutMs,
+  );
+}
+
 // Keyboard input goes to the focused window only: `xdotool <args>` is sent once the window
 // manager has given `window` the focus.
 export async function sendKeys(
@@ -548,15 +562,7 @@ export async function sendKeys(
   args: string[],
   focusTimeoutMs = 15_000,
 ): Promise<void> {
-  await waitFor(
-    'the focus',
-    () => {
-      if (x11(display, 'xdotool', ['getwindowfocus']).trim() === window) return true;
-      x11(display, 'xdotool', ['windowactivate', window]);
-      return undefined;
-    },
-    focusTimeoutMs,
-  );
+  await focus(display, window, focusTimeoutMs);
   x11(display, 'xdotool', args);
 }
 
@@ -604,7 +610,15 @@ export type DialogAnswer = { readonly accept: true; readonly name?: string } | {
 // `window.__saved`: accepts (with `name` typed over the proposed one, if given; confirming
 // replacing an existing file when asked) or cancels. Answers the value that promise gave.
 export async function answerSaveDialog(display: Display, program: Program, answer: DialogAnswer): Promise<Json> {
-  const dialog = await waitForWindow(display, 'Save File');
+  // A dialog that was just answered may still be found by its name for a moment, and goes
+  // while it is given the focus: the dialog is the one that takes it.
+  const dialog = await waitFor('a save dialog that takes the focus', async () => {
+    const found = await waitForWindow(display, 'Save File');
+    return focus(display, found).then(
+      () => found,
+      () => undefined,
+    );
+  });
   if (answer.accept && answer.name !== undefined) {
     await sendKeys(display, dialog, ['key', '--clearmodifiers', 'ctrl+a']);
     await sendKeys(display, dialog, ['type', '--delay', '20', answer.name]);

@@ -2,11 +2,21 @@
 // Video group of the settings panel, a demo played with recording on, the native save
 // dialog when playing stops, and the saved file as GStreamer's own tools read it.
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  statSync,
+  statfsSync,
+  truncateSync,
+  writeFileSync,
+} from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { type Program, type Workspace, answerSaveDialog, waitFor } from './harness';
+import { type Json, type Program, type Workspace, answerSaveDialog, waitFor } from './harness';
 import { type MediaInfo, decodeBrightness, decodeSound, decodedPictures, discover, rms } from './media';
 import { copyWholeFragments, mp4Boxes } from './mp4-boxes';
 import { type PlayerDriver, openPlayer } from './player-driver';
@@ -278,4 +288,247 @@ describe.each(diskFullRows)('recording $container onto a disk that fills up', (r
       expect(sound.length / 48_000).toBeGreaterThanOrEqual(packets.audio.end - packets.audio.first - 0.1);
     },
   );
+});
+
+/** Notes, in `window.__saved`, the next toast whose text differs from the one shown now. */
+async function awaitNextToast(player: PlayerDriver): Promise<void> {
+  await player.run(`
+    const shown = document.querySelector('.toast')?.textContent ?? null;
+    window.__saved = new Promise((done) => {
+      const seen = () => {
+        const toast = document.querySelector('.toast')?.textContent ?? null;
+        if (toast !== null && toast !== shown) done(toast);
+        else setTimeout(seen, 50);
+      };
+      seen();
+    });
+    return null;`);
+}
+
+/** Mounts a small file system of `bytes` at `folder`, filled by `fill`, read-only when asked. */
+function mountSmallDisk(folder: string, bytes: number, fill: (folder: string) => void, readOnly = false): void {
+  mkdirSync(folder, { recursive: true });
+  const mounted = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${bytes},mode=0755`, 'tmpfs', folder], {
+    encoding: 'utf8',
+  });
+  if (mounted.status !== 0) throw new Error(`mounting a small file system needs the right to mount: ${mounted.stderr}`);
+  fill(folder);
+  if (readOnly) spawnSync('mount', ['-o', 'remount,ro', folder]);
+}
+
+/** Fills the disk that holds `folder` to its last byte. */
+function fillUp(folder: string): void {
+  spawnSync('dd', ['if=/dev/zero', `of=${join(folder, 'filler')}`, 'bs=64K'], { encoding: 'utf8' });
+}
+
+/** The recordings' files in the cache folder, which on a disk of its own also holds that disk's lost+found. */
+function recordingFiles(workspace: Workspace): string[] {
+  return readdirSync(recordingsFolder(workspace)).filter((name) => name.startsWith('recording-'));
+}
+
+const MIB = 1024 * 1024;
+
+describe('recordings that fail, and saves that fail', () => {
+  // The cache folder is a disk of its own, as a user's home disk is: ext4, with blocks kept for
+  // root alone. The tests below fill it in turn: to a little above a recording's margin, then up.
+  let opened: { workspace: Workspace; program: Program; player: PlayerDriver } | undefined;
+  const mounts: string[] = [];
+
+  beforeAll(async () => {
+    opened = await openPlayer({
+      prepare: (workspace) => {
+        const cache = recordingsFolder(workspace);
+        mkdirSync(cache, { recursive: true });
+        const image = join(workspace.home, 'cache-disk.img');
+        writeFileSync(image, '');
+        truncateSync(image, 64 * MIB);
+        // A fifth of its blocks for root: more than the room the tests leave the user.
+        for (const [command, ...args] of [
+          ['mkfs.ext4', '-q', '-F', '-m', '20', image],
+          ['mount', '-o', 'loop', image, cache],
+          ['chmod', '0700', cache],
+        ]) {
+          const done = spawnSync(command!, args, { encoding: 'utf8' });
+          if (done.status !== 0) throw new Error(`${command} needs the right to mount: ${done.stderr}`);
+        }
+        mounts.push(cache);
+        // Places to save on: a full disk, a full one with the user's video on it, a read-only one with it.
+        for (const [name, old, readOnly] of [
+          ['full', false, false],
+          ['full-old', true, false],
+          ['read-only', true, true],
+        ] as const) {
+          const folder = join(workspace.home, name);
+          mountSmallDisk(
+            folder,
+            MIB,
+            (folder) => {
+              if (old) writeFileSync(join(folder, 'old.mp4'), 'the video saved here before');
+              if (!readOnly) fillUp(folder);
+            },
+            readOnly,
+          );
+          mounts.push(folder);
+        }
+      },
+    });
+    await recordTheWaltz(opened.player);
+  });
+
+  afterAll(async () => {
+    await opened?.program.stop();
+    for (const folder of mounts) spawnSync('umount', ['-l', folder]);
+    await opened?.workspace.close();
+  });
+
+  it('ends a recording before it would use the margin of its disk, the room counted as what the user may use', async () => {
+    const { workspace, player } = opened!;
+    const folder = recordingsFolder(workspace);
+    const disk = statfsSync(folder);
+    const margin = Math.min(256 * MIB, (disk.blocks * disk.bsize) / 64);
+    // Room for the user a little above the margin; the blocks kept for root lie beyond it.
+    const filler = disk.bavail * disk.bsize - margin - 3 * MIB - MIB / 8;
+    expect(spawnSync('fallocate', ['-l', String(filler), join(folder, 'filler')]).status).toBe(0);
+    const filled = statfsSync(folder);
+    const room = filled.bavail * filled.bsize;
+    expect((filled.bfree - filled.bavail) * filled.bsize).toBeGreaterThan(room);
+    const block = 256 * 1024;
+    const got = await player.run<{ written: number; refusal: Json }>(
+      `
+      const id = await velmoraHost.invoke('plugin:fs|create_recording');
+      const block = new Uint8Array(args[0]).fill(7);
+      let written = 0;
+      let refusal = null;
+      // Stops where the host refuses a block, or well past the disk's size.
+      while (refusal === null && written < args[1]) {
+        try {
+          await velmoraHost.invoke('plugin:fs|write_recording', block, { headers: { recording: id, position: String(written) } });
+          written += block.length;
+        } catch (error) {
+          refusal = error;
+        }
+      }
+      await velmoraHost.invoke('plugin:fs|remove_recording', { recording: id });
+      return { written, refusal };`,
+      block,
+      128 * MIB,
+    );
+    expect(got.refusal).toBe(
+      'failed to write the recording: No space left on device (a recording leaves a margin of the disk free)',
+    );
+    // Every block that leaves the margin free was written, and the margin stayed free.
+    expect(got.written).toBe(Math.floor((room - margin) / block) * block);
+    const after = statfsSync(folder);
+    expect(after.bavail * after.bsize).toBeGreaterThanOrEqual(margin);
+    expect(recordingFiles(workspace)).toEqual([]);
+    rmSync(join(folder, 'filler'));
+  });
+
+  it(
+    'ends each take whose file cannot be written at once, says why, and keeps nothing; once there is room a take saves',
+    { timeout: 240_000 },
+    async () => {
+      const { workspace, program, player } = opened!;
+      const folder = recordingsFolder(workspace);
+      fillUp(folder);
+      const failed =
+        'Could not save the video: failed to write the recording: No space left on device (a recording leaves a margin of the disk free)';
+      // More takes than the host holds recordings at once.
+      for (let take = 1; take <= 9; take++) {
+        await player.keys('Home');
+        await player.keys('space');
+        await player.waitPlaying();
+        await player.waitText('.toast.error', failed);
+        // Ended while playing goes on: the badge has gone, and the take's file with it.
+        expect(await player.shell<boolean>('shell.playing')).toBe(true);
+        expect(await player.text('.rec')).toBeNull();
+        await waitFor("the take's file to go", () => (recordingFiles(workspace).length === 0 ? true : undefined));
+        if (take === 9) player.picture('recording-failed');
+        await player.keys('space');
+        // Clicked away, so that the next take's toast is its own.
+        await player.click('.toast');
+      }
+      expect(recordingFiles(workspace)).toEqual([]);
+      rmSync(join(folder, 'filler'));
+      await player.keys('Home');
+      await player.keys('space');
+      await player.waitText('.rec', '● Recording');
+      await waitFor('bar 2', async () =>
+        /^Bar ([2-9]|\d\d)/.test((await player.text('.status .pill')) ?? '') ? true : undefined,
+      );
+      await awaitSavedToast(player);
+      await player.keys('space');
+      const path = join(workspace.home, 'after-failures.mp4');
+      expect(await answerSaveDialog(workspace.display, program, { accept: true, name: path })).toBe(
+        `Video saved: ${path}`,
+      );
+      expect(recordingFiles(workspace)).toEqual([]);
+      expect(decodeBrightness(path).length).toBeGreaterThan(10);
+    },
+  );
+
+  it(
+    'offers the video again, saying why, when the chosen disk is full or read-only, and leaves what stood there as it was',
+    { timeout: 240_000 },
+    async () => {
+      const { workspace, program, player } = opened!;
+      const home = workspace.home;
+      const before = ['full', 'full-old', 'read-only'].map((name) => readdirSync(join(home, name)).sort());
+      await player.keys('Home');
+      await player.keys('space');
+      await player.waitText('.rec', '● Recording');
+      await waitFor('bar 2', async () =>
+        /^Bar ([2-9]|\d\d)/.test((await player.text('.status .pill')) ?? '') ? true : undefined,
+      );
+      await awaitNextToast(player);
+      await player.keys('space');
+      for (const [place, why] of [
+        ['full/new.mp4', 'No space left on device'],
+        ['full-old/old.mp4', 'No space left on device'],
+        ['read-only/old.mp4', 'Read-only file system'],
+      ] as const) {
+        const path = join(home, place);
+        expect(await answerSaveDialog(workspace.display, program, { accept: true, name: path })).toBe(
+          `Could not save the video: failed to save ${path}: ${why}`,
+        );
+        await awaitNextToast(player);
+      }
+      // Nothing of the failed saves is left, and the user's earlier videos are as they were.
+      expect(['full', 'full-old', 'read-only'].map((name) => readdirSync(join(home, name)).sort())).toEqual(before);
+      for (const name of ['full-old', 'read-only'])
+        expect(readFileSync(join(home, name, 'old.mp4'), 'utf8')).toBe('the video saved here before');
+      // The recording was kept for the next place, and is saved there whole.
+      const path = join(home, 'saved-at-last.mp4');
+      expect(await answerSaveDialog(workspace.display, program, { accept: true, name: path })).toBe(
+        `Video saved: ${path}`,
+      );
+      expect(recordingFiles(workspace)).toEqual([]);
+      const packets = await videoPackets(path);
+      expect(packets.video.end).toBeGreaterThan(1);
+      expect(decodedPictures(path)).toBe(packets.video.count);
+      expect(rms(decodeSound(path))).toBeGreaterThan(0.01);
+    },
+  );
+
+  it('lets go the recordings of a page that was reloaded', async () => {
+    const { workspace, player } = opened!;
+    const create = `try { return await velmoraHost.invoke('plugin:fs|create_recording'); } catch (error) { return { refused: error }; }`;
+    for (let i = 0; i < 8; i++) expect(typeof (await player.run(create))).toBe('string');
+    expect(await player.run(create)).toEqual({
+      refused: "failed to create the recording's file: 8 recordings are open, the most there may be at once",
+    });
+    expect(recordingFiles(workspace)).toHaveLength(8);
+    await player.run('window.__reloaded = false; location.reload(); return null;');
+    // The page that answers is the new one once it has the top bar and not the old page's mark.
+    await waitFor('the page again', async () =>
+      (await player
+        .run<boolean>("return window.__reloaded === undefined && document.querySelector('.topbar h1') !== null;")
+        .catch(() => false))
+        ? true
+        : undefined,
+    );
+    expect(recordingFiles(workspace)).toEqual([]);
+    expect(typeof (await player.run(create))).toBe('string');
+    expect(recordingFiles(workspace)).toHaveLength(1);
+  });
 });

@@ -6,6 +6,8 @@ import { invokeHost } from '../../platform';
 /** Where a recording's bytes go, each block at its byte position in the file. */
 export interface VideoFile {
   write(position: number, data: Uint8Array): Promise<void>;
+  /** Lets the file go, for a recording that failed: nothing of it is kept. */
+  remove(): Promise<void>;
 }
 
 /** A recording's file in the host's cache folder. */
@@ -25,5 +27,11 @@ export class HostVideoFile implements VideoFile {
   async write(position: number, data: Uint8Array): Promise<void> {
     const recording = await this.id;
     await invokeHost('plugin:fs|write_recording', data, { headers: { recording, position: String(position) } });
+  }
+
+  /** Asks the host to remove the file and free its place among those it holds; none made, none removed. */
+  async remove(): Promise<void> {
+    const recording = await this.id.catch(() => undefined);
+    if (recording !== undefined) await invokeHost('plugin:fs|remove_recording', { recording });
   }
 }

@@ -411,23 +411,33 @@ describe('a recording', () => {
     expect(got.writes).toBeGreaterThan(1);
   });
 
-  it('fails, rather than ending cut short, when its file takes nothing at all', async () => {
+  it('fails at once, rather than ending cut short, when its file takes nothing at all, and lets the file go', async () => {
     const got = await page.run(async ({ load }) => {
       const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
       const handover = await load<Frames>('/ui/app/recording/video-frames.ts');
       const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
-      const recording = recorder.startRecording('landscape', undefined, new MemoryVideoFile(0));
-      let told = 0;
-      recording.onLimit = () => told++;
+      const file = new MemoryVideoFile(0);
+      const recording = recorder.startRecording('landscape', undefined, file);
+      let limits = 0;
+      recording.onLimit = () => limits++;
+      const failures: string[] = [];
+      recording.onFail = (error) => failures.push(String(error));
+      // Frames until the muxer's first write, which fails, while the recording still runs.
       const target = handover.activeVideoFrame()!;
-      handover.pushVideoFrame(target.canvas);
-      try {
-        await recording.stop();
-        return { told, error: null };
-      } catch (error) {
-        return { told, error: String(error) };
+      const deadline = performance.now() + 20_000;
+      while (failures.length === 0 && performance.now() < deadline) {
+        handover.pushVideoFrame(target.canvas);
+        await new Promise((done) => setTimeout(done, 34));
       }
+      const activeAfter = handover.activeVideoFrame() ?? null;
+      await recording.discard();
+      return { limits, failures, activeAfter, removed: file.removed };
     });
-    expect(got).toEqual({ told: 0, error: 'Error: failed to write the recording: No space left on device' });
+    expect(got).toEqual({
+      limits: 0,
+      failures: ['Error: failed to write the recording: No space left on device'],
+      activeAfter: null,
+      removed: true,
+    });
   });
 });

@@ -78,8 +78,15 @@ export interface RecordingStats {
 export interface VideoRecording<F extends VideoFile = VideoFile> {
   /** Ends the recording and yields the finished video. */
   stop(): Promise<Video<F>>;
+  /** Ends the recording at once and lets its file go: nothing of it is kept. */
+  discard(): Promise<void>;
   /** Called once when the file can be written no further and the recording stops taking frames. */
   onLimit: (() => void) | undefined;
+  /**
+   * Called once when the recording fails while it runs (its file cannot be made or written, an
+   * encoder fails): it takes nothing more, and nothing of it can be saved.
+   */
+  onFail: ((error: unknown) => void) | undefined;
   readonly stats: Readonly<RecordingStats>;
 }
 
@@ -107,6 +114,7 @@ export function startRecording(
 
 class Recording<F extends VideoFile> implements VideoRecording<F> {
   onLimit: (() => void) | undefined = undefined;
+  onFail: ((error: unknown) => void) | undefined = undefined;
   readonly stats: RecordingStats = {
     framesEncoded: 0,
     framesDropped: 0,
@@ -238,6 +246,11 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
     return this.finished;
   }
 
+  discard(): Promise<void> {
+    this.release();
+    return this.file.remove();
+  }
+
   /** Counts the grid steps passed without a frame since the last one taken, up to `slot`. */
   private countMissed(slot: number): void {
     const missed = Math.max(0, slot - (this.lastSlot ?? -1) - 1);
@@ -301,8 +314,11 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
   }
 
   private fail(error: unknown): void {
-    this.failure ??= { error };
+    if (this.failure) return;
+    this.failure = { error };
     this.stopTaking();
+    // A failure while stopping is told by the stop itself.
+    if (this.finished === undefined) this.onFail?.(error);
   }
 
   /** No more frames or sound are taken; the stage stops composing for this recording. */

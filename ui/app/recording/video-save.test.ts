@@ -12,7 +12,7 @@ interface Call {
 }
 
 /** A host that makes recording 3, and whose dialog answers `chosen`, or fails with `dialogError`. */
-function fakeHost(chosen: unknown, dialogError?: string): Call[] {
+function fakeHost(chosen: unknown, dialogError?: unknown): Call[] {
   const calls: Call[] = [];
   vi.stubGlobal('velmoraHost', {
     os: 'linux',
@@ -21,7 +21,8 @@ function fakeHost(chosen: unknown, dialogError?: string): Call[] {
     invoke: (command: string, args: unknown, options: unknown) => {
       calls.push({ command, args, options });
       if (command === 'plugin:fs|create_recording') return Promise.resolve('3');
-      if (command === 'plugin:dialog|save') return dialogError ? Promise.reject(dialogError) : Promise.resolve(chosen);
+      if (command === 'plugin:dialog|save')
+        return dialogError === undefined ? Promise.resolve(chosen) : Promise.reject(dialogError);
       return Promise.reject(`Command ${command} not found`);
     },
     listen: () => Promise.resolve(async () => undefined),
@@ -62,7 +63,9 @@ describe('saveVideo', () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date(Date.UTC(2026, 2, 5, 14, 7, 9)));
     const calls = fakeHost('/home/me/Videos/waltz (1).mp4');
-    expect(await saveVideo(video('video/mp4;codecs=avc1,mp4a.40.2'))).toBe('/home/me/Videos/waltz (1).mp4');
+    expect(await saveVideo(video('video/mp4;codecs=avc1,mp4a.40.2'))).toEqual({
+      saved: '/home/me/Videos/waltz (1).mp4',
+    });
     expect(calls).toEqual([
       { command: 'plugin:fs|create_recording', args: {}, options: undefined },
       {
@@ -81,13 +84,24 @@ describe('saveVideo', () => {
 
   it('answers none when the dialog is cancelled', async () => {
     const calls = fakeHost(null);
-    expect(await saveVideo(video('video/webm'))).toBeUndefined();
+    expect(await saveVideo(video('video/webm'))).toEqual({ cancelled: true });
     expect(calls.map((c) => c.command)).toEqual(['plugin:fs|create_recording', 'plugin:dialog|save']);
     expect(calls[1]!.args).toMatchObject({ options: { filters: [{ name: 'Video', extensions: ['webm'] }] } });
   });
 
-  it("fails with the host's error when the file cannot be put where the user chose", async () => {
-    fakeHost(undefined, 'failed to save /root/x.mp4: Permission denied');
-    await expect(saveVideo(video('video/mp4'))).rejects.toBe('failed to save /root/x.mp4: Permission denied');
+  it('answers why the chosen place did not take the video the host still holds, to offer it again', async () => {
+    fakeHost(undefined, { code: 'not-saved', message: 'failed to save /media/stick/x.mp4: No space left on device' });
+    expect(await saveVideo(video('video/mp4'))).toEqual({
+      failed: 'failed to save /media/stick/x.mp4: No space left on device',
+    });
+  });
+
+  it.each<[string, unknown]>([
+    ['a text', 'no recording 3'],
+    ['another code', { code: 'bad-request', message: 'no recording 3' }],
+    ['null', null],
+  ])("fails with the host's error when the video cannot be offered again: %s", async (_name, error) => {
+    fakeHost(undefined, error);
+    await expect(saveVideo(video('video/mp4'))).rejects.toBe(error);
   });
 });

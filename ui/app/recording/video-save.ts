@@ -18,15 +18,36 @@ export function videoExtension(type: string): 'mp4' | 'webm' {
   return type.includes('mp4') ? 'mp4' : 'webm';
 }
 
-/** The saved path; none when the user cancelled the dialog. Rejects with the host's error. */
-export async function saveVideo(video: Video<HostVideoFile>): Promise<string | undefined> {
+/** What offering a video in the save dialog came to. */
+export type SaveOutcome =
+  | { readonly saved: string }
+  /** The video is gone. */
+  | { readonly cancelled: true }
+  /** The chosen place could not take it (a full or read-only disk): the video is still there to offer again. */
+  | { readonly failed: string };
+
+/** The text of the host's answer that the chosen place did not take the recording it still holds. */
+function notSaved(error: unknown): string | undefined {
+  const { code, message } = (error ?? {}) as { code?: unknown; message?: unknown };
+  return code === 'not-saved' && typeof message === 'string' ? message : undefined;
+}
+
+/** Offers the video in the save dialog. Rejects with the host's error when the video cannot be offered again. */
+export async function saveVideo(video: Video<HostVideoFile>): Promise<SaveOutcome> {
   const extension = videoExtension(video.type);
-  const path = await invokeHost('plugin:dialog|save', {
-    options: {
-      defaultPath: videoFileName(video.type, new Date()),
-      filters: [{ name: 'Video', extensions: [extension] }],
-      recording: await video.file.id,
-    },
-  });
-  return typeof path === 'string' ? path : undefined;
+  let path: unknown;
+  try {
+    path = await invokeHost('plugin:dialog|save', {
+      options: {
+        defaultPath: videoFileName(video.type, new Date()),
+        filters: [{ name: 'Video', extensions: [extension] }],
+        recording: await video.file.id,
+      },
+    });
+  } catch (error) {
+    const failed = notSaved(error);
+    if (failed === undefined) throw error;
+    return { failed };
+  }
+  return typeof path === 'string' ? { saved: path } : { cancelled: true };
 }

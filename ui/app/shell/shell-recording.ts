@@ -1,13 +1,27 @@
 // The recording that follows playing: with recording on, a recording starts as playing
-// starts and is saved as playing stops, or at once when it can take no more. Each outcome is
-// told to the user as a toast.
+// starts and is saved as playing stops, or at once when it can take no more. A recording that
+// fails ends at once and nothing of it is kept; a video the chosen place could not take is
+// offered again. Each outcome is told to the user as a toast.
 import { translate } from '../i18n';
+import type { SaveOutcome } from '../recording';
 import type { Settings } from '../settings';
 
 /** A running video recording, as the shell holds it. */
 export interface RunningRecording {
-  /** Ends the recording; answers what the save answered: the path, or none when cancelled. */
-  finish(): Promise<string | undefined>;
+  /** Ends the recording; settles once its video can be offered, rejects when the recording failed. */
+  stop(): Promise<void>;
+  /** Offers the stopped recording's video in the save dialog; rejects when it cannot be offered again. */
+  save(): Promise<SaveOutcome>;
+  /** Ends the recording at once and lets its file go. */
+  discard(): void;
+}
+
+/** What a running recording tells the shell. */
+export interface RecordingEvents {
+  /** It can take no more (the disk is full); what it has is kept. */
+  limit(): void;
+  /** It failed; nothing of it can be kept. */
+  fail(error: unknown): void;
 }
 
 /** Video recording, where the platform can do it. */
@@ -20,8 +34,8 @@ export interface Recorder<E> {
    * notes; settles when ready, or when it has waited long enough for playing to go on.
    */
   prepare(engine: E): Promise<void>;
-  /** Starts a recording of what plays; `onLimit` is called once when it can take no more. */
-  start(format: Settings['recordFormat'], engine: E, onLimit: () => void): RunningRecording;
+  /** Starts a recording of what plays, which tells `events` when it can take no more or fails. */
+  start(format: Settings['recordFormat'], engine: E, events: RecordingEvents): RunningRecording;
 }
 
 /** What the recording asks of the shell when it follows playing. */
@@ -56,7 +70,10 @@ export class RecordingFollower<E> {
     if (recorder === undefined) return;
     if (playing && record && this.recording === undefined && recorder.canRecordVideo()) {
       try {
-        const recording: RunningRecording = recorder.start(format, engine(), () => this.recordingFull(recording));
+        const recording: RunningRecording = recorder.start(format, engine(), {
+          limit: () => this.recordingFull(recording),
+          fail: (error) => this.recordingBroke(recording, error),
+        });
         this.recording = recording;
       } catch (error) {
         this.recordingFailed(error);
@@ -64,7 +81,7 @@ export class RecordingFollower<E> {
     } else if (!playing && this.recording !== undefined) {
       const recording = this.recording;
       this.recording = undefined;
-      this.saveRecording(recording);
+      void this.saveRecording(recording);
     } else if (!playing && record) {
       void this.prepare(engine(), record);
     }
@@ -85,15 +102,36 @@ export class RecordingFollower<E> {
     if (this.recording !== recording) return;
     this.recording = undefined;
     this.showToast(translate('recordDiskFull'));
-    this.saveRecording(recording);
+    void this.saveRecording(recording);
   }
 
-  private saveRecording(recording: RunningRecording): void {
-    recording.finish().then(
-      (path) =>
-        this.showToast(path === undefined ? translate('recordCancelled') : translate('recordSaved', { where: path })),
-      (error: unknown) => this.recordingFailed(error),
-    );
+  /** A recording that failed ends at once and lets its file go; playing goes on without one. */
+  private recordingBroke(recording: RunningRecording, error: unknown): void {
+    if (this.recording !== recording) return;
+    this.recording = undefined;
+    this.recordingFailed(error);
+    recording.discard();
+  }
+
+  /** Offers the video until it is saved or the user cancels; a recording that failed is let go. */
+  private async saveRecording(recording: RunningRecording): Promise<void> {
+    try {
+      await recording.stop();
+      for (;;) {
+        const outcome = await recording.save();
+        if ('failed' in outcome) {
+          this.recordingFailed(outcome.failed);
+          continue;
+        }
+        this.showToast(
+          'saved' in outcome ? translate('recordSaved', { where: outcome.saved }) : translate('recordCancelled'),
+        );
+        return;
+      }
+    } catch (error) {
+      this.recordingFailed(error);
+      recording.discard();
+    }
   }
 
   private recordingFailed(error: unknown): void {

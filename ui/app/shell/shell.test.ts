@@ -7,7 +7,8 @@ import { samplePiece } from '../../model/testing/pieces';
 import { setLanguage } from '../i18n';
 import { SETTINGS_KEY, SettingsStore, loadSettings } from '../settings';
 import { Shell, type ShellServices } from './shell';
-import type { Recorder, RunningRecording } from './shell-recording';
+import type { SaveOutcome } from '../recording';
+import type { Recorder, RecordingEvents, RunningRecording } from './shell-recording';
 import { FakeEngine } from '../testing/fake-engine';
 import { MemoryStorage } from '../testing/memory-storage';
 
@@ -613,12 +614,18 @@ describe('toasts', () => {
 });
 
 describe('recording follows playing', () => {
-  function recorder(outcome: () => Promise<string | undefined>, readying: () => Promise<void> = async () => undefined) {
+  /** A recorder whose recordings stop as `stop` does and whose saves answer `saves` in turn. */
+  function recorder(
+    saves: Array<() => Promise<SaveOutcome>> = [async () => ({ cancelled: true })],
+    readying: () => Promise<void> = async () => undefined,
+    stop: () => Promise<void> = async () => undefined,
+  ) {
     const started: string[] = [];
     const startedOn: FakeEngine[] = [];
-    const limits: (() => void)[] = [];
+    const told: RecordingEvents[] = [];
     const prepared: FakeEngine[] = [];
-    let finished = 0;
+    // What the shell asked of its recordings, in order.
+    const asked: string[] = [];
     const fake: Recorder<FakeEngine> = {
       findSupport: async () => undefined,
       canRecordVideo: () => true,
@@ -626,23 +633,44 @@ describe('recording follows playing', () => {
         prepared.push(engine);
         return readying();
       },
-      start: (format, engine, onLimit): RunningRecording => {
+      start: (format, engine, events): RunningRecording => {
         started.push(format);
         startedOn.push(engine);
-        limits.push(onLimit);
+        told.push(events);
         return {
-          finish: () => {
-            finished++;
-            return outcome();
+          stop: () => {
+            asked.push('stop');
+            return stop();
           },
+          save: () => {
+            asked.push('save');
+            return (saves.shift() ?? (async () => ({ cancelled: true as const })))();
+          },
+          discard: () => asked.push('discard'),
         };
       },
     };
-    return { fake, started, startedOn, limits, prepared, finished: () => finished };
+    return { fake, started, startedOn, told, prepared, asked };
+  }
+
+  /** The shell of a demo that plays with recording on, and every toast it shows from now on. */
+  async function recordingPlays(fake: Recorder<FakeEngine>) {
+    const made = rig({ record: true }, { recorder: fake });
+    made.engine().finishLoading();
+    await made.shell.openDemo('button-accordion-demo');
+    const toasts: (string | undefined)[] = [];
+    made.shell.subscribe(() => {
+      const text = made.shell.state.toast?.text;
+      if (text !== toasts.at(-1)) toasts.push(text);
+    });
+    made.shell.togglePlay();
+    await settle();
+    expect(made.shell.recordingShown).toBe(true);
+    return { ...made, toasts };
   }
 
   it('readies the recording on the engine while recording is on and nothing plays, before play is pressed', async () => {
-    const { fake, started, prepared } = recorder(async () => undefined);
+    const { fake, started, prepared } = recorder();
     const { shell, engine, store } = rig({ record: true }, { recorder: fake });
     engine().finishLoading();
     expect(prepared).toEqual([]);
@@ -667,10 +695,7 @@ describe('recording follows playing', () => {
     ['the engine whose readying is still under way when play is pressed', false],
   ])('plays %s only once the recording is readied on it', async (_, deviceChange) => {
     const readyings: (() => void)[] = [];
-    const { fake, startedOn, prepared } = recorder(
-      async () => undefined,
-      () => new Promise((done) => readyings.push(done)),
-    );
+    const { fake, startedOn, prepared } = recorder(undefined, () => new Promise((done) => readyings.push(done)));
     const { shell, engines, devices } = rig({ record: true }, { recorder: fake });
     engines[0]!.finishLoading();
     await shell.openDemo('button-accordion-demo');
@@ -694,20 +719,27 @@ describe('recording follows playing', () => {
     expect(shell.recordingShown).toBe(true);
   });
 
-  it.each<[string, () => Promise<string | undefined>, { text: string; error: boolean }]>([
+  it.each<[string, () => Promise<SaveOutcome>, { text: string; error: boolean }, string[]]>([
     [
       'a saved video',
-      async () => '/home/u/Velmora Player 2026-01-01 10-00-00.mp4',
+      async () => ({ saved: '/home/u/Velmora Player 2026-01-01 10-00-00.mp4' }),
       { text: 'Video saved: /home/u/Velmora Player 2026-01-01 10-00-00.mp4', error: false },
+      ['stop', 'save'],
     ],
-    ['a cancelled save', async () => undefined, { text: 'The video was not saved', error: false }],
     [
-      'a failed save',
-      async () => Promise.reject(new Error('disk full')),
-      { text: 'Could not save the video: disk full', error: true },
+      'a cancelled save',
+      async () => ({ cancelled: true }),
+      { text: 'The video was not saved', error: false },
+      ['stop', 'save'],
     ],
-  ])('records from the start of playing to its stop and tells of %s', async (_name, outcome, toast) => {
-    const { fake, started } = recorder(outcome);
+    [
+      'a save that cannot be offered again',
+      async () => Promise.reject(new Error('no recording 4')),
+      { text: 'Could not save the video: no recording 4', error: true },
+      ['stop', 'save', 'discard'],
+    ],
+  ])('records from the start of playing to its stop and tells of %s', async (_name, save, toast, asked) => {
+    const { fake, started, asked: done } = recorder([save]);
     const { shell, engine } = rig({ record: true, recordFormat: 'portrait' }, { recorder: fake });
     engine().finishLoading();
     await shell.openDemo('button-accordion-demo');
@@ -718,25 +750,79 @@ describe('recording follows playing', () => {
     shell.togglePlay();
     await settle();
     expect(shell.state.toast).toMatchObject(toast);
+    expect(done).toEqual(asked);
   });
 
-  it('saves a recording that reached its limit at once, says so, and records no more until the next start', async () => {
-    const { fake, started, limits, finished } = recorder(async () => '/home/u/v.mp4');
-    const { shell, engine } = rig({ record: true }, { recorder: fake });
-    engine().finishLoading();
-    await shell.openDemo('button-accordion-demo');
+  it('offers the video again, saying why, while the chosen place cannot take it, until it is saved', async () => {
+    const { fake, asked } = recorder([
+      async () => ({ failed: 'failed to save /media/stick/v.mp4: No space left on device' }),
+      async () => ({ failed: 'failed to save /media/ro/v.mp4: Read-only file system' }),
+      async () => ({ saved: '/home/u/v.mp4' }),
+    ]);
+    const { shell, toasts } = await recordingPlays(fake);
     shell.togglePlay();
     await settle();
-    limits[0]!();
+    expect(toasts).toEqual([
+      'Could not save the video: failed to save /media/stick/v.mp4: No space left on device',
+      'Could not save the video: failed to save /media/ro/v.mp4: Read-only file system',
+      'Video saved: /home/u/v.mp4',
+    ]);
+    expect(asked).toEqual(['stop', 'save', 'save', 'save']);
+  });
+
+  it.each<[string, (events: RecordingEvents) => void, boolean, string[]]>([
+    [
+      'fails while it runs',
+      (events) => events.fail(new Error('failed to write the recording: No space left on device')),
+      false,
+      ['discard'],
+    ],
+    ['fails as it stops', () => undefined, true, ['stop', 'discard']],
+  ])(
+    'ends a recording that %s at once, says why, lets its file go, and records the next time playing starts',
+    async (_name, failure, shownAfterFailure, asked) => {
+      const {
+        fake,
+        told,
+        started,
+        asked: done,
+      } = recorder(undefined, undefined, () =>
+        Promise.reject(new Error('failed to write the recording: No space left on device')),
+      );
+      const { shell, toasts } = await recordingPlays(fake);
+      failure(told[0]!);
+      // Playing goes on; a recording that failed shows no badge from the moment it failed.
+      expect([shell.playing, shell.recordingShown]).toEqual([true, shownAfterFailure]);
+      await settle();
+      shell.togglePlay();
+      await settle();
+      expect(toasts).toEqual(['Could not save the video: failed to write the recording: No space left on device']);
+      expect(shell.state.toast?.error).toBe(true);
+      expect(done).toEqual(asked);
+      expect(shell.recordingShown).toBe(false);
+      // Told again once it is gone, it changes nothing.
+      told[0]!.fail(new Error('late'));
+      told[0]!.limit();
+      shell.togglePlay();
+      await settle();
+      expect(started).toHaveLength(2);
+      expect(shell.recordingShown).toBe(true);
+    },
+  );
+
+  it('saves a recording that reached its limit at once, says so, and records no more until the next start', async () => {
+    const { fake, started, told, asked } = recorder([async () => ({ saved: '/home/u/v.mp4' })]);
+    const { shell } = await recordingPlays(fake);
+    told[0]!.limit();
     expect(shell.state.toast?.text).toBe('The disk is full: recording stopped, and what was recorded is kept');
-    expect(finished()).toBe(1);
+    expect(asked).toEqual(['stop']);
     expect([shell.playing, shell.recordingShown]).toEqual([true, false]);
     await settle();
     expect(shell.state.toast?.text).toBe('Video saved: /home/u/v.mp4');
-    limits[0]!();
+    told[0]!.limit();
     shell.togglePlay();
     await settle();
-    expect([started.length, finished()]).toEqual([1, 1]);
+    expect([started.length, asked]).toEqual([1, ['stop', 'save']]);
     expect(shell.playing).toBe(false);
   });
 
@@ -760,7 +846,11 @@ describe('recording follows playing', () => {
             },
             canRecordVideo: () => found,
             prepare: async () => undefined,
-            start: () => ({ finish: async () => undefined }),
+            start: () => ({
+              stop: async () => undefined,
+              save: async () => ({ cancelled: true }),
+              discard: () => undefined,
+            }),
           },
         },
       );
@@ -781,7 +871,7 @@ describe('recording follows playing', () => {
   );
 
   it('lets a recording run on when recording is switched off while playing, and starts one when switched on', async () => {
-    const { fake, started } = recorder(async () => undefined);
+    const { fake, started } = recorder();
     const { shell, engine, store } = rig({ record: false }, { recorder: fake });
     engine().finishLoading();
     await shell.openDemo('button-accordion-demo');
@@ -806,7 +896,11 @@ describe('recording follows playing', () => {
           findSupport: async () => asked.push(true),
           canRecordVideo: () => asked.length > 0,
           prepare: async () => undefined,
-          start: () => ({ finish: async () => undefined }),
+          start: () => ({
+            stop: async () => undefined,
+            save: async () => ({ cancelled: true }),
+            discard: () => undefined,
+          }),
         },
       },
       false,
@@ -829,10 +923,11 @@ describe('recording follows playing', () => {
       start: (format) => {
         events.push(`start ${format}`);
         return {
-          finish: async () => {
+          stop: async () => {
             events.push('finish');
-            return undefined;
           },
+          save: async () => ({ cancelled: true }),
+          discard: () => undefined,
         };
       },
     };

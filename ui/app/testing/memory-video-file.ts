@@ -5,6 +5,7 @@ import type { VideoFile } from '../recording';
 export class MemoryVideoFile implements VideoFile {
   bytes = new Uint8Array(0);
   writes = 0;
+  removed = false;
 
   constructor(private readonly room = Infinity) {}
 
@@ -18,5 +19,10 @@ export class MemoryVideoFile implements VideoFile {
     }
     this.bytes.set(data, position);
     this.writes++;
+  }
+
+  async remove(): Promise<void> {
+    this.removed = true;
+    this.bytes = new Uint8Array(0);
   }
 }

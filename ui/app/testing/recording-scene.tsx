@@ -311,10 +311,12 @@ export async function recordScene(options: SceneOptions): Promise<SceneResult> {
   };
 }
 
-/** Saves the last recorded video as the player does: the path, or none when cancelled. */
+/** Offers the last recorded video as the player does: the path, or none when cancelled. */
 export async function saveLastVideo(): Promise<string | null> {
   if (!lastVideo) throw new Error('nothing was recorded');
-  return (await saveVideo(lastVideo)) ?? null;
+  const outcome = await saveVideo(lastVideo);
+  if ('failed' in outcome) throw new Error(outcome.failed);
+  return 'saved' in outcome ? outcome.saved : null;
 }
 
 /** The host's id of the last recording's file. */
