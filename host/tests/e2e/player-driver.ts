@@ -2,9 +2,9 @@
 // the X server, drop-down choices through WebDriver, pictures of the window as it is on the
 // screen. Reads what the page shows, and the live shell's engine for what is heard.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { inflateSync } from 'node:zlib';
-import { resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 
 import {
   type Display,
@@ -23,6 +23,16 @@ import {
 
 /** Where the pictures go, among the test results. */
 export const pictures = resolve(import.meta.dirname, '../../../build/test-results/pictures');
+
+/** The host's folder of the recordings' files, in the workspace's cache. */
+export function recordingsFolder(workspace: Workspace): string {
+  return join(workspace.home, 'cache', 'com.kestrune.player', 'recordings');
+}
+
+/** The recordings' files in the cache folder, which on a disk of its own also holds that disk's lost+found. */
+export function recordingFiles(workspace: Workspace): string[] {
+  return readdirSync(recordingsFolder(workspace)).filter((name) => name.startsWith('recording-'));
+}
 
 /** Saves a window as the screen shows it, as build/test-results/pictures/NAME.png. */
 export function picture(display: Display, window: string, name: string): string {

@@ -1,5 +1,6 @@
 // When the page's web process ends (killed here as the kernel kills it when memory runs out):
-// the page is loaded again, or, where its process keeps ending, the window says why instead.
+// the page is loaded again, or, where its process keeps ending, the window says why instead;
+// the recordings the page had open go either way.
 // The driver ends its session with the web process: a fresh one is opened on the page loaded
 // again, and it is the event that page is waited for by.
 import { afterEach, describe, expect, it } from 'vitest';
@@ -7,7 +8,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { formatMessage } from '../../../ui/app/i18n';
 import { messageTables } from '../../../ui/locales/testing/message-tables';
 import { type Program, closeWindow, geometryOf, waitFor, webProcessesOf } from './harness';
-import { type OpenPlayer, openPlayer, picturePixels, screenPixel } from './player-driver';
+import { type OpenPlayer, openPlayer, picturePixels, recordingFiles, screenPixel } from './player-driver';
 
 const said = (program: Program, line: RegExp) => program.stderr().match(line)?.length ?? 0;
 const loadedAgain = /^velmora-player: the web process of the view main crashed; its page is loaded again$/gm;
@@ -51,11 +52,22 @@ describe('a page whose web process ended', () => {
     expect(said(program, loadedAgain)).toBe(1);
   });
 
-  it('is given up when its process keeps ending soon after each load, and the window says why', async () => {
+  it('is given up when its process keeps ending soon after each load, its recordings gone, and the window says why', async () => {
     opened = await openPlayer({ probe: null });
     const { program, player, workspace } = opened;
+    // Each page opens a recording; the one of the page before has gone with its process. The
+    // last page is followed by none, so only its process's ending lets its recording go.
+    const openRecording = async () => {
+      await program.session.run(`
+        const id = await window.velmoraHost.invoke('plugin:fs|create_recording');
+        await window.velmoraHost.invoke('plugin:fs|write_recording', new Uint8Array([1, 2, 3, 4]),
+          { headers: { recording: id, position: '0' } });
+        return null;`);
+      expect(recordingFiles(workspace)).toHaveLength(1);
+    };
     let endings = 0;
     for (;;) {
+      await openRecording();
       const killed = killWebProcess(program);
       ++endings;
       const next = await waitFor('a new web process, or the host giving up', () => {
@@ -70,6 +82,7 @@ describe('a page whose web process ended', () => {
     }
     expect(said(program, loadedAgain)).toBe(endings - 1);
     expect(said(program, givenUp)).toBe(1);
+    expect(recordingFiles(workspace)).toEqual([]);
 
     // The notice is drawn by GTK in the window's colour, light text on it, where the page was;
     // the page's top bar is gone from the window's corner.
