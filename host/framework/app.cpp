@@ -100,6 +100,18 @@ void mark_window_frames(GtkWindow* window, const std::string& domain, const bool
                    marks);
 }
 
+const char* ending_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "went over its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "was ended by the program";
+  }
+  return "ended";
+}
+
 }  // namespace
 
 RunningApp::RunningApp(AppSettings settings, ManagedStates states, std::string invoke_key, std::string bridge_script,
@@ -233,6 +245,12 @@ void RunningApp::create_window(const WindowSettings& settings) {
                      record->app->mark_first_load(event);
                    }),
                    record.get());
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+                     auto* record = static_cast<WebViewRecord*>(data);
+                     record->app->on_web_process_ended(*record, reason);
+                   }),
+                   record.get());
 
   WindowLook look{
       .title = settings.title, .width = settings.width, .height = settings.height, .center = settings.center};
@@ -261,9 +279,9 @@ void RunningApp::create_window(const WindowSettings& settings) {
                    }),
                    record.get());
 
-  const std::string url = origin_ + "/" + settings.url;
+  record->start_url = origin_ + "/" + settings.url;
   start_mark(settings_.package_name, "web view made");
-  webkit_web_view_load_uri(view, url.c_str());
+  load_start_page(*record);
   start_mark(settings_.package_name, "page asked for");
   if (settings.visible) gtk_window_present(record->window);
   start_mark(settings_.package_name, "window shown");
@@ -273,6 +291,33 @@ void RunningApp::create_window(const WindowSettings& settings) {
 
 void RunningApp::page_gone(const WebViewRecord& record) {
   for (const auto& plugin : dispatcher_.plugins()) plugin->page_gone(*this, record.label);
+}
+
+void RunningApp::load_start_page(WebViewRecord& record) {
+  record.restarts.loaded(PageRestarts::Clock::now());
+  webkit_web_view_load_uri(record.view, record.start_url.c_str());
+}
+
+void RunningApp::on_web_process_ended(WebViewRecord& record, WebKitWebProcessTerminationReason reason) {
+  if (exiting_ || !record.window) return;
+  page_gone(record);
+  // The page's wake can no longer come: the next page is woken afresh.
+  record.woken = false;
+  const std::string why = std::string("the web process of the view ") + record.label + " " + ending_reason(reason);
+  if (record.restarts.load_again(PageRestarts::Clock::now())) {
+    log_.write(why + "; its page is loaded again");
+    load_start_page(record);
+    return;
+  }
+  const std::string in_a_row = std::to_string(PageRestarts::most_in_a_row) + " times in a row, each within " +
+                               std::to_string(PageRestarts::soon.count()) + " s of its page being loaded";
+  log_.write(why + ", " + in_a_row + "; its page is not loaded again");
+  // The notice is drawn by GTK: nothing that needs a web process. The record keeps the view
+  // that the notice takes out of the window.
+  record.view_out_of_window = GRef<WebKitWebView>::share(record.view);
+  show_notice(record.window, settings_.product_name + " cannot show its window: the web process that draws it " +
+                                 ending_reason(reason) + ", " + in_a_row + ".\n\nClose the window and start " +
+                                 settings_.product_name + " again.");
 }
 
 void RunningApp::mark_first_load(WebKitLoadEvent event) {

@@ -71,6 +71,12 @@ void on_map(GtkWidget* widget, gpointer data) {
                 corner->first, corner->second);
 }
 
+// Light text on a dark background, dark text on a light one.
+const char* text_colour_over(const GdkRGBA& background) {
+  const float luma = 0.2126f * background.red + 0.7152f * background.green + 0.0722f * background.blue;
+  return luma < 0.5f ? "#ffffff" : "#000000";
+}
+
 std::vector<unsigned long> net_wm_icon(const IconPixels& pixels) {
   const auto count = static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height);
   if (pixels.width <= 0 || pixels.height <= 0 || pixels.rgba.size() < count * 4) return {};
@@ -97,7 +103,9 @@ GtkWindow* create_native_window(const WindowLook& look, GtkWidget* child, std::o
   if (look.background) {
     // Painted by the window itself until the page draws its first frame.
     const auto colour = GCharPtr::adopt(gdk_rgba_to_string(&*look.background));
-    const std::string css = std::string("window.velmora-window { background-color: ") + colour.get() + "; }";
+    const std::string css =
+        std::string("window.velmora-window { background-color: ") + colour.get() +
+        "; } window.velmora-window > label.velmora-notice { color: " + text_colour_over(*look.background) + "; }";
     const auto provider = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
     gtk_css_provider_load_from_data(provider.get(), css.c_str(), static_cast<gssize>(css.size()));
     gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider.get()),
@@ -114,6 +122,16 @@ GtkWindow* create_native_window(const WindowLook& look, GtkWidget* child, std::o
 
   gtk_window_set_child(window, child);
   return window;
+}
+
+void show_notice(GtkWindow* window, const std::string& text) {
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+  gtk_widget_set_margin_start(label, 24);
+  gtk_widget_set_margin_end(label, 24);
+  gtk_widget_add_css_class(label, "velmora-notice");
+  gtk_window_set_child(window, label);
 }
 
 }  // namespace velmora

@@ -27,4 +27,7 @@ struct IconPixels {
 // A top-level window holding `child`; not yet shown.
 GtkWindow* create_native_window(const WindowLook& look, GtkWidget* child, std::optional<IconPixels> icon);
 
+// Puts a text in place of the window's child, drawn by GTK alone over the window's background.
+void show_notice(GtkWindow* window, const std::string& text);
+
 }  // namespace velmora

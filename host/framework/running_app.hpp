@@ -8,6 +8,7 @@
 #include "host/framework/error_log.hpp"
 #include "host/framework/event_queue.hpp"
 #include "host/framework/gobject_ref.hpp"
+#include "host/framework/page_restarts.hpp"
 
 #include <webkit/webkit.h>
 
@@ -43,6 +44,9 @@ struct WebViewRecord {
   std::string label;
   GtkWindow* window = nullptr;  // null once the window is gone
   WebKitWebView* view = nullptr;
+  GRef<WebKitWebView> view_out_of_window;  // holds the view once a notice has taken its place
+  std::string start_url;                   // loaded at the start, and again after the page's process ended
+  PageRestarts restarts;
   EventQueue events;  // waiting for the page to fetch them
   bool woken = false;
   HeldRequests wrong_key;
@@ -72,6 +76,8 @@ class RunningApp final : public App {
   gboolean on_script_message(WebViewRecord& record, JSCValue* message, WebKitScriptMessageReply* reply);
   // Tells the plugins that the page of `record`'s view has gone.
   void page_gone(const WebViewRecord& record);
+  // Loads the view's page again unless its process keeps ending; then the window says why.
+  void on_web_process_ended(WebViewRecord& record, WebKitWebProcessTerminationReason reason);
   // Marks the steps of the first page load among the start's marks.
   void mark_first_load(WebKitLoadEvent event);
 
@@ -91,6 +97,7 @@ class RunningApp final : public App {
     return !g_log_writer_default_would_drop(G_LOG_LEVEL_DEBUG, settings_.package_name.c_str());
   }
   void create_window(const WindowSettings& settings);
+  void load_start_page(WebViewRecord& record);
   void close_windows();
   void answer_channel_data(Invocation& invocation);
   // Runs a routed request once its body is in hand: streamed into the command's target, or read

@@ -1,10 +1,19 @@
 // Runs the real program under a private X server with a window manager and drives its web
 // view through WebKitWebDriver attached to the program's automation server.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  readlinkSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { basename, join, resolve } from 'node:path';
 
 import { checkRunner, type CheckGroup, type CheckRunner } from '../../../ui/testing/page-checks';
 
@@ -184,6 +193,34 @@ export function removeHome(home: string): void {
   rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
 }
 
+/**
+ * The running web processes of the program `pid`. WebKit starts each in a bubblewrap sandbox:
+ * they are the children of its children.
+ */
+export function webProcessesOf(pid: number): number[] {
+  const parents = new Map<number, number>();
+  for (const name of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      parents.set(Number(name), Number(/^PPid:\s+(\d+)$/m.exec(readFileSync(`/proc/${name}/status`, 'latin1'))?.[1]));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const descends = (child: number) => {
+    for (let parent = parents.get(child); parent !== undefined && parent > 1; parent = parents.get(parent))
+      if (parent === pid) return true;
+    return false;
+  };
+  const program = (child: number) => {
+    try {
+      return basename(readlinkSync(`/proc/${child}/exe`));
+    } catch {
+      return ''; // ended (a process that has ended but is not yet reaped has no program either)
+    }
+  };
+  return [...parents.keys()].filter((child) => descends(child) && program(child) === 'WebKitWebProcess');
+}
+
 export function homeEnv(home: string): NodeJS.ProcessEnv {
   return {
     HOME: home,
@@ -336,8 +373,38 @@ export interface Program {
   readonly child: ChildProcess;
   readonly exited: Promise<number | null>;
   readonly session: Session;
+  // Opens a fresh session: the driver ends its session when the page's web process ends.
+  reattach(): Promise<Session>;
   stderr(): string;
   stop(): Promise<void>;
+}
+
+// A new WebDriver session on the program's main web view, once its app page has loaded.
+async function attachSession(base: string): Promise<Session> {
+  const id = await waitFor(
+    'a WebDriver session',
+    async () => {
+      try {
+        const response = await fetch(`${base}/session`, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify({ capabilities: { alwaysMatch: {} } }),
+        });
+        if (!response.ok) return undefined;
+        const answer = (await response.json()) as { value: { sessionId: string } };
+        return answer.value.sessionId;
+      } catch {
+        return undefined;
+      }
+    },
+    60_000,
+  );
+  const session = new Session(base, id);
+  // The driver's own 30 s for a script is reached by a scene rendered or recorded on two busy
+  // cores; this limit only a hang reaches, below a test's own.
+  await session.setScriptTimeout(90_000);
+  await session.appPage();
+  return session;
 }
 
 // Starts the program in `home` on the display and attaches a WebDriver session to it. A web view
@@ -367,33 +434,18 @@ export async function launchProgram(
   });
   const base = `http://127.0.0.1:${driverPort}`;
   try {
-    const id = await waitFor(
-      'a WebDriver session',
-      async () => {
-        try {
-          const response = await fetch(`${base}/session`, {
-            method: 'POST',
-            headers: { 'Content-Type': 'application/json' },
-            body: JSON.stringify({ capabilities: { alwaysMatch: {} } }),
-          });
-          if (!response.ok) return undefined;
-          const answer = (await response.json()) as { value: { sessionId: string } };
-          return answer.value.sessionId;
-        } catch {
-          return undefined;
-        }
-      },
-      60_000,
-    );
-    const session = new Session(base, id);
-    // The driver's own 30 s for a script is reached by a scene rendered or recorded on two busy
-    // cores; this limit only a hang reaches, below a test's own.
-    await session.setScriptTimeout(90_000);
-    await session.appPage();
+    let session = await attachSession(base);
     return {
       child,
       exited,
-      session,
+      get session() {
+        return session;
+      },
+      async reattach() {
+        await session.close();
+        session = await attachSession(base);
+        return session;
+      },
       stderr: () => errors,
       async stop() {
         await session.close();

@@ -2,8 +2,9 @@
 // the X server, drop-down choices through WebDriver, pictures of the window as it is on the
 // screen. Reads what the page shows, and the live shell's engine for what is heard.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
+import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { inflateSync } from 'node:zlib';
+import { join, resolve } from 'node:path';
 
 import {
   type Display,
@@ -23,6 +24,16 @@ import {
 /** Where the pictures go, among the test results. */
 export const pictures = resolve(import.meta.dirname, '../../../build/test-results/pictures');
 
+/** The host's folder of the recordings' files, in the workspace's cache. */
+export function recordingsFolder(workspace: Workspace): string {
+  return join(workspace.home, 'cache', 'com.kestrune.player', 'recordings');
+}
+
+/** The recordings' files in the cache folder, which on a disk of its own also holds that disk's lost+found. */
+export function recordingFiles(workspace: Workspace): string[] {
+  return readdirSync(recordingsFolder(workspace)).filter((name) => name.startsWith('recording-'));
+}
+
 /** Saves a window as the screen shows it, as build/test-results/pictures/NAME.png. */
 export function picture(display: Display, window: string, name: string): string {
   mkdirSync(pictures, { recursive: true });
@@ -33,6 +44,27 @@ export function picture(display: Display, window: string, name: string): string 
   });
   if (made.status !== 0) throw new Error(`no picture: ${made.stderr}`);
   return file;
+}
+
+/** A picture's pixels: `rgb` holds three bytes a pixel, row after row from the top. */
+export interface Pixels {
+  readonly width: number;
+  readonly height: number;
+  readonly rgb: Uint8Array;
+}
+
+/** The pixels of a picture that `picture` saved: window_png.py writes unfiltered rows in one IDAT chunk. */
+export function picturePixels(file: string): Pixels {
+  const png = readFileSync(file);
+  const width = png.readUInt32BE(16);
+  const height = png.readUInt32BE(20);
+  let at = 8;
+  while (png.toString('latin1', at + 4, at + 8) !== 'IDAT') at += 12 + png.readUInt32BE(at);
+  const rows = inflateSync(png.subarray(at + 8, at + 8 + png.readUInt32BE(at)));
+  const rgb = new Uint8Array(width * height * 3);
+  for (let y = 0; y < height; y++)
+    rgb.set(rows.subarray(y * (width * 3 + 1) + 1, (y + 1) * (width * 3 + 1)), y * width * 3);
+  return { width, height, rgb };
 }
 
 /** The colour of one screen pixel, as [red, green, blue] from 0 to 255. */

@@ -19,7 +19,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { type Json, type Program, type Workspace, answerSaveDialog, waitFor } from './harness';
 import { type MediaInfo, decodeBrightness, decodeSound, decodedPictures, discover, rms } from './media';
 import { copyWholeFragments, mp4Boxes } from './mp4-boxes';
-import { type PlayerDriver, openPlayer } from './player-driver';
+import { type PlayerDriver, openPlayer, recordingFiles, recordingsFolder } from './player-driver';
 import { videoPackets } from './video-packets';
 import { copyWholeClusters, webmElements } from './webm-elements';
 
@@ -61,10 +61,6 @@ async function awaitSavedToast(player: PlayerDriver): Promise<void> {
 /** A page script, run before the interface starts, that names the containers a test build may use. */
 function containersScript(workspace: Workspace): string {
   return join(workspace.home, 'containers.js');
-}
-
-function recordingsFolder(workspace: Workspace): string {
-  return join(workspace.home, 'cache', 'com.kestrune.player', 'recordings');
 }
 
 beforeAll(async () => {
@@ -319,11 +315,6 @@ function mountSmallDisk(folder: string, bytes: number, fill: (folder: string) =>
 /** Fills the disk that holds `folder` to its last byte. */
 function fillUp(folder: string): void {
   spawnSync('dd', ['if=/dev/zero', `of=${join(folder, 'filler')}`, 'bs=64K'], { encoding: 'utf8' });
-}
-
-/** The recordings' files in the cache folder, which on a disk of its own also holds that disk's lost+found. */
-function recordingFiles(workspace: Workspace): string[] {
-  return readdirSync(recordingsFolder(workspace)).filter((name) => name.startsWith('recording-'));
 }
 
 const MIB = 1024 * 1024;
