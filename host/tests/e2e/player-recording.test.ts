@@ -41,6 +41,15 @@ async function recordTheWaltz(player: PlayerDriver): Promise<void> {
 
 const DISK_FULL = 'The disk is full: recording stopped, and what was recorded is kept';
 
+/**
+ * How much later than the recording's stop the badge may go (s). It goes in the render that
+ * ends the same task, once the stop's last frame is handed to the encoder and the player is
+ * drawn anew: 1–11 ms on a quiet machine, up to 58 ms at a load of 37 on 8 cores, where the
+ * scheduler stretches that script by its time slices. The badge shows likewise after the
+ * recording starts, which only shortens the time played.
+ */
+const BADGE_LAG = 0.1;
+
 /** Notes, in `window.__saved`, the toast that follows a save: the page's answer to the dialog. */
 async function awaitSavedToast(player: PlayerDriver): Promise<void> {
   await player.run(
@@ -99,6 +108,11 @@ describe('recording while playing', () => {
         40_000,
       );
       await awaitSavedToast(player);
+      // The page is held up just before the stop, as a busy machine's is: it composes no video
+      // frame meanwhile, and the stop comes before it has caught up.
+      await player.run(
+        `setTimeout(() => { for (const until = performance.now() + 1000; performance.now() < until; ); }); return null;`,
+      );
       await player.keys('space');
       const path = join(workspace!.home, 'waltz.mp4');
       expect(await answerSaveDialog(workspace!.display, program!, { accept: true, name: path })).toBe(
@@ -115,11 +129,13 @@ describe('recording while playing', () => {
       expect(info.container).toBe('Quicktime');
       expect(info.video).toEqual({ codec: 'H.264', width: 1920, height: 1080 });
       expect(info.audio).toEqual({ codec: 'MPEG-4 AAC', rate: 48_000, channels: 2 });
-      // The picture lasts as long as playing did, as the muxer's own reader finds it: the length
-      // GStreamer states for a file in fragments is where its last fragment starts.
-      const { video } = await videoPackets(path);
-      expect(video.end).toBeGreaterThan(0.7 * played);
+      // Picture and sound last to the stop, as the muxer's own reader finds them (the length
+      // GStreamer states for a file in fragments is where its last fragment starts): the
+      // picture to the stop's step of the frame grid, however many frames before it were missed.
+      const { video, audio } = await videoPackets(path);
+      expect(video.end).toBeGreaterThanOrEqual(played - 1 / 30 - BADGE_LAG);
       expect(video.end).toBeLessThan(1.3 * played + 0.5);
+      expect(audio.end).toBeGreaterThanOrEqual(played - BADGE_LAG);
       const sound = decodeSound(path);
       expect(rms(sound)).toBeGreaterThan(0.01);
       // The waltz sounds from its first beat, and so does the file: the recording's sound was

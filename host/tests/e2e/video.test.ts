@@ -85,9 +85,7 @@ function expectPictureAndSound(path: string, played: SceneResult): void {
 /** The file's packets: picture from 0, a key frame every 2 s, sound to the end of the picture. */
 async function expectPackets(path: string, played: SceneResult): Promise<void> {
   const { video, audio } = await videoPackets(path);
-  // The sound lasts within 10 % of the time played. The picture may end earlier: where a busy
-  // page drew no frame before the stop, the last picture stands, and the file's stated length
-  // is its picture's.
+  // The sound lasts within 10 % of the time played.
   expect(Math.abs(audio.end - played.playedMs / 1000)).toBeLessThan(0.1 * (played.playedMs / 1000));
   // Each told on its own: one fault does not hide another.
   expect.soft(video.first).toBe(0);

@@ -14,11 +14,14 @@ type Pacing = typeof import('../../views/stage/video-pacing');
 
 const page = useAudioPage();
 
-/** Where the sound of a video file ends (s), as the muxer's own reader finds it; 0 without sound. */
-async function soundEnd(base64: string): Promise<number> {
+/** Where the picture and the sound of a video file end (s), as the muxer's own reader finds them; 0 for none. */
+async function trackEnds(base64: string): Promise<{ picture: number; sound: number }> {
   const input = new Input({ source: new BufferSource(Buffer.from(base64, 'base64')), formats: ALL_FORMATS });
   try {
-    return (await (await input.getPrimaryAudioTrack())?.computeDuration()) ?? 0;
+    return {
+      picture: (await (await input.getPrimaryVideoTrack())?.computeDuration()) ?? 0,
+      sound: (await (await input.getPrimaryAudioTrack())?.computeDuration()) ?? 0,
+    };
   } finally {
     input.dispose();
   }
@@ -97,8 +100,8 @@ describe('a recording', () => {
     expect(got.type).toMatch(/^video\/(mp4|webm)/);
     expect(got.cut).toBe(false);
     // Each frame handed over is encoded or dropped; the steps after the last frame up to the
-    // stop are missed.
-    expect(got.stats.framesEncoded + got.stats.framesDropped - got.stats.framesMissed).toBe(10);
+    // stop are missed, and the stop's own step holds the last picture once more.
+    expect(got.stats.framesEncoded + got.stats.framesDropped - got.stats.framesMissed).toBe(11);
     // The sound reaches the end of the last frame, give or take the wait for its last block.
     expect(got.stats.lastAudioUs).toBeGreaterThan(got.stats.lastVideoUs);
     expect(got.activeAfter).toBeNull();
@@ -123,10 +126,49 @@ describe('a recording', () => {
       const stopped = (performance.now() - target.start) / 1000;
       const video = await recording.stop();
       await audio.close();
-      const bytes = file.bytes.subarray(0, video.size);
-      return { stopped, file: btoa(Array.from(bytes, (byte) => String.fromCharCode(byte)).join('')) };
+      return { stopped, file: file.base64(video.size) };
     });
-    expect(await soundEnd(got.file)).toBeGreaterThanOrEqual(got.stopped - 0.05);
+    expect((await trackEnds(got.file)).sound).toBeGreaterThanOrEqual(got.stopped - 0.05);
+  });
+
+  it('ends its picture and its sound at the stop, though no frame came in the last 2 s before it', async () => {
+    const got = await page.run(async ({ load }) => {
+      const recorder = await load<Recorder>('/ui/app/recording/video-recorder.ts');
+      const handover = await load<Frames>('/ui/app/recording/video-frames.ts');
+      const { MemoryVideoFile } = await load<Files>('/ui/app/testing/memory-video-file.ts');
+      const audio = new AudioContext();
+      await audio.resume();
+      const tone = new OscillatorNode(audio, { frequency: 440 });
+      tone.start();
+      const file = new MemoryVideoFile();
+      const recording = recorder.startRecording('landscape', tone, file);
+      const target = handover.activeVideoFrame()!;
+      const step = 1000 / 30;
+      // A second of frames, one in each step of the frame grid.
+      for (let slot = 0; slot < 30; slot++) {
+        target.ctx.fillStyle = `hsl(${slot * 12} 80% 50%)`;
+        target.ctx.fillRect(0, 0, target.canvas.width, target.canvas.height);
+        handover.pushVideoFrame(target.canvas, target.start + slot * step);
+        await new Promise((done) =>
+          setTimeout(done, Math.max(0, target.start + (slot + 1) * step - performance.now())),
+        );
+      }
+      // Then none for 2 s, as on a busy machine whose page composes no frames, or composes
+      // them only for steps ever further behind while its encoder cannot keep up.
+      await new Promise((done) => setTimeout(done, 2000));
+      const stopped = (performance.now() - target.start) / 1000;
+      const stopping = recording.stop();
+      const stoppedBy = (performance.now() - target.start) / 1000;
+      const video = await stopping;
+      await audio.close();
+      return { stopped, stoppedBy, file: file.base64(video.size) };
+    });
+    const step = 1 / 30;
+    const ends = await trackEnds(got.file);
+    // The last picture stands on to the stop's own grid step.
+    expect(ends.picture).toBeGreaterThanOrEqual(got.stopped - step);
+    expect(ends.picture).toBeLessThanOrEqual(got.stoppedBy + step);
+    expect(ends.sound).toBeGreaterThanOrEqual(got.stopped - step);
   });
 
   it.each([
@@ -256,13 +298,15 @@ describe('a recording', () => {
       await new Promise((done) => setTimeout(done, 50));
       handover.pushVideoFrame(a.canvas);
       handover.pushVideoFrame(b.canvas);
+      // Each stop adds a frame of its own where its step has none yet.
+      const frames = [first.stats.framesEncoded, second.stats.framesEncoded];
       const firstVideo = await first.stop();
       const activeAfterFirst = handover.activeVideoFrame() === b;
       const secondVideo = await second.stop();
       return {
         distinct: a.canvas !== b.canvas,
         formats: [a.format, b.format],
-        frames: [first.stats.framesEncoded, second.stats.framesEncoded],
+        frames,
         sizes: [firstVideo.size, secondVideo.size],
         files: firstVideo.file !== secondVideo.file,
         activeAfterFirst,
@@ -342,12 +386,14 @@ describe('a recording', () => {
     });
     expect(got.stats.framesMissed).toBe(3);
     expect(got.stats.framesEncoded + got.stats.framesDropped).toBe(6);
-    // At the stop every whole step since the last frame is missed too: each step that passed
-    // is a frame taken or dropped, and none is counted twice.
+    // At the stop every whole step since the last frame is missed too, and the stop's own step
+    // holds the last picture once more: each step up to the stop is a frame taken or dropped,
+    // and none is counted twice.
     const counted = got.after.framesEncoded + got.after.framesDropped;
-    expect(got.after.framesMissed).toBe(counted - 3);
+    expect(got.after.framesEncoded).toBe(4);
+    expect(got.after.framesMissed).toBe(counted - 4);
     expect(counted).toBeGreaterThan(6);
-    expect(counted).toBeLessThanOrEqual(Math.floor(got.stoppedAt / (1000 / 30)));
+    expect(counted).toBeLessThanOrEqual(Math.floor(got.stoppedAt / (1000 / 30)) + 1);
   });
 
   it('stamps each frame at its grid step, the first one too', async () => {

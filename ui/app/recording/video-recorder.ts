@@ -221,6 +221,11 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
       this.stats.framesDropped++;
       return;
     }
+    this.encodeFrame(slot);
+  }
+
+  /** Encodes the canvas's picture as the frame of grid step `slot`. */
+  private encodeFrame(slot: number): void {
     const now = performance.now();
     // Each frame stands at its grid step's start, on the sound's time line; the stage composes
     // the first step's frame first, so the file's first frame is at 0.
@@ -239,6 +244,19 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
       frame.close();
       this.stats.pushMs += performance.now() - now;
     }
+  }
+
+  /**
+   * Ends the picture at the stop, which falls in grid step `slot`: the steps since the last
+   * frame are missed, and the last picture stands once more in the stop's own step. A busy
+   * page composes its frames late, for steps ever further behind the clock, or none at all,
+   * and the file's picture would otherwise end that far before its sound. One frame beyond the
+   * encoder's queue piles nothing up: the flush that follows waits for them all anyway.
+   */
+  private endPicture(slot: number): void {
+    const stands = this.stats.framesEncoded > 0 && slot > (this.lastSlot ?? -1);
+    this.countMissed(slot);
+    if (stands) this.encodeFrame(slot);
   }
 
   stop(): Promise<Video<F>> {
@@ -332,7 +350,7 @@ class Recording<F extends VideoFile> implements VideoRecording<F> {
   private async finish(): Promise<Video<F>> {
     // Frames the stage composes from here on are no longer encoded; the sound still
     // arriving from the worklet is.
-    if (this.takingFrames) this.countMissed(videoSlot(performance.now(), this.start));
+    if (this.takingFrames) this.endPicture(videoSlot(performance.now(), this.start));
     this.takingFrames = false;
     if (this.takingSound) await this.sound?.stop(this.stats.lastVideoUs / 1e6);
     this.takingSound = false;

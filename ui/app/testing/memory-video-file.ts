@@ -25,4 +25,9 @@ export class MemoryVideoFile implements VideoFile {
     this.removed = true;
     this.bytes = new Uint8Array(0);
   }
+
+  /** The file's first `size` bytes in base64, to be read outside the page. */
+  base64(size: number): string {
+    return btoa(Array.from(this.bytes.subarray(0, size), (byte) => String.fromCharCode(byte)).join(''));
+  }
 }
