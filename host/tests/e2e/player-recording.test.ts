@@ -317,6 +317,16 @@ async function awaitNextToast(player: PlayerDriver): Promise<void> {
     return null;`);
 }
 
+/** Plays the demo from its start, with recording on, into its second bar. */
+async function recordABar(player: PlayerDriver): Promise<void> {
+  await player.keys('Home');
+  await player.keys('space');
+  await player.waitText('.rec', '● Recording');
+  await waitFor('bar 2', async () =>
+    /^Bar ([2-9]|\d\d)/.test((await player.text('.status .pill')) ?? '') ? true : undefined,
+  );
+}
+
 /** Mounts a small file system of `bytes` at `folder`, filled by `fill`, read-only when asked. */
 function mountSmallDisk(folder: string, bytes: number, fill: (folder: string) => void, readOnly = false): void {
   mkdirSync(folder, { recursive: true });
@@ -457,12 +467,7 @@ describe('recordings that fail, and saves that fail', () => {
       }
       expect(recordingFiles(workspace)).toEqual([]);
       rmSync(join(folder, 'filler'));
-      await player.keys('Home');
-      await player.keys('space');
-      await player.waitText('.rec', '● Recording');
-      await waitFor('bar 2', async () =>
-        /^Bar ([2-9]|\d\d)/.test((await player.text('.status .pill')) ?? '') ? true : undefined,
-      );
+      await recordABar(player);
       await awaitSavedToast(player);
       await player.keys('space');
       const path = join(workspace.home, 'after-failures.mp4');
@@ -481,12 +486,7 @@ describe('recordings that fail, and saves that fail', () => {
       const { workspace, program, player } = opened!;
       const home = workspace.home;
       const before = ['full', 'full-old', 'read-only'].map((name) => readdirSync(join(home, name)).sort());
-      await player.keys('Home');
-      await player.keys('space');
-      await player.waitText('.rec', '● Recording');
-      await waitFor('bar 2', async () =>
-        /^Bar ([2-9]|\d\d)/.test((await player.text('.status .pill')) ?? '') ? true : undefined,
-      );
+      await recordABar(player);
       await awaitNextToast(player);
       await player.keys('space');
       for (const [place, why] of [
