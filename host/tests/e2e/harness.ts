@@ -306,10 +306,17 @@ export class Session {
     await this.call('POST', '/url', { url });
   }
 
-  // Waits until the app's own page has loaded with its bridge.
+  // Waits until the app's own page has loaded with its bridge. A script that meets the page
+  // still loading (a session attached to a page loaded again) may fail: it is asked again,
+  // unless the driver has ended the session.
   async appPage(): Promise<void> {
     await waitFor('the page', async () =>
-      (await this.run<boolean>('return document.readyState === "complete" && !!window.velmoraHost;'))
+      (await this.run<boolean>('return document.readyState === "complete" && !!window.velmoraHost;').catch(
+        (error: unknown) => {
+          if (sessionEnded(error)) throw error;
+          return false;
+        },
+      ))
         ? true
         : undefined,
     );
@@ -379,6 +386,11 @@ export interface Program {
   stop(): Promise<void>;
 }
 
+// Whether a WebDriver call failed because the driver has ended the session.
+function sessionEnded(error: unknown): boolean {
+  return String(error).includes('"invalid session id"');
+}
+
 // A new WebDriver session on the program's main web view, once its app page has loaded.
 async function attachSession(base: string): Promise<Session> {
   const id = await waitFor(
@@ -443,7 +455,14 @@ export async function launchProgram(
       },
       async reattach() {
         await session.close();
-        session = await attachSession(base);
+        // The driver ends the session of a page whose process ended, also one attached just
+        // before it heard of the ending: such a session is attached again.
+        session = await waitFor('a session on the page loaded again', () =>
+          attachSession(base).catch((error: unknown) => {
+            if (sessionEnded(error)) return undefined;
+            throw error;
+          }),
+        );
         return session;
       },
       stderr: () => errors,
@@ -467,9 +486,9 @@ export function x11(display: Display, command: string, args: string[]): string {
   return result.stdout;
 }
 
-export function windowOf(display: Display, title: string): string {
+export function windowOf(display: Display, title: string, except: ReadonlySet<string> = new Set()): string {
   const ids = x11(display, 'xdotool', ['search', '--onlyvisible', '--name', title]).trim().split('\n');
-  const id = ids[0];
+  const id = ids.find((found) => found !== '' && !except.has(found));
   if (!id) throw new Error(`no window named ${title}`);
   return id;
 }
@@ -506,12 +525,17 @@ export function windowsOfProcess(display: Display, pid: number): string[] {
 
 // The window named `title` once it is shown and the window manager has framed it; a program
 // starting on a busy machine may take a minute.
-export function waitForWindow(display: Display, title: string, timeoutMs = 60_000): Promise<string> {
+export function waitForWindow(
+  display: Display,
+  title: string,
+  timeoutMs = 60_000,
+  except: ReadonlySet<string> = new Set(),
+): Promise<string> {
   return waitFor(
     `the window "${title}"`,
     () => {
       try {
-        const id = windowOf(display, title);
+        const id = windowOf(display, title, except);
         return isFramed(display, id) ? id : undefined;
       } catch {
         return undefined;
@@ -540,20 +564,6 @@ export function geometryOf(display: Display, window: string): Geometry {
   };
 }
 
-// Waits until the window manager has given `window` the focus; fails at once when the window
-// has gone.
-async function focus(display: Display, window: string, timeoutMs = 15_000): Promise<void> {
-  await waitFor(
-    'the focus',
-    () => {
-      if (x11(display, 'xdotool', ['getwindowfocus']).trim() === window) return true;
-      x11(display, 'xdotool', ['windowactivate', window]);
-      return undefined;
-    },
-    timeoutMs,
-  );
-}
-
 // Keyboard input goes to the focused window only: `xdotool <args>` is sent once the window
 // manager has given `window` the focus.
 export async function sendKeys(
@@ -562,7 +572,15 @@ export async function sendKeys(
   args: string[],
   focusTimeoutMs = 15_000,
 ): Promise<void> {
-  await focus(display, window, focusTimeoutMs);
+  await waitFor(
+    'the focus',
+    () => {
+      if (x11(display, 'xdotool', ['getwindowfocus']).trim() === window) return true;
+      x11(display, 'xdotool', ['windowactivate', window]);
+      return undefined;
+    },
+    focusTimeoutMs,
+  );
   x11(display, 'xdotool', args);
 }
 
@@ -604,21 +622,20 @@ export async function saveThroughDialog(
   return answerSaveDialog(display, program, name === undefined ? { accept: true } : { accept: true, name });
 }
 
+// The save dialogs answered on each display.
+const answeredDialogs = new WeakMap<Display, Set<string>>();
+
 export type DialogAnswer = { readonly accept: true; readonly name?: string } | { readonly accept: false };
 
 // Answers the save dialog that the page has opened, whose outcome the page keeps as the promise
 // `window.__saved`: accepts (with `name` typed over the proposed one, if given; confirming
 // replacing an existing file when asked) or cancels. Answers the value that promise gave.
 export async function answerSaveDialog(display: Display, program: Program, answer: DialogAnswer): Promise<Json> {
-  // A dialog that was just answered may still be found by its name for a moment, and goes
-  // while it is given the focus: the dialog is the one that takes it.
-  const dialog = await waitFor('a save dialog that takes the focus', async () => {
-    const found = await waitForWindow(display, 'Save File');
-    return focus(display, found).then(
-      () => found,
-      () => undefined,
-    );
-  });
+  // A dialog answered before may still be shown for a while, closing, on a busy machine.
+  const answered = answeredDialogs.get(display) ?? new Set<string>();
+  answeredDialogs.set(display, answered);
+  const dialog = await waitForWindow(display, 'Save File', undefined, answered);
+  answered.add(dialog);
   if (answer.accept && answer.name !== undefined) {
     await sendKeys(display, dialog, ['key', '--clearmodifiers', 'ctrl+a']);
     await sendKeys(display, dialog, ['type', '--delay', '20', answer.name]);
@@ -635,8 +652,11 @@ export async function answerSaveDialog(display: Display, program: Program, answe
       const value = await Promise.race([window.__saved, new Promise((done) => setTimeout(() => done(pending), 200))]);
       return value === pending ? { done: false, value: null } : { done: true, value };`);
     if (state.done) return { value: state.value };
-    // GTK asks in a window of its own before it replaces a file.
-    const question = windowsOfProcess(display, pid).find((id) => id !== main && id !== dialog);
+    // GTK asks in a window of its own before it replaces a file; a save dialog offered again
+    // after a failed save is not that question.
+    const question = windowsOfProcess(display, pid).find(
+      (id) => id !== main && id !== dialog && windowName(display, id) !== 'Save File',
+    );
     // A question that does not take the focus soon may be one already answered and closing.
     if (question)
       await sendKeys(display, question, ['key', '--clearmodifiers', 'Return'], 2_000).catch(() => undefined);
