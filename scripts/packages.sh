@@ -1,7 +1,7 @@
 # Debian packages, by what needs them. Sourced by scripts/run and scripts/test.
 BUILD_PACKAGES="g++ cmake pkg-config libwebkitgtk-6.0-dev libbrotli-dev brotli nlohmann-json3-dev libsecret-1-dev libsodium-dev"
 RUN_PACKAGES="gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad"
-TEST_PACKAGES="libgtest-dev clang clang-format clang-tidy libclang-rt-14-dev python3 dbus gnome-keyring libsecret-tools xvfb xauth x11-utils openbox wmctrl xdotool webkit2gtk-driver gstreamer1.0-plugins-base-apps gstreamer1.0-tools fluid-soundfont-gm flac chromium"
+TEST_PACKAGES="libgtest-dev clang clang-format clang-tidy libclang-rt-14-dev python3 dbus gnome-keyring libsecret-tools xvfb xauth x11-utils openbox wmctrl xdotool webkit2gtk-driver gstreamer1.0-plugins-base-apps gstreamer1.0-tools fluid-soundfont-gm flac chromium e2fsprogs"
 
 # Installs only what is missing, so a second run costs nothing.
 install_packages() {
