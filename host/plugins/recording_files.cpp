@@ -287,11 +287,9 @@ std::error_code RecordingFiles::keep(std::string_view id, const WriteScope::Admi
 }
 
 bool RecordingFiles::discard(std::string_view id) {
-  std::shared_ptr<File> file;  // removed outside the lock
   std::lock_guard lock(mutex_);
   const auto found = files_.find(id);
   if (found == files_.end()) return false;
-  file = std::move(found->second.file);
   files_.erase(found);
   return true;
 }

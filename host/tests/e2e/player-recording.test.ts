@@ -50,20 +50,24 @@ const DISK_FULL = 'The disk is full: recording stopped, and what was recorded is
  */
 const BADGE_LAG = 0.1;
 
-/** Notes, in `window.__saved`, the toast that follows a save: the page's answer to the dialog. */
-async function awaitSavedToast(player: PlayerDriver): Promise<void> {
+/**
+ * Notes, in `window.__saved`, the next toast that is neither the one shown now nor
+ * `passedOver`: the page's answer to the save dialog, saved or not.
+ */
+async function awaitSaveToast(player: PlayerDriver, passedOver: string | null = null): Promise<void> {
   await player.run(
     `
+    const shown = document.querySelector('.toast')?.textContent ?? null;
     window.__saved = new Promise((done) => {
       const seen = () => {
-        const toast = document.querySelector('.toast:not(.error)')?.textContent;
-        if (toast && toast !== args[0]) done(toast);
+        const toast = document.querySelector('.toast')?.textContent ?? null;
+        if (toast !== null && toast !== shown && toast !== args[0]) done(toast);
         else setTimeout(seen, 50);
       };
       seen();
     });
     return null;`,
-    DISK_FULL,
+    passedOver,
   );
 }
 
@@ -107,7 +111,7 @@ describe('recording while playing', () => {
         async () => (/^Bar ([3-9]|\d\d)/.test((await player.text('.status .pill')) ?? '') ? true : undefined),
         40_000,
       );
-      await awaitSavedToast(player);
+      await awaitSaveToast(player);
       // The page is held up just before the stop, as a busy machine's is: it composes no video
       // frame meanwhile, and the stop comes before it has caught up.
       await player.run(
@@ -246,7 +250,7 @@ describe.each(diskFullRows)('recording $container onto a disk that fills up', (r
       await player.waitText('.loop-dialog .loop-handle', 'Loop end');
       await player.keys('l');
       await player.waitText('.status .loop', 'Loop: bars 1–4');
-      await awaitSavedToast(player);
+      await awaitSaveToast(player, DISK_FULL);
       await player.keys('space');
       await player.waitText('.rec', '● Recording');
       const folder = recordingsFolder(small!);
@@ -301,21 +305,6 @@ describe.each(diskFullRows)('recording $container onto a disk that fills up', (r
     },
   );
 });
-
-/** Notes, in `window.__saved`, the next toast whose text differs from the one shown now. */
-async function awaitNextToast(player: PlayerDriver): Promise<void> {
-  await player.run(`
-    const shown = document.querySelector('.toast')?.textContent ?? null;
-    window.__saved = new Promise((done) => {
-      const seen = () => {
-        const toast = document.querySelector('.toast')?.textContent ?? null;
-        if (toast !== null && toast !== shown) done(toast);
-        else setTimeout(seen, 50);
-      };
-      seen();
-    });
-    return null;`);
-}
 
 /** Plays the demo from its start, with recording on, into its second bar. */
 async function recordABar(player: PlayerDriver): Promise<void> {
@@ -468,7 +457,7 @@ describe('recordings that fail, and saves that fail', () => {
       expect(recordingFiles(workspace)).toEqual([]);
       rmSync(join(folder, 'filler'));
       await recordABar(player);
-      await awaitSavedToast(player);
+      await awaitSaveToast(player);
       await player.keys('space');
       const path = join(workspace.home, 'after-failures.mp4');
       expect(await answerSaveDialog(workspace.display, program, { accept: true, name: path })).toBe(
@@ -487,7 +476,7 @@ describe('recordings that fail, and saves that fail', () => {
       const home = workspace.home;
       const before = ['full', 'full-old', 'read-only'].map((name) => readdirSync(join(home, name)).sort());
       await recordABar(player);
-      await awaitNextToast(player);
+      await awaitSaveToast(player);
       await player.keys('space');
       for (const [place, why] of [
         ['full/new.mp4', 'No space left on device'],
@@ -498,7 +487,7 @@ describe('recordings that fail, and saves that fail', () => {
         expect(await answerSaveDialog(workspace.display, program, { accept: true, name: path })).toBe(
           `Could not save the video: failed to save ${path}: ${why}`,
         );
-        await awaitNextToast(player);
+        await awaitSaveToast(player);
       }
       // Nothing of the failed saves is left, and the user's earlier videos are as they were.
       expect(['full', 'full-old', 'read-only'].map((name) => readdirSync(join(home, name)).sort())).toEqual(before);
